@@ -1,0 +1,32 @@
+# Third-party libraries, all from Debian's packages. mh_deps carries them to every target.
+#
+# The mingw build must not see the whole /usr/include (glibc headers would shadow the Windows
+# ones), so the header-only libraries are reached through a folder of links made here.
+add_library(mh_deps INTERFACE)
+find_package(Threads REQUIRED)
+target_link_libraries(mh_deps INTERFACE Threads::Threads)
+
+set(MH_HEADER_LINKS ${CMAKE_BINARY_DIR}/header-links)
+file(MAKE_DIRECTORY ${MH_HEADER_LINKS})
+foreach(lib boost nlohmann)
+  if(NOT EXISTS /usr/include/${lib})
+    message(FATAL_ERROR "/usr/include/${lib} is missing: run scripts/deps.sh")
+  endif()
+  file(CREATE_LINK /usr/include/${lib} ${MH_HEADER_LINKS}/${lib} SYMBOLIC)
+endforeach()
+target_include_directories(mh_deps SYSTEM INTERFACE ${MH_HEADER_LINKS})
+
+if(WIN32)
+  target_link_libraries(mh_deps INTERFACE ws2_32 mswsock bcrypt winhttp advapi32 shell32 ole32
+      user32 normaliz)
+  # One self-contained exe: no libstdc++/libgcc/winpthread DLL beside it.
+  target_link_options(mh_deps INTERFACE -static -static-libgcc -static-libstdc++)
+else()
+  find_package(PkgConfig REQUIRED)
+  pkg_check_modules(ICU REQUIRED IMPORTED_TARGET icu-uc icu-i18n)
+  pkg_check_modules(FONTCONFIG REQUIRED IMPORTED_TARGET fontconfig)
+  find_package(OpenSSL REQUIRED)
+  find_package(CURL REQUIRED)
+  target_link_libraries(mh_deps INTERFACE PkgConfig::ICU PkgConfig::FONTCONFIG OpenSSL::Crypto
+      CURL::libcurl)
+endif()

@@ -1,0 +1,40 @@
+# One test binary per folder (and one for tests/), each run as a single process: under Wine a
+# process start is costly, so CTest runs a binary once instead of once per test case.
+if(WIN32)
+  # Debian's googletest package ships sources only for cross builds.
+  set(gtest_force_shared_crt OFF CACHE BOOL "" FORCE)
+  set(INSTALL_GTEST OFF CACHE BOOL "" FORCE)
+  add_subdirectory(/usr/src/googletest ${CMAKE_BINARY_DIR}/googletest EXCLUDE_FROM_ALL)
+  set(MH_GTEST gmock gtest)
+else()
+  find_package(GTest REQUIRED)
+  set(MH_GTEST GTest::gmock GTest::gtest)
+endif()
+
+file(GLOB MH_FIXTURE_SOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/fixtures/*.cpp)
+add_library(mh_fixtures STATIC ${MH_FIXTURE_SOURCES} ${CMAKE_SOURCE_DIR}/tests/test_main.cpp)
+target_link_libraries(mh_fixtures PUBLIC mh_core ${MH_GTEST})
+target_include_directories(mh_fixtures PUBLIC ${CMAKE_SOURCE_DIR}/tests)
+
+function(mh_test_binary name dir)
+  file(GLOB files CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/${dir}/*_test.cpp)
+  if(WIN32)
+    list(FILTER files EXCLUDE REGEX "_posix_test\\.cpp$")
+  else()
+    list(FILTER files EXCLUDE REGEX "_win_test\\.cpp$")
+  endif()
+  if(NOT files)
+    return()
+  endif()
+  add_executable(${name} ${files})
+  target_link_libraries(${name} PRIVATE mh_fixtures)
+  add_test(NAME ${name} COMMAND ${name})
+  set_tests_properties(${name} PROPERTIES
+      ENVIRONMENT "MH_SOURCE_DIR=${CMAKE_SOURCE_DIR};MH_BUILD_DIR=${CMAKE_BINARY_DIR}"
+      TIMEOUT 900)
+endfunction()
+
+foreach(folder ${MH_FOLDERS})
+  mh_test_binary(${folder}_tests src/${folder})
+endforeach()
+mh_test_binary(end_to_end_tests tests)

@@ -1,0 +1,30 @@
+#!/usr/bin/env bash
+# Installs the Debian packages a build or test run needs, when any is missing. Idempotent and quiet
+# on success. Usage: scripts/deps.sh [build|test]
+set -euo pipefail
+build=(cmake ninja-build g++ pkg-config libboost1.81-dev nlohmann-json3-dev libicu-dev libssl-dev
+  libcurl4-openssl-dev libfontconfig-dev fontconfig googletest libgtest-dev libgmock-dev
+  libbenchmark-dev g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64)
+# Tests add Wine for the Windows binaries, clang for the fuzz target, and real font files of the
+# kinds users have: TrueType, variable OpenType, big collections, Type 1, PCF bitmaps, WOFF/WOFF2.
+test=(wine wine64 clang-16 libclang-rt-16-dev fonts-dejavu-core fonts-liberation2 fonts-cantarell
+  fonts-noto-cjk fonts-urw-base35 xfonts-base fonts-font-awesome)
+want=("${build[@]}")
+[ "${1:-build}" = test ] && want+=("${test[@]}")
+
+missing=()
+for p in "${want[@]}"; do
+  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
+done
+[ ${#missing[@]} -eq 0 ] && exit 0
+
+sudo=""
+[ "$(id -u)" -eq 0 ] || sudo="sudo"
+log=$(mktemp)
+if ! { $sudo apt-get update -qq && DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq \
+    --no-install-recommends "${missing[@]}"; } >"$log" 2>&1; then
+  cat "$log" >&2
+  echo "could not install: ${missing[*]}" >&2
+  exit 1
+fi
+rm -f "$log"

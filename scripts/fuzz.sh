@@ -1,0 +1,22 @@
+#!/usr/bin/env bash
+# Builds the libFuzzer targets and runs each for the given number of seconds (default 60), seeded
+# from fuzz/corpus/<target> and, for the font reader, the installed fonts. Fails on any crash or
+# sanitizer report. Crashing inputs land in build/fuzz/crashes/.
+set -euo pipefail
+cd "$(dirname "${BASH_SOURCE[0]}")/.."
+seconds=${1:-60}
+scripts/build.sh fuzz >/dev/null
+mkdir -p build/fuzz/crashes
+shopt -s nullglob
+for bin in build/fuzz/*_fuzz; do
+  name=$(basename "$bin")
+  work=build/fuzz/corpus/$name
+  mkdir -p "$work"
+  seeds=()
+  [ -d "fuzz/corpus/$name" ] && seeds+=("fuzz/corpus/$name")
+  [ -x "fuzz/seeds-$name.sh" ] && seeds+=("$(fuzz/seeds-"$name".sh)")
+  echo "fuzzing $name for ${seconds}s"
+  "$bin" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 -print_final_stats=1 \
+    -artifact_prefix=build/fuzz/crashes/"$name"- "$work" "${seeds[@]}" 2>&1 | tail -n 15
+  [ "${PIPESTATUS[0]}" -eq 0 ] || { echo "fuzz target $name failed" >&2; exit 1; }
+done

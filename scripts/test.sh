@@ -1,0 +1,35 @@
+#!/usr/bin/env bash
+# Builds both builds and runs every test: native, native under ASan/UBSan, the Windows build under
+# Wine (one prefix in the build folder, one wineserver for the run), and a short fuzz run.
+set -euo pipefail
+cd "$(dirname "${BASH_SOURCE[0]}")/.."
+scripts/deps.sh test
+jobs=$(nproc)
+
+step() { printf '\n=== %s\n' "$*"; }
+
+step "native build and tests"
+scripts/build.sh native
+ctest --preset native -j "$jobs"
+
+step "native tests under AddressSanitizer and UndefinedBehaviorSanitizer"
+scripts/build.sh native-asan
+ctest --preset native-asan -j "$jobs"
+
+step "windows build and tests under Wine"
+scripts/build.sh windows
+export MH_WINEPREFIX=$PWD/build/windows/wineprefix WINEPREFIX=$PWD/build/windows/wineprefix
+export WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
+if [ ! -f "$WINEPREFIX/system.reg" ]; then
+  wineboot --init >/dev/null 2>&1 || true
+  wineserver -w
+fi
+wineserver -p  # one server kept for the whole run
+trap 'wineserver -k 2>/dev/null || true' EXIT
+ctest --preset windows -j "$jobs"
+wineserver -k 2>/dev/null || true
+trap - EXIT
+
+step "fuzzing"
+scripts/fuzz.sh "${MH_FUZZ_SECONDS:-60}"
+step "all tests passed"

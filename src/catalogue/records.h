@@ -1,0 +1,101 @@
+// The records the font catalogue takes in and gives out: the environment a scan works in (Env),
+// the site's lists of Windows' own fonts (OSLists), and what a scan gives (Result with its
+// Family and Skipped entries).
+//
+// A Result owns its families and skipped entries; faces are shared by reference with the scan
+// cache and the request handlers, and nothing changes any of them once the scan has ended.
+#pragma once
+
+#include <cstdint>
+#include <initializer_list>
+#include <map>
+#include <memory>
+#include <optional>
+#include <set>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "fonts/face.h"
+
+namespace catalogue {
+
+using FacePtr = std::shared_ptr<const fonts::Face>;
+
+// Where a scan looks: the operating system's name, the user's home folder, the environment.
+struct Env {
+  std::string OS;  // "windows", "macos" or "linux"
+  std::string Home;
+  std::map<std::string, std::string> Vars;  // names exactly as the system gives them
+
+  // The value of the first of names that is set and not empty; empty text when none is. Names
+  // are compared exactly, letter case included.
+  std::string get(std::initializer_list<std::string_view> names) const {
+    for (auto name : names) {
+      auto it = Vars.find(std::string(name));
+      if (it != Vars.end() && !it->second.empty()) return it->second;
+    }
+    return {};
+  }
+};
+
+// The site's lists of the fonts that come with Windows ("/os-fonts.json"). Entries are family
+// keys in OSFontKey form and are compared exactly as they stand.
+struct WindowsLists {
+  std::vector<std::string> System;
+  std::vector<std::string> Optional;
+};
+
+struct OSLists {
+  std::optional<WindowsLists> Windows;
+
+  // The system and optional sets of the Windows lists; none without them.
+  std::optional<std::pair<std::set<std::string>, std::set<std::string>>> windows() const {
+    if (!Windows) return std::nullopt;
+    return std::pair{std::set<std::string>(Windows->System.begin(), Windows->System.end()),
+                     std::set<std::string>(Windows->Optional.begin(), Windows->Optional.end())};
+  }
+};
+
+// Origins, ranked where one face or family is preferred over another: lower is better.
+inline constexpr std::string_view OriginOwn = "own";
+inline constexpr std::string_view OriginOptional = "optional";
+inline constexpr std::string_view OriginSystem = "system";
+
+inline int originRank(std::string_view origin) {
+  if (origin == OriginOwn) return 0;
+  if (origin == OriginOptional) return 1;
+  if (origin == OriginSystem) return 2;
+  return 3;
+}
+
+// One font file that yielded no face.
+struct Skipped {
+  std::string Path;
+  std::string Reason;  // "woff", "type1", "bitmap" or "unreadable"
+};
+
+struct Family {
+  std::string Name;  // display name of its first face in scan order, as that face has it
+  std::string Key;   // FamilyKey of Name; unique within a Result
+  std::string Origin;
+  std::vector<std::string> Sources;  // distinct Source labels, in face order
+  std::vector<FacePtr> Faces;        // never empty
+};
+
+struct Hidden {
+  int64_t Families = 0;
+  int64_t Fonts = 0;
+};
+
+struct Result {
+  std::string OS;
+  std::string How;  // "registry" (Windows font registry read), "fontconfig" (Linux), else "folders"
+  std::vector<Family> Families;  // ordered by name
+  std::vector<Skipped> Skipped;  // in reading order
+  Hidden Hidden;
+  int64_t Files = 0;  // candidate files the scan was given
+};
+
+}  // namespace catalogue

@@ -1,0 +1,20 @@
+// ReadFont: the reader's entry for the catalogue. Given one file's path it says whether the file
+// is a font file at all and gives either the faces it describes or why it was skipped.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "fonts/face.h"
+
+namespace fonts {
+
+struct FontRead {
+  std::vector<Face> faces;  // non-empty only when isFont and reason is empty
+  std::string reason;       // "woff", "type1", "bitmap" or "unreadable"; empty otherwise
+  bool isFont = false;      // false: not a font file, pass over it without a trace
+};
+
+FontRead ReadFont(const std::string& path);
+
+}  // namespace fonts

@@ -1,0 +1,14 @@
+// The --list mode: the site's lists (on Windows), one scan, and the font list body written to
+// standard output as indented JSON in one write. Logs nothing and touches no data folder.
+#pragma once
+
+#include <string>
+
+#include "catalogue/records.h"
+
+namespace app {
+
+// site is the --origin value with its trailing "/" removed.
+void printFontList(const catalogue::Env& env, const std::string& site);
+
+}  // namespace app

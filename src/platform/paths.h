@@ -1,0 +1,26 @@
+// Joining and cleaning paths in both separator styles, as pure functions, so the Windows rules of
+// the catalogue can be tested in the native build too.
+//
+// Clean: no doubled separators, no "." elements, ".." resolved where it can be (kept at the start
+// of a relative path, dropped at a root); the empty path cleans to ".". Join: the non-empty parts
+// joined with the style's separator, then cleaned; no non-empty part gives "".
+// Windows style takes "\" and "/" on input and writes "\"; it keeps volume names ("C:",
+// "\\server\share") as the path's root.
+#pragma once
+
+#include <initializer_list>
+#include <string>
+#include <string_view>
+
+namespace platform {
+
+std::string CleanWindows(std::string_view path);
+std::string JoinWindows(std::initializer_list<std::string_view> parts);
+std::string CleanPosix(std::string_view path);
+std::string JoinPosix(std::initializer_list<std::string_view> parts);
+
+// The style of the platform the program was built for.
+std::string CleanPath(std::string_view path);
+std::string JoinPath(std::initializer_list<std::string_view> parts);
+
+}  // namespace platform

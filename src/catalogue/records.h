@@ -93,8 +93,8 @@ struct Result {
   std::string OS;
   std::string How;  // "registry" (Windows font registry read), "fontconfig" (Linux), else "folders"
   std::vector<Family> Families;  // ordered by name
-  std::vector<Skipped> Skipped;  // in reading order
-  Hidden Hidden;
+  std::vector<catalogue::Skipped> Skipped;  // in reading order
+  catalogue::Hidden Hidden;
   int64_t Files = 0;  // candidate files the scan was given
 };
 

@@ -44,7 +44,7 @@ struct Face {
   bool Italic = false;
   bool Variable = false;  // the directory has an 'fvar' entry
   int64_t FsType = -1;    // OS/2 fsType, -1 when the table is too short
-  Maker Maker;
+  fonts::Maker Maker;
   std::string Origin;  // set by the catalogue: "own", "optional", "system" or empty
   std::string Source;  // set by the catalogue: where the file was found
 };

@@ -1,0 +1,73 @@
+#include "service/json.h"
+
+#include <gtest/gtest.h>
+
+namespace service {
+namespace {
+
+TEST(WriteJSON, EscapesTexts) {
+  struct Case {
+    const char* name;
+    std::string text;
+    std::string written;  // the JSON string, quotes included
+  };
+  const std::string fffd = "\xEF\xBF\xBD";
+  const Case cases[] = {
+      {"plain", "Arial Bold", R"("Arial Bold")"},
+      {"html", "a<b>c&d", R"("a\u003cb\u003ec\u0026d")"},
+      {"closing script", "</script>", R"("\u003c/script\u003e")"},
+      {"line separators", "x\u2028y\u2029z", R"("x\u2028y\u2029z")"},
+      {"neighbour of U+2028 kept", "\u2027\u202a", "\"\u2027\u202a\""},
+      {"quote, backslash, controls", "\"\\\n\t\x01", R"("\"\\\n\t\u0001")"},
+      {"other text kept as UTF-8", "Caf\u00e9 \u5b8b\u4f53 \U0001F600",
+       "\"Caf\u00e9 \u5b8b\u4f53 \U0001F600\""},
+      {"stray byte",
+       "a\xFF"
+       "b",
+       "\"a" + fffd + "b\""},
+      {"cut sequence inside",
+       "a\xE2\x80"
+       "b",
+       "\"a" + fffd + "b\""},
+      {"cut sequence at end", "a\xE2\x80", "\"a" + fffd + "\""},
+      {"overlong", "\xC0\x80", "\"" + fffd + fffd + "\""},
+      {"surrogate", "\xED\xA0\x80", "\"" + fffd + fffd + fffd + "\""},
+      {"lone continuation then html", "\x80<", "\"" + fffd + "\\u003c\""},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(WriteJSON(JSON(c.text)), c.written) << c.name;
+    // Keys take the same escapes as values.
+    JSON object = JSON::object();
+    object[c.text] = 1;
+    EXPECT_EQ(WriteJSON(object), "{" + c.written + ":1}") << c.name;
+  }
+}
+
+TEST(WriteJSON, CompactAndIndentedForms) {
+  JSON value = JSON::object();
+  value["z"] = 1;
+  value["a"] = JSON::array({true, nullptr, -9007199254740993LL});
+  value["empty"] = JSON::array();
+  value["none"] = JSON::object();
+  value["n"] = JSON::object({{"k", "v&"}});
+  EXPECT_EQ(
+      WriteJSON(value),
+      R"({"z":1,"a":[true,null,-9007199254740993],"empty":[],"none":{},"n":{"k":"v\u0026"}})");
+  EXPECT_EQ(WriteIndentedJSON(value),
+            "{\n"
+            "  \"z\": 1,\n"
+            "  \"a\": [\n"
+            "    true,\n"
+            "    null,\n"
+            "    -9007199254740993\n"
+            "  ],\n"
+            "  \"empty\": [],\n"
+            "  \"none\": {},\n"
+            "  \"n\": {\n"
+            "    \"k\": \"v\\u0026\"\n"
+            "  }\n"
+            "}");
+}
+
+}  // namespace
+}  // namespace service

@@ -1,0 +1,85 @@
+// The font list: what the site's pages read to learn which fonts the PC has. ListOf turns one
+// scan's Result into the list Body and, beside it, the id table byID through which the per-face
+// routes find a face again. GET /v1/fonts answers the Body (with "app" and "version" ahead of
+// its keys) and --list prints it alone.
+//
+// Every record is written with its keys in field order and every key present: empty optional
+// texts become null, empty lists stay [].
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "catalogue/records.h"
+#include "fonts/face.h"
+#include "service/json.h"
+
+namespace service {
+
+struct hiddenJSON {
+  int64_t Families = 0;  // "families": distinct family keys of the hidden faces
+  int64_t Fonts = 0;     // "fonts": distinct face names among them
+};
+
+struct faceJSON {
+  std::string ID;                     // "id": FaceID
+  std::string Family;                 // "family": the face's, else its family's Name
+  std::string Style;                  // "style"
+  std::string FullName;               // "fullName"
+  std::string PostscriptName;         // "postscriptName"
+  int64_t Weight = 400;               // "weight"
+  bool Italic = false;                // "italic"
+  bool Variable = false;              // "variable"
+  std::optional<int64_t> Index;       // "index": null for a whole-file face
+  std::string Format;                 // "format": the face's Kind
+  std::optional<std::string> Origin;  // "origin"
+  std::optional<std::string> Source;  // "source"
+};
+
+struct familyJSON {
+  std::string Name;                   // "name"
+  std::optional<std::string> Origin;  // "origin"
+  std::vector<std::string> Sources;   // "sources"
+  fonts::Maker Maker;                 // "maker": code, manufacturer, url, words
+  std::vector<faceJSON> Faces;        // "faces"
+};
+
+struct Body {
+  std::string OS;                    // "os"
+  std::string ReadFrom;              // "read_from": the Result's How
+  std::vector<familyJSON> Families;  // "families"
+  int64_t Skipped = 0;               // "skipped": how many files yielded no face
+  hiddenJSON Hidden;                 // "hidden"
+};
+
+// Face id to the very Face object of the scan (shared, read only).
+using IDTable = std::unordered_map<std::string, catalogue::FacePtr>;
+
+// One scan's list and id table; they are stored and replaced together.
+struct FontList {
+  Body body;
+  IDTable byID;
+};
+
+// The Body and id table of a Result, in the catalogue's order: nothing sorted, filtered or
+// merged. A later face with an id already in the table replaces the earlier one there (both
+// stay listed). Cannot fail.
+FontList ListOf(const catalogue::Result& result);
+
+// The maker shown for a family: the whole Maker of the first face with a vendor code or a
+// manufacturer, else the first face's Maker as it is; an empty Maker for no faces.
+fonts::Maker makerWords(const std::vector<catalogue::FacePtr>& faces);
+
+// None for the empty text, otherwise the text.
+std::optional<std::string> nullable(const std::string& text);
+
+// The JSON objects of the records, keys in field order.
+JSON JSONOf(const Body& body);
+JSON JSONOf(const familyJSON& family);
+JSON JSONOf(const faceJSON& face);
+JSON JSONOf(const fonts::Maker& maker);
+
+}  // namespace service

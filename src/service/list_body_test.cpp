@@ -1,0 +1,192 @@
+#include "service/list_body.h"
+
+#include <gtest/gtest.h>
+
+#include "service/face_id.h"
+
+namespace service {
+namespace {
+
+using catalogue::FacePtr;
+
+struct FaceSpec {
+  std::string path;
+  int64_t index = -1;
+  std::string family = "Fam";
+  std::string kind = "ttf";
+  std::string origin = "own";
+  std::string source = "Installed by you";
+  fonts::Maker maker{};
+};
+
+FacePtr makeFace(const FaceSpec& spec) {
+  auto f = std::make_shared<fonts::Face>();
+  f->Path = spec.path;
+  f->Index = spec.index;
+  f->Kind = spec.kind;
+  f->Family = spec.family;
+  f->Style = "Regular";
+  f->FullName = spec.family + " Regular";
+  f->PostscriptName = "Fam-Regular";
+  f->Origin = spec.origin;
+  f->Source = spec.source;
+  f->Maker = spec.maker;
+  return f;
+}
+
+catalogue::Family family(std::string name, std::vector<FacePtr> faces,
+                         std::vector<std::string> sources = {"Installed by you"},
+                         std::string origin = "own") {
+  catalogue::Family f;
+  f.Name = std::move(name);
+  f.Origin = std::move(origin);
+  f.Sources = std::move(sources);
+  f.Faces = std::move(faces);
+  return f;
+}
+
+catalogue::Result result(std::vector<catalogue::Family> families) {
+  catalogue::Result r;
+  r.OS = "windows";
+  r.How = "registry";
+  r.Families = std::move(families);
+  return r;
+}
+
+std::string listed(const catalogue::Result& r) {
+  return WriteJSON(JSONOf(ListOf(r).body));
+}
+
+TEST(ListOf, EmptyScanKeepsEveryKey) {
+  catalogue::Result r = result({});
+  r.Files = 12;  // not carried
+  EXPECT_EQ(listed(r), R"({"os":"windows","read_from":"registry","families":[],"skipped":0,)"
+                       R"("hidden":{"families":0,"fonts":0}})");
+  r.OS = "linux";
+  r.How = "fontconfig";
+  r.Skipped = {{"/a.pfb", "type1"}, {"/b.pcf.gz", "bitmap"}, {"/c.woff2", "woff"}};
+  r.Hidden = {2, 5};
+  EXPECT_EQ(listed(r), R"({"os":"linux","read_from":"fontconfig","families":[],"skipped":3,)"
+                       R"("hidden":{"families":2,"fonts":5}})");
+}
+
+TEST(ListOf, WritesEveryFieldInOrder) {
+  auto face = std::make_shared<fonts::Face>();
+  face->Path = R"(C:\Windows\Fonts\arial.ttf)";
+  face->Kind = "ttf";
+  face->Family = "Arial";
+  face->Style = "Bold Italic";
+  face->FullName = "Arial Bold Italic";
+  face->PostscriptName = "Arial-BoldItalicMT";
+  face->Weight = 700;
+  face->Italic = true;
+  face->Variable = true;
+  face->Origin = "system";
+  face->Source = "Windows";
+  face->Maker = {"MONO", "Monotype", "http://m.example", "monotype\nhttp://m.example"};
+  face->Version = 0x00010000;  // never carried, nor Dir, Base, End, Tables, FsType
+  face->FsType = 8;
+  catalogue::Family fam = family("Arial", {face}, {"Windows"}, "system");
+  fam.Key = "arial";  // not carried
+  EXPECT_EQ(listed(result({fam})),
+            R"({"os":"windows","read_from":"registry","families":[{"name":"Arial",)"
+            R"("origin":"system","sources":["Windows"],"maker":{"code":"MONO",)"
+            R"("manufacturer":"Monotype","url":"http://m.example",)"
+            R"("words":"monotype\nhttp://m.example"},"faces":[{"id":"9beaa3b47fae3128",)"
+            R"("family":"Arial","style":"Bold Italic","fullName":"Arial Bold Italic",)"
+            R"("postscriptName":"Arial-BoldItalicMT","weight":700,"italic":true,)"
+            R"("variable":true,"index":null,"format":"ttf","origin":"system",)"
+            R"("source":"Windows"}]}],"skipped":0,"hidden":{"families":0,"fonts":0}})");
+}
+
+TEST(ListOf, FamilyAndFaceEdgeCases) {
+  const fonts::Maker none{};
+  const fonts::Maker wordsOnly{"", "", "http://first.example", "words of the first"};
+  const fonts::Maker second{"", "Second Foundry", "http://second.example", "second foundry"};
+  const fonts::Maker codeOnly{"ABCD", "", "", ""};
+
+  struct Case {
+    const char* name;
+    catalogue::Family family;
+    // Expected pieces of the family's JSON, written compactly.
+    std::vector<std::string> contains;
+  };
+  const Case cases[] = {
+      {"empty face family shows the family's name",
+       family("Shown Name", {makeFace({.path = "/a.ttf", .family = ""})}),
+       {R"("faces":[{"id":)", R"("family":"Shown Name")"}},
+      {"no sources, empty origins",
+       family("F", {makeFace({.path = "/a.ttf", .origin = "", .source = ""})}, {}, ""),
+       {R"({"name":"F","origin":null,"sources":[],)", R"("origin":null,"source":null})"}},
+      {"collection faces have indexes",
+       family("F", {makeFace({.path = "/c.ttc", .index = 0, .kind = "ttc"}),
+                    makeFace({.path = "/c.ttc", .index = 1, .kind = "ttc"})}),
+       {R"("index":0,"format":"ttc")", R"("index":1,"format":"ttc")"}},
+      {"maker from the second face",
+       family("F", {makeFace({.path = "/a.ttf", .maker = wordsOnly}),
+                    makeFace({.path = "/b.ttf", .maker = second})}),
+       {R"("maker":{"code":"","manufacturer":"Second Foundry","url":"http://second.example",)"
+        R"("words":"second foundry"})"}},
+      {"a vendor code alone chooses the face",
+       family("F", {makeFace({.path = "/a.ttf", .maker = none}),
+                    makeFace({.path = "/b.ttf", .maker = codeOnly}),
+                    makeFace({.path = "/c.ttf", .maker = second})}),
+       {R"("maker":{"code":"ABCD","manufacturer":"","url":"","words":""})"}},
+      {"no maker anywhere: the first face's, url and words kept",
+       family("F", {makeFace({.path = "/a.ttf", .maker = wordsOnly}),
+                    makeFace({.path = "/b.ttf", .maker = none})}),
+       {R"("maker":{"code":"","manufacturer":"","url":"http://first.example",)"
+        R"("words":"words of the first"})"}},
+      {"html characters in names",
+       family("A&B <Display>", {makeFace({.path = "/a.ttf", .family = "A&B <Display>"})}),
+       {R"("name":"A\u0026B \u003cDisplay\u003e")", R"("family":"A\u0026B \u003cDisplay\u003e")"}},
+  };
+  for (const auto& c : cases) {
+    std::string text = listed(result({c.family}));
+    for (const auto& piece : c.contains)
+      EXPECT_NE(text.find(piece), std::string::npos)
+          << c.name << "\n  missing: " << piece << "\n  in: " << text;
+  }
+}
+
+TEST(ListOf, IdsAndTheIdTable) {
+  FacePtr ttc0 = makeFace({.path = "/c.ttc", .index = 0, .kind = "ttc"});
+  FacePtr ttc1 = makeFace({.path = "/c.ttc", .index = 1, .kind = "ttc"});
+  FacePtr whole = makeFace({.path = "/c.ttc"});
+  FacePtr first = makeFace({.path = "/same.otf", .kind = "otf"});
+  FacePtr again = makeFace({.path = "/same.otf", .kind = "otf"});
+  FacePtr upper = makeFace({.path = "/SAME.otf", .kind = "otf"});
+  FontList list = ListOf(result(
+      {family("A", {ttc0, ttc1, whole}), family("B", {first}), family("C", {again, upper})}));
+
+  const auto& fams = list.body.Families;
+  ASSERT_EQ(fams.size(), 3u);
+  ASSERT_EQ(fams[0].Faces.size(), 3u);
+  ASSERT_EQ(fams[2].Faces.size(), 2u);
+  EXPECT_EQ(fams[0].Faces[0].Index, 0);
+  EXPECT_EQ(fams[0].Faces[1].Index, 1);
+  EXPECT_EQ(fams[0].Faces[2].Index, std::nullopt);
+  EXPECT_NE(fams[0].Faces[0].ID, fams[0].Faces[1].ID);
+  EXPECT_NE(fams[0].Faces[0].ID, fams[0].Faces[2].ID);
+  // The same path and index twice: both listed under one id, the later face in the table.
+  EXPECT_EQ(fams[1].Faces[0].ID, fams[2].Faces[0].ID);
+  EXPECT_NE(fams[2].Faces[0].ID, fams[2].Faces[1].ID);
+
+  EXPECT_EQ(list.byID.size(), 5u);
+  EXPECT_EQ(list.byID.at(FaceID(*ttc0)), ttc0);
+  EXPECT_EQ(list.byID.at(FaceID(*ttc1)), ttc1);
+  EXPECT_EQ(list.byID.at(FaceID(*whole)), whole);
+  EXPECT_EQ(list.byID.at(FaceID(*first)), again);
+  EXPECT_EQ(list.byID.at(FaceID(*upper)), upper);
+  for (const auto& fam : fams)
+    for (const auto& f : fam.Faces) EXPECT_EQ(FaceID(*list.byID.at(f.ID)), f.ID);
+}
+
+TEST(Nullable, EmptyOnly) {
+  EXPECT_EQ(nullable(""), std::nullopt);
+  EXPECT_EQ(nullable(" "), " ");
+  EXPECT_EQ(nullable("own"), "own");
+}
+
+}  // namespace
+}  // namespace service

@@ -1,0 +1,122 @@
+// ICU implementation of the text services (see text.h). The legacy decoders use the ICU
+// converters named after the Windows code pages, so this build decodes a name exactly as the
+// Windows build does with MultiByteToWideChar.
+#include "platform/text.h"
+
+#include <unicode/normalizer2.h>
+#include <unicode/uchar.h>
+#include <unicode/ucnv.h>
+#include <unicode/unistr.h>
+#include <unicode/utf16.h>
+
+#include <array>
+#include <memory>
+
+namespace platform {
+
+std::u16string Utf16(std::string_view utf8) {
+  icu::UnicodeString s = icu::UnicodeString::fromUTF8(
+      icu::StringPiece(utf8.data(), static_cast<int32_t>(utf8.size())));
+  return std::u16string(s.getBuffer(), static_cast<size_t>(s.length()));
+}
+
+std::string Utf8(std::u16string_view utf16) {
+  // UnicodeString::toUTF8String writes U+FFFD for unpaired surrogates.
+  icu::UnicodeString s(false, utf16.data(), static_cast<int32_t>(utf16.size()));
+  std::string out;
+  s.toUTF8String(out);
+  return out;
+}
+
+namespace {
+
+struct ConverterClose {
+  void operator()(UConverter* c) const { ucnv_close(c); }
+};
+using Converter = std::unique_ptr<UConverter, ConverterClose>;
+
+const char* converterName(LegacyEncoding encoding) {
+  switch (encoding) {
+    case LegacyEncoding::MacRoman:
+      return "macintosh";
+    case LegacyEncoding::ShiftJis:
+      return "windows-31j";
+    case LegacyEncoding::Big5:
+      return "windows-950";
+    case LegacyEncoding::EucKr:
+      return "windows-949";
+    case LegacyEncoding::Gbk:
+      return "windows-936";
+  }
+  return nullptr;
+}
+
+// A UConverter holds conversion state and may not be shared between threads, so each thread
+// keeps its own, opened on first use and stopping at the first byte it cannot map.
+UConverter* converterFor(LegacyEncoding encoding) {
+  thread_local std::array<Converter, 5> converters;
+  Converter& slot = converters[static_cast<size_t>(encoding)];
+  if (!slot) {
+    UErrorCode status = U_ZERO_ERROR;
+    Converter c(ucnv_open(converterName(encoding), &status));
+    if (U_FAILURE(status) || !c) return nullptr;
+    ucnv_setToUCallBack(c.get(), UCNV_TO_U_CALLBACK_STOP, nullptr, nullptr, nullptr, &status);
+    if (U_FAILURE(status)) return nullptr;
+    slot = std::move(c);
+  }
+  ucnv_reset(slot.get());
+  return slot.get();
+}
+
+}  // namespace
+
+std::optional<std::string> DecodeLegacy(LegacyEncoding encoding, std::span<const uint8_t> bytes) {
+  if (bytes.empty()) return std::string();
+  UConverter* conv = converterFor(encoding);
+  if (!conv || bytes.size() > INT32_MAX / 2) return std::nullopt;
+  // Every byte gives at most one UTF-16 unit in these code pages; twice that leaves room to spare
+  // (a too-small buffer would only make the decode fail, never overrun).
+  std::u16string units(bytes.size() * 2 + 1, u'\0');
+  UErrorCode status = U_ZERO_ERROR;
+  int32_t n = ucnv_toUChars(conv, units.data(), static_cast<int32_t>(units.size()),
+                            reinterpret_cast<const char*>(bytes.data()),
+                            static_cast<int32_t>(bytes.size()), &status);
+  if (U_FAILURE(status) || n < 0) return std::nullopt;
+  units.resize(static_cast<size_t>(n));
+  return Utf8(units);
+}
+
+std::string Nfkc(std::string_view utf8) {
+  UErrorCode status = U_ZERO_ERROR;
+  const icu::Normalizer2* nfkc = icu::Normalizer2::getNFKCInstance(status);
+  if (U_FAILURE(status)) return std::string(utf8);
+  icu::UnicodeString s = icu::UnicodeString::fromUTF8(
+      icu::StringPiece(utf8.data(), static_cast<int32_t>(utf8.size())));
+  icu::UnicodeString out = nfkc->normalize(s, status);
+  if (U_FAILURE(status)) return std::string(utf8);
+  std::string result;
+  out.toUTF8String(result);
+  return result;
+}
+
+std::string LowerCase(std::string_view utf8) {
+  // The simple (one character to one character) mapping, as LCMapStringEx gives on Windows; the
+  // full mapping would turn some characters into two and the builds would disagree.
+  std::u16string units = Utf16(utf8);
+  std::u16string out;
+  out.reserve(units.size());
+  for (size_t i = 0; i < units.size();) {
+    UChar32 c;
+    U16_NEXT(units.data(), i, units.size(), c);
+    UChar32 lower = u_tolower(c);
+    if (U_IS_BMP(lower)) {
+      out.push_back(static_cast<char16_t>(lower));
+    } else {
+      out.push_back(U16_LEAD(lower));
+      out.push_back(U16_TRAIL(lower));
+    }
+  }
+  return Utf8(out);
+}
+
+}  // namespace platform

@@ -1,0 +1,27 @@
+#include "fonts/file_of.h"
+
+#include "fonts/font_file.h"
+
+namespace fonts {
+
+std::optional<std::vector<uint8_t>> FileOf(const Face& face) {
+  auto file = openFont(face.Path);
+  if (!file) return std::nullopt;
+  return FileOf(face, *file);
+}
+
+std::optional<std::vector<uint8_t>> FileOf(const Face& face, const FontFile& file) {
+  // The file's present size, not the one of the scan: it may have been replaced since.
+  int64_t from = 0;
+  int64_t to = file.size();
+  if (face.Kind == "dfont") {
+    from = face.Base;
+    to = face.End;
+  }
+  if (from < 0 || from >= to || to > file.size()) return std::nullopt;
+  auto bytes = file.read(from, to - from);
+  if (!bytes) return std::nullopt;
+  return *std::move(bytes);
+}
+
+}  // namespace fonts

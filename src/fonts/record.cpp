@@ -1,0 +1,161 @@
+#include "fonts/record.h"
+
+#include <algorithm>
+#include <optional>
+#include <span>
+
+#include "fonts/bytes.h"
+#include "fonts/font_file.h"
+
+namespace fonts {
+namespace {
+
+constexpr uint32_t kSfntTrue = 0x00010000;
+constexpr uint32_t kSfntApple = 0x74727565;  // 'true'
+constexpr uint32_t kSfntCff = 0x4F54544F;    // 'OTTO'
+
+// The header a record keeps of 'post': version, italicAngle, underline position and thickness,
+// isFixedPitch and the four memory hints. Written as version 3.0 it claims no glyph names.
+constexpr int64_t kPostHeader = 32;
+constexpr uint8_t kPostVersion3[4] = {0x00, 0x03, 0x00, 0x00};
+// 'head' must hold checkSumAdjustment (bytes 8..11) for the file to be adjusted.
+constexpr int64_t kHeadAdjustmentEnd = 12;
+constexpr uint32_t kChecksumMagic = 0xB1B0AFBA;
+constexpr int64_t kHeaderBytes = 12;
+constexpr int64_t kTableRecordBytes = 16;
+
+constexpr int64_t padded(int64_t n) {
+  return (n + 3) & ~int64_t{3};
+}
+
+// One table bound for the record: where it lies in the font and how much of it is copied.
+struct Part {
+  std::string_view tag;
+  int64_t from = 0;
+  int64_t length = 0;
+};
+
+const Table* firstTable(const Face& face, std::string_view tag) {
+  for (const Table& t : face.Tables)
+    if (t.Tag == tag) return &t;
+  return nullptr;
+}
+
+// The parts of the record in their order, or none when the face cannot have one.
+std::optional<std::vector<Part>> partsOf(const Face& face) {
+  if (face.Damaged) return std::nullopt;
+  if (face.Version != kSfntTrue && face.Version != kSfntApple && face.Version != kSfntCff)
+    return std::nullopt;
+  for (std::string_view tag : RequiredTables)
+    if (firstTable(face, tag) == nullptr) return std::nullopt;
+  std::vector<Part> parts;
+  for (std::string_view tag : RecordTables) {
+    const Table* t = firstTable(face, tag);
+    if (t == nullptr) continue;
+    // The directory came from a file; nothing in a Face guarantees sane numbers.
+    if (t->Offset < 0 || t->Length < 0) return std::nullopt;
+    int64_t length = t->Length;
+    if (tag == "post") {
+      if (length < kPostHeader) continue;
+      length = kPostHeader;
+    }
+    parts.push_back({tag, t->Offset, length});
+  }
+  return parts;
+}
+
+// The sum of the data as big-endian 32-bit words; the data's length is a multiple of 4.
+uint32_t checksum(const Bytes& data) {
+  uint32_t sum = 0;
+  for (size_t at = 0; at + 4 <= data.size(); at += 4) sum += *data.u32(at);
+  return sum;
+}
+
+void putU16(std::vector<uint8_t>& out, size_t at, uint16_t v) {
+  out[at] = static_cast<uint8_t>(v >> 8);
+  out[at + 1] = static_cast<uint8_t>(v);
+}
+
+void putU32(std::vector<uint8_t>& out, size_t at, uint32_t v) {
+  putU16(out, at, static_cast<uint16_t>(v >> 16));
+  putU16(out, at + 2, static_cast<uint16_t>(v));
+}
+
+// The record's exact size, or none when it would pass MaxRecordBytes.
+std::optional<int64_t> sizeOf(const std::vector<Part>& parts) {
+  int64_t size = kHeaderBytes + kTableRecordBytes * static_cast<int64_t>(parts.size());
+  for (const Part& p : parts) {
+    // Checked part by part, so that no length, however large, can overflow the sum.
+    if (p.length > MaxRecordBytes) return std::nullopt;
+    size += padded(p.length);
+    if (size > MaxRecordBytes) return std::nullopt;
+  }
+  return size;
+}
+
+std::expected<std::vector<uint8_t>, RecordRefusal> build(const Face& face,
+                                                         const std::vector<Part>& parts,
+                                                         int64_t size, const FontFile& file) {
+  // The whole record in one buffer of its final size; padding is already zero.
+  std::vector<uint8_t> out(static_cast<size_t>(size), 0);
+  const int64_t n = static_cast<int64_t>(parts.size());
+  int log2n = 0;
+  while ((int64_t{2} << log2n) <= n) ++log2n;
+  const int64_t searchRange = kTableRecordBytes << log2n;
+  putU32(out, 0, face.Version);
+  putU16(out, 4, static_cast<uint16_t>(n));
+  putU16(out, 6, static_cast<uint16_t>(searchRange));
+  putU16(out, 8, static_cast<uint16_t>(log2n));
+  putU16(out, 10, static_cast<uint16_t>(kTableRecordBytes * n - searchRange));
+
+  std::optional<size_t> headAt;
+  size_t at = static_cast<size_t>(kHeaderBytes + kTableRecordBytes * n);
+  for (size_t j = 0; j < parts.size(); ++j) {
+    const Part& p = parts[j];
+    auto bytes = file.read(p.from, p.length);
+    if (!bytes) return std::unexpected(RecordRefusal::None);
+    std::copy(bytes->begin(), bytes->end(), out.begin() + static_cast<ptrdiff_t>(at));
+    if (p.tag == "post")
+      std::copy(std::begin(kPostVersion3), std::end(kPostVersion3),
+                out.begin() + static_cast<ptrdiff_t>(at));
+    // The adjustment counts as zero in head's own checksum and in the file's sum.
+    if (p.tag == "head" && p.length >= kHeadAdjustmentEnd) {
+      headAt = at;
+      putU32(out, at + 8, 0);
+    }
+    const size_t record =
+        static_cast<size_t>(kHeaderBytes) + static_cast<size_t>(kTableRecordBytes) * j;
+    for (size_t k = 0; k < 4; ++k) out[record + k] = static_cast<uint8_t>(p.tag[k]);
+    const size_t laid = static_cast<size_t>(padded(p.length));
+    putU32(out, record + 4, checksum(Bytes(std::span<const uint8_t>(out).subspan(at, laid))));
+    putU32(out, record + 8, static_cast<uint32_t>(at));
+    putU32(out, record + 12, static_cast<uint32_t>(p.length));
+    at += laid;
+  }
+  if (headAt) putU32(out, *headAt + 8, kChecksumMagic - checksum(Bytes(out)));
+  return out;
+}
+
+}  // namespace
+
+std::expected<std::vector<uint8_t>, RecordRefusal> RecordOf(const Face& face) {
+  // Every refusal that needs no file comes before the open.
+  std::optional<std::vector<Part>> parts = partsOf(face);
+  if (!parts) return std::unexpected(RecordRefusal::None);
+  std::optional<int64_t> size = sizeOf(*parts);
+  if (!size) return std::unexpected(RecordRefusal::TooLarge);
+  auto file = openFont(face.Path);
+  if (!file) return std::unexpected(RecordRefusal::None);
+  return build(face, *parts, *size, *file);
+}
+
+std::expected<std::vector<uint8_t>, RecordRefusal> RecordOf(const Face& face,
+                                                            const FontFile& file) {
+  std::optional<std::vector<Part>> parts = partsOf(face);
+  if (!parts) return std::unexpected(RecordRefusal::None);
+  std::optional<int64_t> size = sizeOf(*parts);
+  if (!size) return std::unexpected(RecordRefusal::TooLarge);
+  return build(face, *parts, *size, file);
+}
+
+}  // namespace fonts

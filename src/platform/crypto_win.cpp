@@ -1,8 +1,10 @@
 // SHA-256 and random bytes through BCrypt (CNG), the system's own cryptography.
 #include "platform/crypto.h"
 
-#include <bcrypt.h>
+// windows.h first: bcrypt.h relies on its types.
 #include <windows.h>
+
+#include <bcrypt.h>
 
 #include <climits>
 

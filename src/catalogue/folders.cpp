@@ -1,0 +1,248 @@
+// Font folders and the source rules of each OS.
+#include "catalogue/folders.h"
+
+#include <algorithm>
+
+#include "platform/files.h"
+#include "platform/paths.h"
+#include "platform/text.h"
+
+namespace catalogue {
+namespace {
+
+bool isWindows(const Env& env) {
+  return env.OS == "windows";
+}
+bool isMacos(const Env& env) {
+  return env.OS == "macos";
+}
+
+std::string joinFor(const Env& env, std::initializer_list<std::string_view> parts) {
+  return isWindows(env) ? platform::JoinWindows(parts) : platform::JoinPosix(parts);
+}
+
+std::string withoutTrailing(std::string text, char c) {
+  while (!text.empty() && text.back() == c) text.pop_back();
+  return text;
+}
+
+// The code point that starts at text[pos], moving pos past it; a malformed sequence reads as
+// U+FFFD and moves pos by one byte.
+char32_t decodeAt(std::string_view text, size_t& pos) {
+  auto lead = static_cast<unsigned char>(text[pos]);
+  int extra = 0;
+  char32_t cp = 0;
+  if (lead < 0x80) {
+    ++pos;
+    return lead;
+  } else if ((lead & 0xE0) == 0xC0) {
+    extra = 1, cp = lead & 0x1F;
+  } else if ((lead & 0xF0) == 0xE0) {
+    extra = 2, cp = lead & 0x0F;
+  } else if ((lead & 0xF8) == 0xF0) {
+    extra = 3, cp = lead & 0x07;
+  } else {
+    ++pos;
+    return 0xFFFD;
+  }
+  for (int i = 1; i <= extra; ++i) {
+    if (pos + i >= text.size() || (static_cast<unsigned char>(text[pos + i]) & 0xC0) != 0x80) {
+      ++pos;
+      return 0xFFFD;
+    }
+    cp = (cp << 6) | (static_cast<unsigned char>(text[pos + i]) & 0x3F);
+  }
+  pos += extra + 1;
+  return cp;
+}
+
+// The White_Space property of Unicode.
+bool isWhiteSpace(char32_t c) {
+  return (c >= 0x09 && c <= 0x0D) || c == 0x20 || c == 0x85 || c == 0xA0 || c == 0x1680 ||
+         (c >= 0x2000 && c <= 0x200A) || c == 0x2028 || c == 0x2029 || c == 0x202F || c == 0x205F ||
+         c == 0x3000;
+}
+
+// ASCII lower-casing with "/" turned into "\": the form in which Windows paths are compared.
+std::string windowsTestForm(std::string_view path) {
+  std::string lower = platform::LowerCase(path);
+  std::replace(lower.begin(), lower.end(), '/', '\\');
+  return lower;
+}
+
+}  // namespace
+
+std::string windowsDir(const Env& env) {
+  std::string dir = env.get({"WINDIR", "SystemRoot"});
+  return dir.empty() ? "C:\\Windows" : dir;
+}
+
+std::string localAppData(const Env& env) {
+  std::string dir = env.get({"LOCALAPPDATA"});
+  if (!dir.empty()) return dir;
+  // Without a home folder the join would make a path relative to the working folder.
+  if (env.Home.empty()) return {};
+  return joinFor(env, {env.Home, "AppData", "Local"});
+}
+
+std::string adobeFolder(const Env& env) {
+  if (isWindows(env)) {
+    std::string base = env.get({"APPDATA"});
+    if (base.empty() && !env.Home.empty()) base = joinFor(env, {env.Home, "AppData", "Roaming"});
+    if (base.empty()) return {};
+    return joinFor(env, {base, "Adobe", "CoreSync", "plugins", "livetype"});
+  }
+  if (isMacos(env) && !env.Home.empty())
+    return joinFor(env, {env.Home, "Library/Application Support/Adobe/CoreSync/plugins/livetype"});
+  return {};
+}
+
+std::vector<std::string> fontFolderCandidates(const Env& env) {
+  auto underHome = [&](std::string_view rest) {
+    return env.Home.empty() ? std::string() : joinFor(env, {env.Home, rest});
+  };
+  if (isWindows(env)) {
+    std::string local = localAppData(env);
+    return {joinFor(env, {windowsDir(env), "Fonts"}),
+            local.empty() ? std::string() : joinFor(env, {local, "Microsoft", "Windows", "Fonts"}),
+            adobeFolder(env)};
+  }
+  if (isMacos(env))
+    return {"/System/Library/Fonts", "/System/Library/AssetsV2", "/Library/Fonts",
+            underHome("Library/Fonts"), adobeFolder(env)};
+  return {"/usr/share/fonts", "/usr/local/share/fonts", underHome(".local/share/fonts"),
+          underHome(".fonts")};
+}
+
+std::vector<std::string> FontFolders(const Env& env) {
+  std::vector<std::string> folders;
+  for (auto& candidate : fontFolderCandidates(env))
+    if (!candidate.empty() && platform::Exists(candidate)) folders.push_back(std::move(candidate));
+  return folders;
+}
+
+std::string appIn(std::string_view path, std::string_view marker) {
+  size_t at = path.find(marker);
+  if (at == std::string_view::npos) return {};
+  std::string_view rest = path.substr(at + marker.size());
+  return std::string(rest.substr(0, rest.find_first_of("\\/")));
+}
+
+std::string OSFontKey(std::string_view name) {
+  std::string lower = platform::LowerCase(platform::Nfkc(name));
+  std::string key;
+  key.reserve(lower.size());
+  for (size_t pos = 0; pos < lower.size();) {
+    size_t start = pos;
+    char32_t c = decodeAt(lower, pos);
+    if ((c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || c >= 0xC0)
+      key.append(lower, start, pos - start);
+  }
+  return key;
+}
+
+std::string FamilyKey(std::string_view name) {
+  size_t begin = name.size(), end = 0;
+  for (size_t pos = 0; pos < name.size();) {
+    size_t start = pos;
+    if (isWhiteSpace(decodeAt(name, pos))) continue;
+    begin = std::min(begin, start);
+    end = pos;
+  }
+  if (begin >= end) return {};
+  return platform::LowerCase(name.substr(begin, end - begin));
+}
+
+bool adobePattern(std::string_view path) {
+  static constexpr std::string_view segments = "\\adobe\\coresync\\plugins\\livetype\\";
+  if (path.size() < segments.size()) return false;
+  for (size_t at = 0; at + segments.size() <= path.size(); ++at) {
+    size_t i = 0;
+    for (; i < segments.size(); ++i) {
+      char c = path[at + i];
+      if (c == '/') c = '\\';
+      if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+      if (c != segments[i]) break;
+    }
+    if (i == segments.size()) return true;
+  }
+  return false;
+}
+
+SourceRules::SourceRules(const Env& env, const std::optional<OSLists>& lists)
+    : os_(env.OS), home_(withoutTrailing(env.Home, '/')) {
+  if (isWindows(env)) {
+    windowsFolder_ = withoutTrailing(platform::LowerCase(windowsDir(env)), '\\');
+    std::string local = localAppData(env);
+    if (!local.empty())
+      userFontsFolder_ =
+          withoutTrailing(platform::LowerCase(local), '\\') + "\\microsoft\\windows\\fonts\\";
+    if (lists) windowsLists_ = lists->windows();
+  }
+}
+
+Source SourceRules::of(std::string_view path, std::string_view name) const {
+  if (adobePattern(path)) return {"own", "Adobe Fonts"};
+  if (os_ == "windows") return windowsOf(path, name);
+  if (os_ == "macos") return macosOf(path);
+  return linuxOf(path);
+}
+
+Source SourceRules::windowsOf(std::string_view path, std::string_view name) const {
+  std::string test = windowsTestForm(path);
+  if (!userFontsFolder_.empty() && test.starts_with(userFontsFolder_))
+    return {"own", "Installed by you"};
+  if (test.starts_with(windowsFolder_ + "\\fonts\\")) {
+    if (!windowsLists_) return {"", "Windows Fonts folder"};
+    std::string key = OSFontKey(name);
+    if (windowsLists_->first.contains(key)) return {"system", "Windows"};
+    if (windowsLists_->second.contains(key)) return {"optional", "Windows, optional"};
+    return {"own", "Installed for all users"};
+  }
+  for (std::string_view marker : {"\\AppData\\Roaming\\", "\\AppData\\Local\\", "\\Program Files\\",
+                                  "\\Program Files (x86)\\"}) {
+    std::string app = appIn(path, marker);
+    if (!app.empty()) return {"own", "From " + app};
+  }
+  return {"own", "Another folder"};
+}
+
+Source SourceRules::macosOf(std::string_view path) const {
+  if (path.starts_with("/System/Library/Assets/") || path.starts_with("/System/Library/AssetsV2/"))
+    return {"optional", "macOS, downloaded"};
+  if (path.starts_with("/System/")) return {"system", "macOS"};
+  if (hasHome() && path.starts_with(home_ + "/Library/Fonts/")) return {"own", "Installed by you"};
+  if (path.starts_with("/Library/Fonts/")) return {"own", "Installed for all users"};
+  // appBundlePattern /([^/]+)\.app/: the first whole segment named <name>.app with a "/" after it.
+  for (size_t slash = path.find('/'); slash != std::string_view::npos;) {
+    size_t next = path.find('/', slash + 1);
+    if (next == std::string_view::npos) break;
+    std::string_view segment = path.substr(slash + 1, next - slash - 1);
+    if (segment.size() > 4 && segment.ends_with(".app"))
+      return {"own", "From " + std::string(segment.substr(0, segment.size() - 4))};
+    slash = next;
+  }
+  for (std::string_view marker : {"/Library/Application Support/", "/Library/Containers/"}) {
+    std::string app = appIn(path, marker);
+    if (!app.empty()) return {"own", "From " + app};
+  }
+  if (hasHome() && path.starts_with(home_ + "/")) return {"own", "Another folder of yours"};
+  return {"own", "Another folder"};
+}
+
+Source SourceRules::linuxOf(std::string_view path) const {
+  if (hasHome() &&
+      (path.starts_with(home_ + "/.local/share/fonts/") || path.starts_with(home_ + "/.fonts/")))
+    return {"own", "Installed by you"};
+  if (path.starts_with("/usr/local/share/fonts/")) return {"own", "Installed for all users"};
+  if (path.starts_with("/usr/share/fonts/")) return {"system", "Linux packages"};
+  if (hasHome() && path.starts_with(home_ + "/")) return {"own", "Another folder of yours"};
+  return {"own", "Another folder"};
+}
+
+Source SourceOf(std::string_view path, const Env& env, std::string_view name,
+                const std::optional<OSLists>& lists) {
+  return SourceRules(env, lists).of(path, name);
+}
+
+}  // namespace catalogue

@@ -1,0 +1,51 @@
+// The Windows rules of Installed, shared by both builds.
+#include "catalogue/installed.h"
+
+#include <unordered_set>
+
+#include "catalogue/folders.h"
+#include "platform/paths.h"
+#include "platform/text.h"
+
+namespace catalogue {
+
+bool absolutePathPattern(std::string_view path) {
+  auto isLetter = [](char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); };
+  if (path.size() >= 3 && isLetter(path[0]) && path[1] == ':' &&
+      (path[2] == '\\' || path[2] == '/'))
+    return true;
+  return path.starts_with("\\\\");
+}
+
+InstalledFiles windowsInstalled(const Env& env, std::vector<std::string> walked,
+                                const platform::Registry& registry,
+                                const std::function<bool(const std::string&)>& exists) {
+  std::string fontsFolder = platform::JoinWindows({windowsDir(env), "Fonts"});
+  InstalledFiles result{"folders", {}, {}};
+  std::vector<std::string> files = std::move(walked);
+  for (auto root : {platform::RegistryRoot::LocalMachine, platform::RegistryRoot::CurrentUser}) {
+    auto key = registry.Open(root, fontsKey);
+    if (!key) continue;
+    auto names = key->ValueNames();
+    if (!names) continue;
+    for (const auto& name : *names) {
+      auto value = key->Value(name);
+      if (!value || value->type == platform::RegistryType::Other || value->text.empty()) continue;
+      // Windows itself expands plain strings here too, so every value is expanded.
+      std::string path = registry.Expand(value->text).value_or(value->text);
+      if (!absolutePathPattern(path)) path = platform::JoinWindows({fontsFolder, path});
+      files.push_back(std::move(path));
+    }
+    result.how = "registry";
+  }
+  std::unordered_set<std::string> seen;
+  for (auto& path : files) {
+    std::string lower = platform::LowerCase(path);
+    if (seen.contains(lower) || !exists(path)) continue;
+    seen.insert(std::move(lower));
+    result.files.push_back(std::move(path));
+  }
+  return result;
+}
+
+}  // namespace catalogue

@@ -1,0 +1,35 @@
+// How Installed gathers the candidate font files. The Windows rules (the walk's files, then the
+// files the font registry names) are a pure function over the registry seam and an existence
+// test, so native tests run them against a FakeRegistry; installed_win.cpp calls it with the real
+// registry and installed_posix.cpp asks fontconfig instead.
+#pragma once
+
+#include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "catalogue/scan.h"
+#include "platform/registry.h"
+
+namespace catalogue {
+
+// The walk's bounds for the font folders.
+inline constexpr int walkDepth = 8;
+inline constexpr size_t walkLimit = 50000;
+
+// The key that lists the installed fonts, read under HKEY_LOCAL_MACHINE, then HKEY_CURRENT_USER.
+inline constexpr const char* fontsKey = "SOFTWARE\\Microsoft\\Windows NT\\CurrentVersion\\Fonts";
+
+// Whether a registry path is a full path: a drive letter, ":" and a separator, or "\\" (a
+// network path):  ^(?:[a-zA-Z]:[\\/]|\\\\)
+bool absolutePathPattern(std::string_view path);
+
+// The Windows form of Installed: walked is the walk of FontFolders(env); registry files follow
+// it, each path kept once by its lower-cased form and only when exists says so. how is
+// "registry" once the value names of one key could be read, else "folders".
+InstalledFiles windowsInstalled(const Env& env, std::vector<std::string> walked,
+                                const platform::Registry& registry,
+                                const std::function<bool(const std::string&)>& exists);
+
+}  // namespace catalogue

@@ -1,0 +1,68 @@
+// fontconfig's file list, from a configuration the test writes: one font folder of its own
+// holding copies of a real font, so the answer is known exactly.
+#include "platform/fontconfig.h"
+
+#include <stdlib.h>
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "fixtures/sfnt_builder.h"
+
+namespace platform {
+namespace {
+
+constexpr const char* realFont = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
+
+// Points fontconfig at a configuration file while the object lives.
+class ConfigFile {
+ public:
+  explicit ConfigFile(const std::string& path) {
+    if (const char* old = getenv("FONTCONFIG_FILE")) old_ = old;
+    setenv("FONTCONFIG_FILE", path.c_str(), 1);
+  }
+  ~ConfigFile() {
+    if (old_)
+      setenv("FONTCONFIG_FILE", old_->c_str(), 1);
+    else
+      unsetenv("FONTCONFIG_FILE");
+  }
+
+ private:
+  std::optional<std::string> old_;
+};
+
+void writeConfig(const std::string& file, const std::string& fonts, const std::string& cache) {
+  std::ofstream(file) << "<?xml version=\"1.0\"?>\n<!DOCTYPE fontconfig SYSTEM \"fonts.dtd\">\n"
+                      << "<fontconfig><dir>" << fonts << "</dir><cachedir>" << cache
+                      << "</cachedir></fontconfig>\n";
+}
+
+TEST(FontconfigTest, ListsEachFontFileOnceInByteOrder) {
+  if (!std::filesystem::exists(realFont)) GTEST_SKIP() << realFont << " is not installed";
+  fixtures::TempFolder folder;
+  std::filesystem::path root(folder.path());
+  std::filesystem::create_directories(root / "fonts" / "sub");
+  std::filesystem::copy_file(realFont, root / "fonts" / "b.ttf");
+  std::filesystem::copy_file(realFont, root / "fonts" / "sub" / "a.ttf");
+  std::filesystem::copy_file(realFont, root / "fonts" / "A.ttf");
+  std::ofstream(root / "fonts" / "notes.txt") << "not a font";
+  writeConfig(folder.path() + "/fonts.conf", folder.path() + "/fonts", folder.path() + "/cache");
+  ConfigFile config(folder.path() + "/fonts.conf");
+
+  std::string fonts = folder.path() + "/fonts/";
+  EXPECT_EQ(FontconfigFiles(),
+            (std::vector<std::string>{fonts + "A.ttf", fonts + "b.ttf", fonts + "sub/a.ttf"}));
+}
+
+TEST(FontconfigTest, ConfigurationWithoutFontsGivesNothing) {
+  fixtures::TempFolder folder;
+  writeConfig(folder.path() + "/fonts.conf", folder.path() + "/none", folder.path() + "/cache");
+  ConfigFile config(folder.path() + "/fonts.conf");
+  EXPECT_TRUE(FontconfigFiles().empty());
+}
+
+}  // namespace
+}  // namespace platform

@@ -1,0 +1,109 @@
+// The real registry: wide Win32 calls, keys opened for KEY_QUERY_VALUE only and closed by their
+// owner on every way out.
+#include <windows.h>
+
+#include "platform/registry.h"
+#include "platform/text.h"
+
+namespace platform {
+namespace {
+
+class SystemKey : public RegistryKey {
+ public:
+  explicit SystemKey(HKEY key) : key_(key) {}
+  ~SystemKey() override { RegCloseKey(key_); }
+  SystemKey(const SystemKey&) = delete;
+  SystemKey& operator=(const SystemKey&) = delete;
+
+  std::optional<std::vector<std::string>> ValueNames() const override {
+    DWORD count = 0, longest = 0;
+    if (RegQueryInfoKeyW(key_, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, &count,
+                         &longest, nullptr, nullptr, nullptr) != ERROR_SUCCESS)
+      return std::nullopt;
+    std::vector<std::string> names;
+    names.reserve(count);
+    // Value names are at most 16,383 characters; the key's own figure sizes the first buffer,
+    // and a value added meanwhile with a longer name grows it.
+    std::wstring buffer(longest + 1, L'\0');
+    DWORD index = 0;
+    for (;;) {
+      DWORD length = static_cast<DWORD>(buffer.size());
+      LONG status =
+          RegEnumValueW(key_, index, buffer.data(), &length, nullptr, nullptr, nullptr, nullptr);
+      if (status == ERROR_NO_MORE_ITEMS) break;
+      if (status == ERROR_MORE_DATA && buffer.size() < 32768) {
+        buffer.resize(32768);
+        continue;
+      }
+      if (status != ERROR_SUCCESS) return std::nullopt;
+      names.push_back(Narrow(std::wstring_view(buffer.data(), length)));
+      ++index;
+    }
+    return names;
+  }
+
+  std::optional<RegistryValue> Value(const std::string& name) const override {
+    std::wstring wideName = Wide(name);
+    // The value can change between the size query and the read; try again a few times.
+    for (int attempt = 0; attempt < 4; ++attempt) {
+      DWORD type = 0, bytes = 0;
+      if (RegQueryValueExW(key_, wideName.c_str(), nullptr, &type, nullptr, &bytes) !=
+          ERROR_SUCCESS)
+        return std::nullopt;
+      if (type != REG_SZ && type != REG_EXPAND_SZ) return RegistryValue{RegistryType::Other, {}};
+      // Room for a terminating null that the stored data may lack.
+      std::wstring data(bytes / sizeof(wchar_t) + 1, L'\0');
+      DWORD size = static_cast<DWORD>(data.size() * sizeof(wchar_t));
+      LONG status = RegQueryValueExW(key_, wideName.c_str(), nullptr, &type,
+                                     reinterpret_cast<BYTE*>(data.data()), &size);
+      if (status == ERROR_MORE_DATA) continue;
+      if (status != ERROR_SUCCESS) return std::nullopt;
+      if (type != REG_SZ && type != REG_EXPAND_SZ) return RegistryValue{RegistryType::Other, {}};
+      data.resize(size / sizeof(wchar_t));
+      // Stored strings end with a null, or with several, or with none; the text stops at the first.
+      if (auto end = data.find(L'\0'); end != std::wstring::npos) data.resize(end);
+      return RegistryValue{type == REG_SZ ? RegistryType::String : RegistryType::ExpandString,
+                           Narrow(data)};
+    }
+    return std::nullopt;
+  }
+
+ private:
+  HKEY key_;
+};
+
+class SystemRegistryImpl : public Registry {
+ public:
+  std::unique_ptr<RegistryKey> Open(RegistryRoot root, const std::string& path) const override {
+    HKEY parent = root == RegistryRoot::LocalMachine ? HKEY_LOCAL_MACHINE : HKEY_CURRENT_USER;
+    HKEY key = nullptr;
+    if (RegOpenKeyExW(parent, Wide(path).c_str(), 0, KEY_QUERY_VALUE, &key) != ERROR_SUCCESS)
+      return nullptr;
+    return std::make_unique<SystemKey>(key);
+  }
+
+  std::optional<std::string> Expand(const std::string& text) const override {
+    std::wstring source = Wide(text);
+    std::wstring out(source.size() + 64, L'\0');
+    for (int attempt = 0; attempt < 4; ++attempt) {
+      DWORD needed =
+          ExpandEnvironmentStringsW(source.c_str(), out.data(), static_cast<DWORD>(out.size()));
+      if (needed == 0) return std::nullopt;
+      if (needed <= out.size()) {
+        out.resize(needed - 1);  // needed counts the terminating null
+        return Narrow(out);
+      }
+      out.resize(needed);
+    }
+    return std::nullopt;
+  }
+};
+
+}  // namespace
+
+const Registry& SystemRegistry() {
+  static const SystemRegistryImpl registry;
+  return registry;
+}
+
+}  // namespace platform

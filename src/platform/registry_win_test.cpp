@@ -1,0 +1,99 @@
+// The real registry under the seam: values the test writes into a key of its own under
+// HKEY_CURRENT_USER, removed again however the test ends.
+#include <windows.h>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <random>
+
+#include "platform/registry.h"
+#include "platform/text.h"
+
+namespace platform {
+namespace {
+
+class ScratchKey {
+ public:
+  ScratchKey() {
+    path_ = "Software\\Morvanta Helper Tests\\registry-" + std::to_string(std::random_device{}());
+    if (RegCreateKeyExW(HKEY_CURRENT_USER, Wide(path_).c_str(), 0, nullptr, 0, KEY_ALL_ACCESS,
+                        nullptr, &key_, nullptr) != ERROR_SUCCESS)
+      key_ = nullptr;
+  }
+  ~ScratchKey() {
+    if (key_) RegCloseKey(key_);
+    RegDeleteTreeW(HKEY_CURRENT_USER, Wide(path_).c_str());
+  }
+  ScratchKey(const ScratchKey&) = delete;
+  ScratchKey& operator=(const ScratchKey&) = delete;
+  bool ok() const { return key_ != nullptr; }
+  const std::string& path() const { return path_; }
+  void set(const std::string& name, DWORD type, const std::wstring& data, bool withNull = true) {
+    DWORD bytes = static_cast<DWORD>((data.size() + (withNull ? 1 : 0)) * sizeof(wchar_t));
+    RegSetValueExW(key_, Wide(name).c_str(), 0, type, reinterpret_cast<const BYTE*>(data.c_str()),
+                   bytes);
+  }
+  void setNumber(const std::string& name, DWORD number) {
+    RegSetValueExW(key_, Wide(name).c_str(), 0, REG_DWORD, reinterpret_cast<const BYTE*>(&number),
+                   sizeof number);
+  }
+
+ private:
+  std::string path_;
+  HKEY key_ = nullptr;
+};
+
+TEST(RegistryWinTest, ReadsNamesTypesAndTextsOfRealValues) {
+  ScratchKey scratch;
+  ASSERT_TRUE(scratch.ok());
+  std::string longName(300, 'n');
+  scratch.set("Arial (TrueType)", REG_SZ, L"arial.ttf");
+  scratch.set("Local", REG_EXPAND_SZ, L"%LOCALAPPDATA%\\Microsoft\\Windows\\Fonts\\x.ttf");
+  scratch.set("No terminator", REG_SZ, L"bare.ttf", false);
+  scratch.set("Schrift \xC3\xA9", REG_SZ, Wide("\xE6\x97\xA5\xE6\x9C\xAC.ttf"));
+  scratch.set(longName, REG_SZ, L"long.ttf");
+  scratch.set("List", REG_MULTI_SZ, std::wstring(L"a.ttf\0b.ttf\0", 12));
+  scratch.setNumber("Number", 7);
+
+  auto key = SystemRegistry().Open(RegistryRoot::CurrentUser, scratch.path());
+  ASSERT_NE(key, nullptr);
+  auto names = key->ValueNames();
+  ASSERT_TRUE(names.has_value());
+  std::vector<std::string> sorted = *names;
+  std::sort(sorted.begin(), sorted.end());
+  std::vector<std::string> want = {"Arial (TrueType)", "List",  "Local", "No terminator", "Number",
+                                   "Schrift \xC3\xA9", longName};
+  std::sort(want.begin(), want.end());
+  EXPECT_EQ(sorted, want);
+
+  struct Case {
+    std::string name;
+    RegistryType type;
+    std::string text;
+  } cases[] = {
+      {"Arial (TrueType)", RegistryType::String, "arial.ttf"},
+      {"Local", RegistryType::ExpandString, "%LOCALAPPDATA%\\Microsoft\\Windows\\Fonts\\x.ttf"},
+      {"No terminator", RegistryType::String, "bare.ttf"},
+      {"Schrift \xC3\xA9", RegistryType::String, "\xE6\x97\xA5\xE6\x9C\xAC.ttf"},
+      {longName, RegistryType::String, "long.ttf"},
+      {"List", RegistryType::Other, ""},
+      {"Number", RegistryType::Other, ""},
+  };
+  for (const auto& c : cases) {
+    auto value = key->Value(c.name);
+    ASSERT_TRUE(value.has_value()) << c.name;
+    EXPECT_EQ(value->type, c.type) << c.name;
+    EXPECT_EQ(value->text, c.text) << c.name;
+  }
+  EXPECT_FALSE(key->Value("Absent").has_value());
+}
+
+TEST(RegistryWinTest, MissingKeyDoesNotOpen) {
+  EXPECT_EQ(SystemRegistry().Open(RegistryRoot::CurrentUser,
+                                  "Software\\Morvanta Helper Tests\\no such key"),
+            nullptr);
+}
+
+}  // namespace
+}  // namespace platform

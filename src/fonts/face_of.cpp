@@ -1,0 +1,130 @@
+// Only the few fields a font list shows are read, each with the fallback the rest of the program
+// can rely on (a weight in 1..1000, -1 for an unknown fsType), so a damaged or minimal face is
+// described like any other.
+#include "fonts/face_of.h"
+
+#include <algorithm>
+
+#include "fonts/bytes.h"
+#include "fonts/directory.h"
+#include "fonts/maker.h"
+#include "fonts/names.h"
+
+namespace fonts {
+
+namespace {
+
+// The fields of 'OS/2' that are read (all versions share these positions).
+struct Os2Fields {
+  static constexpr int64_t kRead = 64;         // bytes read at most: up to fsSelection
+  static constexpr size_t kUsWeightClass = 4;  // uint16
+  static constexpr size_t kFsType = 8;         // uint16 embedding permissions
+  static constexpr size_t kAchVendID = 58;     // Tag: four Latin-1 characters
+  static constexpr size_t kFsSelection = 62;   // uint16; bit 0 ITALIC
+};
+
+// The one field of 'head' that is read.
+struct HeadFields {
+  static constexpr int64_t kMacStyle = 44;  // uint16; bit 1 Italic
+};
+
+constexpr int64_t kDefaultWeight = 400;
+
+// The first entry tagged tag that lies wholly within end; entries running past it are passed
+// over so that a later good copy of the table can still be used.
+const Table* lookup(const std::vector<Table>& tables, std::string_view tag, int64_t end) {
+  for (const Table& t : tables) {
+    if (t.Tag == tag && t.Offset + t.Length <= end) return &t;
+  }
+  return nullptr;
+}
+
+std::string vendorCode(const Bytes& os2) {
+  auto raw = os2.sub(Os2Fields::kAchVendID, 4);
+  if (!raw) return {};
+  std::string text;
+  for (uint8_t c : raw->span()) {
+    // Bytes of 0x80 and above would be two UTF-8 bytes each and could never match the pattern.
+    if (c >= 0x80) return {};
+    text.push_back(c == 0 ? ' ' : static_cast<char>(c));
+  }
+  if (!vendorPattern(text)) return {};
+  text.erase(text.find_last_not_of(' ') + 1);
+  return text;
+}
+
+}  // namespace
+
+bool vendorPattern(std::string_view text) {
+  if (text.size() != 4) return false;
+  if (text[0] < 0x21 || text[0] > 0x7E) return false;
+  return std::all_of(text.begin() + 1, text.end(), [](char c) { return c >= 0x20 && c <= 0x7E; });
+}
+
+bool italicPattern(std::string_view text) {
+  auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
+  auto contains = [&](std::string_view word) {
+    auto hit = std::search(text.begin(), text.end(), word.begin(), word.end(),
+                           [&](char a, char b) { return lower(a) == b; });
+    return hit != text.end();
+  };
+  return contains("italic") || contains("oblique");
+}
+
+std::expected<Face, std::string> faceOf(const FontFile& file, const std::string& path, int64_t at,
+                                        int64_t base, int64_t end, int64_t index,
+                                        const std::string& kind) {
+  auto dir = directoryAt(file, at, base, end);
+  if (!dir) return std::unexpected(dir.error());
+
+  auto names = nameRecords(file, lookup(dir->tables, "name", end));
+  if (!names) return std::unexpected(names.error());
+
+  std::vector<uint8_t> os2Data;
+  if (const Table* os2 = lookup(dir->tables, "OS/2", end)) {
+    auto read = file.read(os2->Offset, std::min(os2->Length, Os2Fields::kRead));
+    if (!read) return std::unexpected(read.error());
+    os2Data = std::move(*read);
+  }
+  const Bytes os2(os2Data);
+
+  int64_t weight = os2.u16(Os2Fields::kUsWeightClass).value_or(kDefaultWeight);
+  if (weight < 1 || weight > 1000) weight = kDefaultWeight;
+  const std::string code = vendorCode(os2);
+
+  uint16_t macStyle = 0;
+  const Table* head = lookup(dir->tables, "head", end);
+  if (head && head->Length >= HeadFields::kMacStyle + 2) {
+    auto read = file.read(head->Offset + HeadFields::kMacStyle, 2);
+    if (!read) return std::unexpected(read.error());
+    macStyle = *Bytes(*read).u16(0);
+  }
+
+  const std::vector<NameRecord>& records = names->records;
+  Face face;
+  face.Style = nameOf(records, 17).or_else([&] { return nameOf(records, 2); }).value_or("");
+  const uint16_t fsSelection = os2.u16(Os2Fields::kFsSelection).value_or(0);
+  face.Family = nameOf(records, 16).or_else([&] { return nameOf(records, 1); }).value_or("");
+  face.FullName = nameOf(records, 4).value_or("");
+  face.PostscriptName = nameOf(records, 6).value_or("");
+  face.FsType =
+      os2.u16(Os2Fields::kFsType).transform([](uint16_t v) { return int64_t{v}; }).value_or(-1);
+  face.Variable = std::any_of(dir->tables.begin(), dir->tables.end(),
+                              [](const Table& t) { return t.Tag == "fvar"; });
+  face.Italic = (fsSelection & 0x1) != 0 || (macStyle & 0x2) != 0 || italicPattern(face.Style);
+  face.Maker = makerInfo(records, code);
+
+  face.Path = path;
+  face.Index = index;
+  face.Kind = kind;
+  face.Dir = at;
+  face.Base = base;
+  face.End = end;
+  face.Version = dir->version;
+  face.Tables = std::move(dir->tables);
+  face.Damaged = dir->damaged;
+  face.Weight = weight;
+  return face;
+}
+
+}  // namespace fonts

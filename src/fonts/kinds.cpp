@@ -1,0 +1,62 @@
+// The tests run in a fixed order and the first that holds decides: magic numbers before file
+// names, so an sfnt saved under a misleading name is still read.
+#include "fonts/kinds.h"
+
+#include "fonts/bytes.h"
+
+namespace fonts {
+
+bool isSfntVersion(uint32_t version) {
+  return version == kVersionTrueType || version == kVersionTrue || version == kVersionOtto;
+}
+
+bool type1Pattern(std::string_view text) {
+  return text.starts_with("%!PS-AdobeFont") || text.starts_with("%!FontType1");
+}
+
+namespace {
+
+std::string lowerAscii(std::string_view s) {
+  std::string out(s);
+  for (char& c : out) {
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  }
+  return out;
+}
+
+FileKind kind(const char* k) {
+  return {k, "", true};
+}
+FileKind reason(const char* r) {
+  return {"", r, true};
+}
+
+}  // namespace
+
+FileKind kindOf(std::span<const uint8_t> head, std::string_view name) {
+  // Only ASCII suffixes are tested, so lower-casing ASCII letters is the whole of it.
+  const std::string lower = lowerAscii(name);
+  if (head.size() >= 4) {
+    Bytes b(head);
+    const uint32_t magic = *b.u32(0);
+    const size_t n = head.size() < 16 ? head.size() : 16;
+    // Latin-1 bytes compared with ASCII prefixes: comparing the raw bytes is the same test.
+    const std::string_view text(reinterpret_cast<const char*>(head.data()), n);
+    if (isSfntVersion(magic)) return kind(magic == kVersionOtto ? "otf" : "ttf");
+    if (magic == 0x74746366) return kind("ttc");                            // 'ttcf'
+    if (magic == 0x774F4646 || magic == 0x774F4632) return reason("woff");  // 'wOFF', 'wOF2'
+    if (head[0] == 0x80 && head[1] == 0x01) return reason("type1");         // PFB segment
+    if (type1Pattern(text)) return reason("type1");
+    if (magic == 0x01666370) return reason("bitmap");            // PCF: 0x01 'f' 'c' 'p'
+    if (text.starts_with("STARTFONT")) return reason("bitmap");  // BDF
+    if (head[0] == 0x1F && head[1] == 0x8B &&
+        (lower.ends_with(".pcf.gz") || lower.ends_with(".bdf.gz"))) {
+      return reason("bitmap");
+    }
+    if (text.starts_with("MZ") && lower.ends_with(".fon")) return reason("bitmap");
+  }
+  if (lower.ends_with(".dfont")) return kind("dfont");
+  return {};
+}
+
+}  // namespace fonts

@@ -1,0 +1,203 @@
+// Decoding is strict where a wrong guess would show a user garbage (legacy code pages fail on any
+// unmappable byte) and lenient where the format is unambiguous (UTF-16 with a stray surrogate
+// still gives the rest of the name).
+#include "fonts/names.h"
+
+#include <algorithm>
+#include <array>
+
+#include "fonts/bytes.h"
+#include "platform/text.h"
+
+namespace fonts {
+
+namespace {
+
+// The naming table header, format 0 (format 1's language-tag records are not read).
+struct NamingTableHeader {
+  // version at 0: not read
+  uint16_t count;          // number of name records
+  uint16_t storageOffset;  // from the table's start to the string storage
+
+  static constexpr size_t kSize = 6;
+  static NamingTableHeader at(const Bytes& b) { return {*b.u16(2), *b.u16(4)}; }
+};
+
+// One name record.
+struct NameRecordFields {
+  uint16_t platformID;
+  uint16_t encodingID;
+  uint16_t languageID;
+  uint16_t nameID;
+  uint16_t length;        // string length in bytes
+  uint16_t stringOffset;  // from the start of storage
+
+  static constexpr size_t kSize = 12;
+  static NameRecordFields at(const Bytes& b, size_t pos) {
+    return {*b.u16(pos),     *b.u16(pos + 2), *b.u16(pos + 4),
+            *b.u16(pos + 6), *b.u16(pos + 8), *b.u16(pos + 10)};
+  }
+};
+
+// Macintosh encoding IDs that are decoded, with their code pages.
+struct MacEncoding {
+  int encodingID;
+  platform::LegacyEncoding decoder;
+};
+constexpr std::array<MacEncoding, 5> macEncodings = {{
+    {0, platform::LegacyEncoding::MacRoman},
+    {1, platform::LegacyEncoding::ShiftJis},
+    {2, platform::LegacyEncoding::Big5},
+    {3, platform::LegacyEncoding::EucKr},
+    {25, platform::LegacyEncoding::Gbk},
+}};
+
+// U+FFFD in UTF-8.
+constexpr std::string_view kReplacement = "\xEF\xBF\xBD";
+
+// One character of valid UTF-8 at i: its code point and length. Bytes that are not valid UTF-8
+// (never produced by the decoders here) count as one character each.
+std::pair<char32_t, size_t> nextChar(std::string_view s, size_t i) {
+  const auto c = static_cast<unsigned char>(s[i]);
+  size_t n = c < 0x80 ? 1 : (c >> 5) == 0x6 ? 2 : (c >> 4) == 0xE ? 3 : (c >> 3) == 0x1E ? 4 : 0;
+  if (n == 0 || i + n > s.size()) return {c, 1};
+  char32_t cp = n == 1 ? c : n == 2 ? (c & 0x1F) : n == 3 ? (c & 0x0F) : (c & 0x07);
+  for (size_t k = 1; k < n; ++k) {
+    const auto t = static_cast<unsigned char>(s[i + k]);
+    if ((t >> 6) != 0x2) return {c, 1};
+    cp = cp << 6 | (t & 0x3F);
+  }
+  return {cp, n};
+}
+
+bool isSeparator(char32_t c) {
+  if (c <= 0x1F || c == 0x7F) return true;
+  switch (c) {
+    case 0x20:
+    case 0xA0:
+    case 0x1680:
+    case 0x2028:
+    case 0x2029:
+    case 0x202F:
+    case 0x205F:
+    case 0x3000:
+    case 0xFEFF:
+      return true;
+    default:
+      return c >= 0x2000 && c <= 0x200A;
+  }
+}
+
+bool isEnglish(const NameRecord& r) {
+  return (r.platform == kPlatformMacintosh && r.lang == kLanguageMacEnglish) ||
+         (r.platform == kPlatformWindows && r.lang == kLanguageWindowsEnglishUS);
+}
+
+// Whether textOf would succeed, without building the text when that is certain from the
+// length alone: UTF-16 records fail only for an odd length.
+bool isUtf16Record(const NameRecord& r) {
+  return r.platform == kPlatformUnicode ||
+         (r.platform == kPlatformWindows &&
+          (r.encoding == 0 || r.encoding == 1 || r.encoding == 10));
+}
+
+}  // namespace
+
+std::vector<NameRecord> parseNameRecords(std::span<const uint8_t> data) {
+  const Bytes b(data);
+  std::vector<NameRecord> out;
+  if (b.size() < NamingTableHeader::kSize) return out;
+  const NamingTableHeader header = NamingTableHeader::at(b);
+  for (size_t j = 0; j < header.count; ++j) {
+    const size_t pos = NamingTableHeader::kSize + NameRecordFields::kSize * j;
+    if (!b.has(pos, NameRecordFields::kSize)) break;
+    const NameRecordFields f = NameRecordFields::at(b, pos);
+    auto string = b.sub(size_t{header.storageOffset} + f.stringOffset, f.length);
+    if (!string) continue;
+    out.push_back(NameRecord{f.platformID, f.encodingID, f.languageID, f.nameID, string->span()});
+  }
+  return out;
+}
+
+std::expected<NameTable, std::string> nameRecords(const FontFile& file, const Table* table) {
+  NameTable out;
+  if (!table) return out;
+  auto data = file.read(table->Offset, std::min(table->Length, kMaxNameTable));
+  if (!data) return std::unexpected(data.error());
+  out.data = std::move(*data);
+  out.records = parseNameRecords(out.data);
+  return out;
+}
+
+std::optional<std::string> utf16be(std::span<const uint8_t> bytes) {
+  if (bytes.size() % 2 != 0) return std::nullopt;
+  std::u16string units(bytes.size() / 2, u'\0');
+  for (size_t i = 0; i < units.size(); ++i) {
+    units[i] = static_cast<char16_t>(bytes[2 * i] << 8 | bytes[2 * i + 1]);
+  }
+  return platform::Utf8(units);
+}
+
+std::optional<int> macEncodingIndex(int encodingID) {
+  for (size_t i = 0; i < macEncodings.size(); ++i) {
+    if (macEncodings[i].encodingID == encodingID) return static_cast<int>(i);
+  }
+  return std::nullopt;
+}
+
+std::optional<std::string> textOf(const NameRecord& record) {
+  if (isUtf16Record(record)) return utf16be(record.bytes);
+  if (record.platform == kPlatformMacintosh) {
+    auto index = macEncodingIndex(record.encoding);
+    if (!index) return std::nullopt;
+    auto text =
+        platform::DecodeLegacy(macEncodings[static_cast<size_t>(*index)].decoder, record.bytes);
+    // A code page that maps a byte to U+FFFD has not really decoded it.
+    if (!text || text->find(kReplacement) != std::string::npos) return std::nullopt;
+    return text;
+  }
+  return std::nullopt;
+}
+
+std::optional<std::string> clean(const std::optional<std::string>& text) {
+  if (!text) return std::nullopt;
+  const std::string_view s = *text;
+  std::string out;
+  out.reserve(s.size());
+  bool pending = false;
+  for (size_t i = 0; i < s.size();) {
+    auto [c, n] = nextChar(s, i);
+    if (isSeparator(c)) {
+      pending = true;
+    } else {
+      if (pending && !out.empty()) out.push_back(' ');
+      pending = false;
+      out.append(s.substr(i, n));
+    }
+    i += n;
+  }
+  if (out.empty()) return std::nullopt;
+  return out;
+}
+
+std::optional<std::string> nameOf(const std::vector<NameRecord>& records, int id) {
+  // Only the winning record's text is needed. UTF-16 records can be judged by their length, so
+  // they are decoded only when they win; legacy records must be decoded to know.
+  size_t budget = kDecodeBudget;
+  auto decodes = [&](const NameRecord& r) -> bool {
+    if (isUtf16Record(r)) return r.bytes.size() % 2 == 0;
+    if (r.bytes.size() > budget) return false;
+    budget -= r.bytes.size();
+    return textOf(r).has_value();
+  };
+  const NameRecord* last = nullptr;
+  for (const NameRecord& r : records) {
+    if (r.id != id || !decodes(r)) continue;
+    if (isEnglish(r)) return clean(textOf(r));
+    last = &r;
+  }
+  if (!last) return std::nullopt;
+  return clean(textOf(*last));
+}
+
+}  // namespace fonts

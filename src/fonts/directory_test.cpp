@@ -12,7 +12,8 @@ using fixtures::Bytes;
 fixtures::Face faceWithTables(size_t n) {
   fixtures::Face face;
   for (size_t i = 0; i < n; ++i) {
-    std::string tag = "t" + std::to_string(1000 + i).substr(1);
+    // "t000", "t001", ...: distinct tags for every table.
+    std::string tag = {'t', char('0' + i / 100 % 10), char('0' + i / 10 % 10), char('0' + i % 10)};
     face.tables.push_back({tag, Bytes{1, 2, 3, 4}, {}, {}});
   }
   return face;

@@ -1,0 +1,87 @@
+// The catalogue's scan over this machine's own fonts: Installed (fontconfig or the folders),
+// then Scan (every file read, faces grouped). Warm: the first iteration fills the system's
+// caches, and the figure of interest is the time per face of the iterations after it.
+#include <benchmark/benchmark.h>
+
+#include <cstdlib>
+
+#include "catalogue/scan.h"
+
+extern char** environ;
+
+namespace {
+
+catalogue::Env machineEnv() {
+  catalogue::Env env{"linux", "", {}};
+  if (const char* home = std::getenv("HOME")) env.Home = home;
+  for (char** entry = environ; *entry; ++entry) {
+    std::string_view text = *entry;
+    size_t eq = text.find('=');
+    if (eq != std::string_view::npos)
+      env.Vars.emplace(std::string(text.substr(0, eq)), std::string(text.substr(eq + 1)));
+  }
+  return env;
+}
+
+int64_t facesOf(const catalogue::Result& result) {
+  int64_t faces = 0;
+  for (const auto& family : result.Families) faces += static_cast<int64_t>(family.Faces.size());
+  return faces;
+}
+
+// Counters: faces and files per scan, and the time per face (the inverted rate).
+void report(benchmark::State& state, int64_t faces, int64_t files) {
+  state.counters["faces"] = static_cast<double>(faces);
+  state.counters["files"] = static_cast<double>(files);
+  state.counters["per_face"] =
+      benchmark::Counter(static_cast<double>(faces), benchmark::Counter::kIsIterationInvariantRate |
+                                                         benchmark::Counter::kInvert);
+}
+
+void BM_InstalledAndScan(benchmark::State& state) {
+  catalogue::Env env = machineEnv();
+  int64_t faces = 0, files = 0;
+  for (auto _ : state) {
+    catalogue::InstalledFiles installed = catalogue::Installed(env);
+    catalogue::Result result =
+        catalogue::Scan(installed.how, installed.files, installed.listed, std::nullopt, env);
+    faces = facesOf(result);
+    files = result.Files;
+    benchmark::DoNotOptimize(result);
+  }
+  report(state, faces, files);
+}
+BENCHMARK(BM_InstalledAndScan)->Unit(benchmark::kMillisecond);
+
+void BM_Installed(benchmark::State& state) {
+  catalogue::Env env = machineEnv();
+  size_t files = 0;
+  for (auto _ : state) {
+    catalogue::InstalledFiles installed = catalogue::Installed(env);
+    files = installed.files.size();
+    benchmark::DoNotOptimize(installed);
+  }
+  state.counters["files"] = static_cast<double>(files);
+}
+BENCHMARK(BM_Installed)->Unit(benchmark::kMillisecond);
+
+// Scan alone over a fixed list of files, with the Linux source rules and with the Windows ones
+// (the product's: every path lower-cased, site lists prepared once per scan).
+void BM_Scan(benchmark::State& state) {
+  catalogue::Env env = machineEnv();
+  catalogue::InstalledFiles installed = catalogue::Installed(env);
+  if (state.range(0) == 1) env.OS = "windows";
+  catalogue::OSLists lists{
+      catalogue::WindowsLists{{"dejavusans", "liberationsans"}, {"notosanscjkjp"}}};
+  int64_t faces = 0;
+  for (auto _ : state) {
+    catalogue::Result result =
+        catalogue::Scan(installed.how, installed.files, installed.listed, lists, env);
+    faces = facesOf(result);
+    benchmark::DoNotOptimize(result);
+  }
+  report(state, faces, static_cast<int64_t>(installed.files.size()));
+}
+BENCHMARK(BM_Scan)->Arg(0)->Arg(1)->ArgName("windows_rules")->Unit(benchmark::kMillisecond);
+
+}  // namespace

@@ -1,0 +1,59 @@
+// Scan: reads each candidate file, gives its faces their origin and source, hides what is not
+// shown and groups the rest.
+#include "catalogue/scan.h"
+
+#include <map>
+
+#include "catalogue/families.h"
+#include "catalogue/folders.h"
+#include "fonts/read_font.h"
+
+namespace catalogue {
+namespace {
+
+// The name a hidden face is counted under within its family.
+std::string hiddenNameOf(const fonts::Face& face, const std::string& path) {
+  if (!face.PostscriptName.empty()) return face.PostscriptName;
+  if (!face.FullName.empty()) return face.FullName;
+  return path + "#" + std::to_string(face.Index < 0 ? 0 : face.Index);
+}
+
+}  // namespace
+
+Result Scan(const std::string& how, const std::vector<std::string>& files,
+            const std::set<std::string>& listed, const std::optional<OSLists>& lists,
+            const Env& env) {
+  Result result;
+  result.OS = env.OS;
+  result.How = how;
+  result.Files = static_cast<int64_t>(files.size());
+  SourceRules sources(env, lists);
+  std::map<std::string, std::set<std::string>> hidden;
+  std::vector<FacePtr> shown;
+  for (const auto& path : files) {
+    fonts::FontRead read = fonts::ReadFont(path);
+    if (!read.isFont) continue;
+    if (!read.reason.empty() || read.faces.empty()) {
+      // A font file that gave no face without saying why is still one we could not read.
+      result.Skipped.push_back({path, read.reason.empty() ? "unreadable" : read.reason});
+      continue;
+    }
+    for (auto& face : read.faces) {
+      const std::string& name = face.Family.empty() ? face.FullName : face.Family;
+      Source source = sources.of(path, name);
+      if (IsHidden(face) || IsUnlisted(face, source.origin, listed)) {
+        hidden[FamilyKey(displayName(face))].insert(hiddenNameOf(face, path));
+        continue;
+      }
+      face.Origin = std::move(source.origin);
+      face.Source = std::move(source.label);
+      shown.push_back(std::make_shared<const fonts::Face>(std::move(face)));
+    }
+  }
+  result.Families = FamiliesOf(shown);
+  result.Hidden.Families = static_cast<int64_t>(hidden.size());
+  for (const auto& [key, names] : hidden) result.Hidden.Fonts += static_cast<int64_t>(names.size());
+  return result;
+}
+
+}  // namespace catalogue

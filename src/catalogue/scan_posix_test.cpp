@@ -1,0 +1,87 @@
+// Scan over real font files from Debian's packages: TrueType, a big collection, Type 1, a
+// compressed PCF bitmap and a metrics file that is no font at all.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <set>
+
+#include "catalogue/scan.h"
+#include "fixtures/sfnt_builder.h"
+
+namespace catalogue {
+namespace {
+
+const std::string dejavu = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
+const std::string dejavuBold = "/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf";
+const std::string type1 = "/usr/share/fonts/type1/urw-base35/C059-Bold.t1";
+const std::string metrics = "/usr/share/fonts/type1/urw-base35/C059-Bold.afm";
+const std::string pcf = "/usr/share/fonts/X11/misc/10x20-ISO8859-1.pcf.gz";
+const std::string cjk = "/usr/share/fonts/opentype/noto/NotoSansCJK-Regular.ttc";
+
+bool allInstalled(std::initializer_list<std::string> files) {
+  for (const auto& f : files)
+    if (!std::filesystem::exists(f)) return false;
+  return true;
+}
+
+const Family* familyNamed(const Result& result, const std::string& name) {
+  for (const auto& family : result.Families)
+    if (family.Name == name) return &family;
+  return nullptr;
+}
+
+TEST(ScanPosixTest, RealFilesOfEveryKind) {
+  if (!allInstalled({dejavu, dejavuBold, type1, metrics, pcf, cjk}))
+    GTEST_SKIP() << "the test font packages are not installed";
+  Env env{"linux", "/home/nobody", {}};
+  Result got =
+      Scan("fontconfig", {dejavuBold, type1, metrics, pcf, cjk, dejavu}, {}, std::nullopt, env);
+  EXPECT_EQ(got.Files, 6);
+  ASSERT_EQ(got.Skipped.size(), 2u);
+  EXPECT_EQ(got.Skipped[0].Path, type1);
+  EXPECT_EQ(got.Skipped[0].Reason, "type1");
+  EXPECT_EQ(got.Skipped[1].Path, pcf);
+  EXPECT_EQ(got.Skipped[1].Reason, "bitmap");
+
+  const Family* sans = familyNamed(got, "DejaVu Sans");
+  ASSERT_NE(sans, nullptr);
+  ASSERT_EQ(sans->Faces.size(), 2u);
+  EXPECT_EQ(sans->Faces[0]->Path, dejavu);  // 400 before 700, whatever the reading order
+  EXPECT_EQ(sans->Faces[1]->Path, dejavuBold);
+  EXPECT_EQ(sans->Origin, "system");
+  EXPECT_EQ(sans->Sources, std::vector<std::string>{"Linux packages"});
+
+  // Every face of the collection, each in a family of its own language, from one file.
+  std::set<int64_t> indexes;
+  for (const auto& family : got.Families)
+    for (const auto& face : family.Faces)
+      if (face->Path == cjk) indexes.insert(face->Index);
+  ASSERT_GE(indexes.size(), 5u);
+  EXPECT_EQ(*indexes.begin(), 0);
+  EXPECT_EQ(*indexes.rbegin(), static_cast<int64_t>(indexes.size()) - 1);
+  EXPECT_NE(familyNamed(got, "Noto Sans CJK JP"), nullptr);
+}
+
+TEST(ScanPosixTest, ListedSetHidesOnlyUnlistedSystemFaces) {
+  if (!allInstalled({dejavu, dejavuBold})) GTEST_SKIP() << dejavu << " is not installed";
+  fixtures::TempFolder home;
+  std::filesystem::create_directories(home.path() + "/.fonts");
+  std::string own = home.path() + "/.fonts/DejaVuSans.ttf";
+  std::filesystem::copy_file(dejavu, own);
+  Env env{"linux", home.path(), {}};
+  Result got =
+      Scan("fontconfig", {dejavu, dejavuBold, own}, {"DejaVuSans-Bold"}, std::nullopt, env);
+  // The system's DejaVuSans is not listed: hidden. The user's copy of it is theirs: shown.
+  EXPECT_EQ(got.Hidden.Families, 1);
+  EXPECT_EQ(got.Hidden.Fonts, 1);
+  ASSERT_EQ(got.Families.size(), 1u);
+  ASSERT_EQ(got.Families[0].Faces.size(), 2u);
+  EXPECT_EQ(got.Families[0].Faces[0]->Path, own);
+  EXPECT_EQ(got.Families[0].Faces[1]->Path, dejavuBold);
+  EXPECT_EQ(got.Families[0].Origin, "own");
+  EXPECT_EQ(got.Families[0].Sources,
+            (std::vector<std::string>{"Installed by you", "Linux packages"}));
+}
+
+}  // namespace
+}  // namespace catalogue

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <optional>
+#include <ostream>
 #include <string>
 #include <utility>
 #include <vector>
@@ -70,6 +71,10 @@ const FeatureCase kFeatureCases[] = {
      Tags{"liga", "smcp"}},
     {"other tables' feature lists are not read", {{"GDEF", layoutTable({"liga"})}}, Tags{}},
 };
+
+void PrintTo(const FeatureCase& c, std::ostream* os) {
+  *os << c.name;
+}
 
 class FeatureCases : public testing::TestWithParam<FeatureCase> {};
 

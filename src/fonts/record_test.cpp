@@ -4,6 +4,7 @@
 
 #include <memory>
 #include <optional>
+#include <ostream>
 #include <string>
 #include <utility>
 #include <vector>
@@ -91,6 +92,10 @@ const RecordCase kRecordCases[] = {
     {"WOFF version", required(), std::nullopt, 0, 0, 0, 0x774F4646},
     {"collection version", required(), std::nullopt, 0, 0, 0, 0x74746366},
 };
+
+void PrintTo(const RecordCase& c, std::ostream* os) {
+  *os << c.name;
+}
 
 class RecordCases : public testing::TestWithParam<RecordCase> {};
 

@@ -6,13 +6,10 @@
 
 #include "fonts/bytes.h"
 #include "fonts/font_file.h"
+#include "fonts/kinds.h"
 
 namespace fonts {
 namespace {
-
-constexpr uint32_t kSfntTrue = 0x00010000;
-constexpr uint32_t kSfntApple = 0x74727565;  // 'true'
-constexpr uint32_t kSfntCff = 0x4F54544F;    // 'OTTO'
 
 // Where a 'GSUB' or 'GPOS' header keeps its featureListOffset (after version, scriptListOffset).
 constexpr int64_t kFeatureListOffsetAt = 6;
@@ -58,8 +55,7 @@ bool addTags(const FontFile& file, int64_t offset, std::set<std::string>& tags) 
 
 std::optional<std::vector<std::string>> FeaturesOf(const Face& face) {
   if (face.Damaged) return std::nullopt;
-  if (face.Version != kSfntTrue && face.Version != kSfntApple && face.Version != kSfntCff)
-    return std::nullopt;
+  if (!isSfntVersion(face.Version)) return std::nullopt;
   auto file = openFont(face.Path);
   if (!file) return std::nullopt;
   // std::string orders by unsigned bytes, which is the order the pages get.

@@ -6,13 +6,10 @@
 
 #include "fonts/bytes.h"
 #include "fonts/font_file.h"
+#include "fonts/kinds.h"
 
 namespace fonts {
 namespace {
-
-constexpr uint32_t kSfntTrue = 0x00010000;
-constexpr uint32_t kSfntApple = 0x74727565;  // 'true'
-constexpr uint32_t kSfntCff = 0x4F54544F;    // 'OTTO'
 
 // The header a record keeps of 'post': version, italicAngle, underline position and thickness,
 // isFixedPitch and the four memory hints. Written as version 3.0 it claims no glyph names.
@@ -44,8 +41,7 @@ const Table* firstTable(const Face& face, std::string_view tag) {
 // The parts of the record in their order, or none when the face cannot have one.
 std::optional<std::vector<Part>> partsOf(const Face& face) {
   if (face.Damaged) return std::nullopt;
-  if (face.Version != kSfntTrue && face.Version != kSfntApple && face.Version != kSfntCff)
-    return std::nullopt;
+  if (!isSfntVersion(face.Version)) return std::nullopt;
   for (std::string_view tag : RequiredTables)
     if (firstTable(face, tag) == nullptr) return std::nullopt;
   std::vector<Part> parts;

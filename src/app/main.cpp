@@ -1,18 +1,69 @@
-// The program's entry: parses the command line and chooses what this start does.
+// The program's entry: parses the command line and chooses what this start does, in this
+// order: print the version, print the font list, remove the program, hand over to a copy that
+// already runs, serve as the login item, or install and serve.
 #include <cstdio>
-#include <cwchar>
+#include <string>
+#include <vector>
+
+#include "app/app.h"
+#include "app/command_line.h"
+#include "platform/data_files.h"
+#include "platform/process_env.h"
+
+namespace {
+
+int run(const std::vector<std::string>& arguments) {
+  platform::UseBinaryStandardStreams();
+  auto parsed = app::ParseCommandLine(arguments);
+  if (!parsed) {
+    std::fputs(parsed.error().message.c_str(), stderr);
+    std::fflush(stderr);
+    return parsed.error().status;
+  }
+  const app::CommandLine& options = *parsed;
+
+  if (options.version) {
+    std::fputs(MH_VERSION "\n", stdout);
+    std::fflush(stdout);
+    return 0;
+  }
+
+  if (options.list) {
+    // TODO: print the font list (app::printFontList with the Env and the site) once the
+    // catalogue's Installed and Scan are in the program.
+    return 0;
+  }
+
+  app::app helper = app::MakeApp(options, app::environment());
+
+  if (options.uninstall) {
+    helper.log = app::StandardErrorLogger();
+    // Removal arrives with the removal work; until then nothing is taken away.
+    return 0;
+  }
+
+  // The probe for a copy that already answers (and its dialog) arrives with the service.
+
+  (void)platform::MakeFolders(helper.data);
+  helper.log = app::openLog(helper.env);
+
+  if (options.serve) {
+    // The serving loop arrives with the service; the login item ends here until then.
+    return 0;
+  }
+
+  // Installing and serving from a start by hand arrive with the installation work.
+  return 0;
+}
+
+}  // namespace
 
 #ifdef _WIN32
 int wmain(int argc, wchar_t** argv) {
-  for (int i = 1; i < argc; ++i)
-    if (std::wcscmp(argv[i], L"--version") == 0) std::fputs(MH_VERSION "\n", stdout);
-  return 0;
+  return run(platform::ArgumentsOf(argc, argv));
 }
 #else
-#include <cstring>
 int main(int argc, char** argv) {
-  for (int i = 1; i < argc; ++i)
-    if (std::strcmp(argv[i], "--version") == 0) std::fputs(MH_VERSION "\n", stdout);
-  return 0;
+  return run(platform::ArgumentsOf(argc, argv));
 }
 #endif

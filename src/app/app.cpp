@@ -1,0 +1,79 @@
+#include "app/app.h"
+
+#include <utility>
+
+#include "platform/paths.h"
+#include "platform/process_env.h"
+
+namespace app {
+namespace {
+
+std::string_view builtFor() {
+#if defined(_WIN32)
+  return "windows";
+#elif defined(__APPLE__)
+  return "darwin";
+#else
+  return "linux";
+#endif
+}
+
+}  // namespace
+
+app MakeApp(const CommandLine& options, catalogue::Env env) {
+  app made;
+  made.site = withoutTrailingSlashes(options.origin);
+  made.env = std::move(env);
+  made.quiet = options.quiet;
+  made.origins.assign(DefaultOrigins.begin(), DefaultOrigins.end());
+  if (made.site != DefaultOrigins[0]) made.origins.push_back(made.site);
+  for (const auto& origin : options.allowOrigin.values()) made.origins.push_back(origin);
+  if (options.port != 0) {
+    made.ports = {static_cast<uint16_t>(options.port)};
+  } else {
+    made.ports.assign(defaultPorts.begin(), defaultPorts.end());
+  }
+  made.data = dataDir(made.env);
+  return made;
+}
+
+catalogue::Env EnvOf(std::string_view buildOS, std::string home,
+                     const std::vector<std::string>& entries) {
+  catalogue::Env env;
+  // Only two build names differ from the catalogue's; everything else is treated as Linux.
+  if (buildOS == "darwin") {
+    env.OS = "macos";
+  } else if (buildOS == "windows") {
+    env.OS = "windows";
+  } else {
+    env.OS = "linux";
+  }
+  env.Home = std::move(home);
+  for (const auto& entry : entries) {
+    size_t equals = entry.find('=');
+    // Windows keeps hidden entries such as "=C:=C:\x" (each drive's current folder): no name.
+    if (equals == std::string::npos || equals == 0) continue;
+    env.Vars[entry.substr(0, equals)] = entry.substr(equals + 1);
+  }
+  return env;
+}
+
+catalogue::Env environment() {
+  return EnvOf(builtFor(), platform::HomeFolder(), platform::EnvironmentEntries());
+}
+
+std::string localAppData(const catalogue::Env& env) {
+  std::string value = env.get({"LOCALAPPDATA"});
+  if (!value.empty()) return value;
+  return platform::JoinPath({env.Home, "AppData", "Local"});
+}
+
+std::string dataDir(const catalogue::Env& env) {
+  return platform::JoinPath({localAppData(env), "Morvanta Helper"});
+}
+
+std::string logPath(const catalogue::Env& env) {
+  return platform::JoinPath({dataDir(env), "helper.log"});
+}
+
+}  // namespace app

@@ -1,0 +1,58 @@
+// The settings of one start (the app record) and the small services the modes lean on: the
+// constants built into the program, the environment record the catalogue works in, and the
+// data folder and log paths. main.cpp builds the record once; every mode reads it.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "app/command_line.h"
+#include "app/log.h"
+#include "catalogue/records.h"
+
+namespace app {
+
+inline constexpr std::string_view version = MH_VERSION;
+// The site's origin and its www form, fixed when the program is built; the first is also the
+// default of --origin.
+inline constexpr std::array<std::string_view, 2> DefaultOrigins = {MH_DEFAULT_ORIGIN_0,
+                                                                   MH_DEFAULT_ORIGIN_1};
+inline constexpr std::array<uint16_t, 3> defaultPorts = {36687, 36688, 36689};
+
+struct app {
+  std::string site;                  // --origin without its trailing "/"s
+  std::vector<std::string> origins;  // whose pages may read the service, in order
+  std::vector<uint16_t> ports;       // to answer on and to probe
+  catalogue::Env env;
+  std::string data;             // the data folder
+  std::shared_ptr<Logger> log;  // set by the mode; none until then
+  bool quiet = false;           // --quiet
+};
+
+// The record for options and env, its fields made in this order: site, env, quiet, origins
+// (DefaultOrigins, then site unless it is the first of them, then each --allow-origin), ports
+// (defaultPorts, or --port when not 0), data. log stays empty.
+app MakeApp(const CommandLine& options, catalogue::Env env);
+
+// The environment record: OS from the name the program was built for, Home from the platform,
+// Vars from the process environment.
+catalogue::Env environment();
+
+// The environment record made from its parts: buildOS is the name the program was built for
+// ("windows", "darwin", "linux", ...); entries are "NAME=value", split at the first "=", those
+// without one or starting with one skipped, a later name replacing an earlier one.
+catalogue::Env EnvOf(std::string_view buildOS, std::string home,
+                     const std::vector<std::string>& entries);
+
+// LOCALAPPDATA when set and not empty, else the home folder joined with AppData and Local.
+std::string localAppData(const catalogue::Env& env);
+// localAppData joined with "Morvanta Helper".
+std::string dataDir(const catalogue::Env& env);
+// dataDir joined with "helper.log".
+std::string logPath(const catalogue::Env& env);
+
+}  // namespace app

@@ -1,0 +1,161 @@
+#include "app/app.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "platform/paths.h"
+
+#ifdef _WIN32
+#include <windows.h>
+
+#include "platform/text.h"
+#else
+#include <cstdlib>
+#endif
+
+namespace app {
+namespace {
+
+using Strings = std::vector<std::string>;
+const std::string first(DefaultOrigins[0]), second(DefaultOrigins[1]);
+
+CommandLine parsed(const std::vector<std::string>& args) {
+  auto options = ParseCommandLine(args);
+  EXPECT_TRUE(options) << options.error().message;
+  return options ? *options : CommandLine{};
+}
+
+TEST(MakeApp, SiteAndOrigins) {
+  const struct {
+    std::vector<std::string> args;
+    std::string site;
+    Strings origins;
+  } cases[] = {
+      {{}, first, {first, second}},
+      {{"--origin", first + "/"}, first, {first, second}},
+      {{"--origin", second}, second, {first, second, second}},  // the www form comes twice
+      {{"--origin=http://localhost:8787/"},
+       "http://localhost:8787",
+       {first, second, "http://localhost:8787"}},
+      {{"--origin=http://localhost:8787", "--allow-origin=http://a.test/", "--allow-origin",
+        "http://b.test"},
+       "http://localhost:8787",
+       {first, second, "http://localhost:8787", "http://a.test", "http://b.test"}},
+      {{"--allow-origin", first}, first, {first, second, first}},
+  };
+  for (const auto& c : cases) {
+    app made = MakeApp(parsed(c.args), {});
+    EXPECT_EQ(made.site, c.site) << ::testing::PrintToString(c.args);
+    EXPECT_EQ(made.origins, c.origins) << ::testing::PrintToString(c.args);
+  }
+}
+
+TEST(MakeApp, PortsQuietEnvAndData) {
+  catalogue::Env env{"windows", "C:\\Users\\Zo\xc3\xab", {{"LOCALAPPDATA", "D:\\Local"}}};
+  app byDefault = MakeApp(parsed({}), env);
+  EXPECT_EQ(byDefault.ports, (std::vector<uint16_t>{36687, 36688, 36689}));
+  EXPECT_FALSE(byDefault.quiet);
+  EXPECT_EQ(byDefault.env.Home, env.Home);
+  EXPECT_EQ(byDefault.data, dataDir(env));
+  EXPECT_EQ(byDefault.log, nullptr);
+
+  app chosen = MakeApp(parsed({"--port=8080", "--quiet"}), env);
+  EXPECT_EQ(chosen.ports, (std::vector<uint16_t>{8080}));
+  EXPECT_TRUE(chosen.quiet);
+  EXPECT_EQ(MakeApp(parsed({"--port=0"}), env).ports, byDefault.ports);
+}
+
+TEST(EnvOf, SplitsEntriesAtTheFirstEquals) {
+  catalogue::Env env = EnvOf("windows", "C:\\Users\\Zo\xc3\xab",
+                             {"PATH=C:\\bin", "=C:=C:\\work", "NOEQUALS", "A=1=2",
+                              "EMPTY=", "Path=lower case is another name", "A=3", "=", "B=x"});
+  EXPECT_EQ(env.OS, "windows");
+  EXPECT_EQ(env.Home, "C:\\Users\\Zo\xc3\xab");
+  const std::map<std::string, std::string> want = {
+      {"PATH", "C:\\bin"}, {"Path", "lower case is another name"}, {"A", "3"}, {"EMPTY", ""},
+      {"B", "x"},
+  };
+  EXPECT_EQ(env.Vars, want);
+}
+
+TEST(EnvOf, OperatingSystemNames) {
+  const struct {
+    std::string_view build, os;
+  } cases[] = {{"windows", "windows"}, {"darwin", "macos"}, {"linux", "linux"},
+               {"freebsd", "linux"},   {"", "linux"},       {"Windows", "linux"}};
+  for (const auto& c : cases) EXPECT_EQ(EnvOf(c.build, "", {}).OS, c.os) << c.build;
+}
+
+// Sets a variable of this process (UTF-8 name and value) or, with no value, removes it.
+void setVariable(const std::string& name, const char* value) {
+#ifdef _WIN32
+  SetEnvironmentVariableW(platform::Wide(name).c_str(),
+                          value ? platform::Wide(value).c_str() : nullptr);
+#else
+  if (value) {
+    ::setenv(name.c_str(), value, 1);
+  } else {
+    ::unsetenv(name.c_str());
+  }
+#endif
+}
+
+TEST(Environment, IsTheProcessEnvironment) {
+#ifdef _WIN32
+  const std::string homeVariable = "USERPROFILE";
+  const char* home = "C:\\Users\\Zo\xc3\xab";
+#else
+  const std::string homeVariable = "HOME";
+  const char* home = "/home/zo\xc3\xab";
+#endif
+  const std::string savedHome = environment().Vars[homeVariable];
+  setVariable(homeVariable, home);
+  setVariable("MH_TEST_ZO\xc3\x8b", "\xe5\xad\x97 = \xc3\xab");
+  catalogue::Env env = environment();
+  setVariable("MH_TEST_ZO\xc3\x8b", nullptr);
+  setVariable(homeVariable, savedHome.empty() ? nullptr : savedHome.c_str());
+
+#ifdef _WIN32
+  EXPECT_EQ(env.OS, "windows");
+#else
+  EXPECT_EQ(env.OS, "linux");
+#endif
+  EXPECT_EQ(env.Home, home);
+  EXPECT_EQ(env.Vars["MH_TEST_ZO\xc3\x8b"], "\xe5\xad\x97 = \xc3\xab");
+  EXPECT_EQ(env.Vars[homeVariable], home);
+}
+
+TEST(DataPaths, FollowLocalAppDataThenHome) {
+  const struct {
+    std::string home;
+    std::map<std::string, std::string> vars;
+    std::string local;
+  } cases[] = {
+      {"/home/zoë", {{"LOCALAPPDATA", "/data/local"}}, "/data/local"},
+      {"/home/zoë", {{"LOCALAPPDATA", ""}}, platform::JoinPath({"/home/zoë", "AppData", "Local"})},
+      {"/home/zoë",
+       {{"localappdata", "/ignored"}},
+       platform::JoinPath({"/home/zoë", "AppData", "Local"})},
+      {"", {}, platform::JoinPath({"AppData", "Local"})},  // relative, under the working folder
+  };
+  for (const auto& c : cases) {
+    catalogue::Env env{"windows", c.home, c.vars};
+    EXPECT_EQ(localAppData(env), c.local);
+    EXPECT_EQ(dataDir(env), platform::JoinPath({c.local, "Morvanta Helper"}));
+    EXPECT_EQ(logPath(env), platform::JoinPath({c.local, "Morvanta Helper", "helper.log"}));
+  }
+  // Written out in the build's own style, cleaned.
+  catalogue::Env env{"windows", "", {{"LOCALAPPDATA", "C:/Users/Zo\xc3\xab/AppData/Local/"}}};
+#ifdef _WIN32
+  EXPECT_EQ(logPath(env), "C:\\Users\\Zo\xc3\xab\\AppData\\Local\\Morvanta Helper\\helper.log");
+  EXPECT_EQ(dataDir(catalogue::Env{"windows", "", {}}), "AppData\\Local\\Morvanta Helper");
+#else
+  EXPECT_EQ(logPath(env), "C:/Users/Zo\xc3\xab/AppData/Local/Morvanta Helper/helper.log");
+  EXPECT_EQ(dataDir(catalogue::Env{"linux", "", {}}), "AppData/Local/Morvanta Helper");
+#endif
+}
+
+}  // namespace
+}  // namespace app

@@ -1,0 +1,166 @@
+#include "app/command_line.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "app/app.h"
+
+namespace app {
+namespace {
+
+// The parsed options in one line, so that a case names every field it expects at once.
+std::string summary(const CommandLine& o) {
+  std::string s;
+  if (o.serve) s += "serve ";
+  if (o.noOpen) s += "no-open ";
+  if (o.uninstall) s += "uninstall ";
+  if (o.quiet) s += "quiet ";
+  if (o.origin != DefaultOrigins[0]) s += "origin=" + o.origin + " ";
+  if (o.port != 0) s += "port=" + std::to_string(o.port) + " ";
+  if (o.version) s += "version ";
+  if (o.list) s += "list ";
+  if (!o.allowOrigin.values().empty()) s += "allow=" + o.allowOrigin.String() + " ";
+  if (!s.empty()) s.pop_back();
+  return s;
+}
+
+using Args = std::vector<std::string>;
+
+TEST(ParseCommandLine, Accepts) {
+  const struct {
+    Args args;
+    std::string want;
+  } cases[] = {
+      {{}, ""},
+      {{"--serve"}, "serve"},
+      {{"-serve"}, "serve"},
+      {{"--no-open", "-uninstall", "--quiet", "-version", "--list"},
+       "no-open uninstall quiet version list"},
+      // On/off options take a value only after "="; the next argument is not theirs.
+      {{"--serve=false"}, ""},
+      {{"--serve=1"}, "serve"},
+      {{"-serve=0"}, ""},
+      {{"--serve=t", "--list=F"}, "serve"},
+      {{"--serve=True", "--quiet=TRUE", "--list=FALSE"}, "serve quiet"},
+      {{"--serve", "false", "--list"}, "serve"},  // "false" is a non-option: parsing stops
+      {{"--list", "--list=false"}, ""},           // the last one wins
+      // Other options take "=value" or the next argument, whatever it looks like.
+      {{"--origin", "http://localhost:8787/"}, "origin=http://localhost:8787/"},
+      {{"-origin=https://x.test"}, "origin=https://x.test"},
+      {{"--origin", "--list"}, "origin=--list"},
+      {{"--origin="}, "origin="},
+      {{"--port", "8080"}, "port=8080"},
+      {{"--port=65535"}, "port=65535"},
+      {{"--port=+80"}, "port=80"},
+      {{"--port=0", "--port", "-0"}, ""},
+      {{"--port=00443"}, "port=443"},
+      {{"--allow-origin=http://localhost:8787/", "--allow-origin", "https://a.test"},
+       "allow=http://localhost:8787,https://a.test"},
+      // Parsing stops at the first non-option or after "--"; a lone "-" is a non-option.
+      {{"--list", "fonts", "--serve"}, "list"},
+      {{"--list", "--", "--serve"}, "list"},
+      {{"-", "--serve"}, ""},
+      {{"", "--serve"}, ""},
+      // "-psn_" arguments are dropped wherever they stand, even where a value is awaited.
+      {{"-psn_0_123"}, ""},
+      {{"-psn_0_123", "--list"}, "list"},
+      {{"--serve", "-psn_0_1", "--list"}, "serve list"},
+      {{"--origin", "-psn_1_2", "http://x.test"}, "origin=http://x.test"},
+      {{"--", "-psn_0_1"}, ""},
+      {{"--version", "--list", "--uninstall"}, "uninstall version list"},
+  };
+  for (const auto& c : cases) {
+    auto parsed = ParseCommandLine(c.args);
+    ASSERT_TRUE(parsed) << ::testing::PrintToString(c.args) << "\n" << parsed.error().message;
+    EXPECT_EQ(summary(*parsed), c.want) << ::testing::PrintToString(c.args);
+  }
+}
+
+TEST(ParseCommandLine, RefusesWithStatus2AndTheListing) {
+  const struct {
+    Args args;
+    std::string firstLine;
+  } cases[] = {
+      {{"--bogus"}, "option provided but not defined: -bogus"},
+      {{"--serve", "-x=1"}, "option provided but not defined: -x"},
+      {{"--version", "--bogus"}, "option provided but not defined: -bogus"},
+      {{"---serve"}, "bad option syntax: ---serve"},
+      {{"-=1"}, "bad option syntax: -=1"},
+      {{"--=1"}, "bad option syntax: --=1"},
+      {{"--origin"}, "option needs a value: -origin"},
+      {{"--allow-origin", "-psn_0_1"}, "option needs a value: -allow-origin"},
+      {{"--serve=yes"}, "invalid value \"yes\" for option -serve: use true or false"},
+      {{"--list="}, "invalid value \"\" for option -list: use true or false"},
+      {{"--port=65536"},
+       "invalid value \"65536\" for option -port: not a port number (0 to 65535)"},
+      {{"--port", "-1"}, "invalid value \"-1\" for option -port: not a port number (0 to 65535)"},
+      {{"--port=99999999999999999999999"},
+       "invalid value \"99999999999999999999999\" for option -port: not a port number (0 to "
+       "65535)"},
+      {{"--port=80x"}, "invalid value \"80x\" for option -port: not a whole number"},
+      {{"--port=0x50"}, "invalid value \"0x50\" for option -port: not a whole number"},
+      {{"--port", ""}, "invalid value \"\" for option -port: not a whole number"},
+      {{"--port=-"}, "invalid value \"-\" for option -port: not a whole number"},
+      {{"--allow-origin=localhost:8787"},
+       "invalid value \"localhost:8787\" for option -allow-origin: "
+       "an origin such as http://localhost:8787, not localhost:8787"},
+      {{"--allow-origin", "http://localhost:8787/app/"},
+       "invalid value \"http://localhost:8787/app/\" for option -allow-origin: "
+       "an origin such as http://localhost:8787, not http://localhost:8787/app"},
+      // Control characters in a value are shown escaped, not written raw to the terminal.
+      {{"--origin", "x", "--serve=\x1b[2J\"\\"},
+       "invalid value \"\\x1b[2J\\\"\\\\\" for option -serve: use true or false"},
+  };
+  for (const auto& c : cases) {
+    auto parsed = ParseCommandLine(c.args);
+    ASSERT_FALSE(parsed) << ::testing::PrintToString(c.args);
+    EXPECT_EQ(parsed.error().status, 2) << ::testing::PrintToString(c.args);
+    EXPECT_EQ(parsed.error().message, c.firstLine + "\n" + Usage())
+        << ::testing::PrintToString(c.args);
+  }
+}
+
+TEST(ParseCommandLine, HelpListsTheOptionsWithStatus0) {
+  const Args cases[] = {{"-h"}, {"-help"}, {"--help"}, {"--h"}, {"-h=1"}, {"--serve", "-h"}};
+  for (const auto& args : cases) {
+    auto parsed = ParseCommandLine(args);
+    ASSERT_FALSE(parsed) << ::testing::PrintToString(args);
+    EXPECT_EQ(parsed.error().status, 0);
+    EXPECT_EQ(parsed.error().message, Usage());
+  }
+  // After the end of the options "-h" is no request for help.
+  EXPECT_TRUE(ParseCommandLine({"--", "-h"}));
+}
+
+TEST(Usage, ListsEveryOptionInOrderWithUsageAndDefault) {
+  const std::string listing = Usage();
+  const std::string expected[] = {
+      "  -serve\n        run as the login item does: answer the pages, open nothing (default "
+      "off)\n",
+      "  -no-open\n        do not open the Fonts page (default off)\n",
+      "  -uninstall\n        stop, and take the login item, the certificate and the app's files "
+      "away (default off)\n",
+      "  -quiet\n        with --uninstall: show no message (Windows' quiet uninstall) (default "
+      "off)\n",
+      "  -origin text\n        the site (default \"" + std::string(DefaultOrigins[0]) + "\")\n",
+      "  -port number\n        one port to answer on instead of 36687-36689 (tests) (default 0)\n",
+      "  -version\n        print the version (default off)\n",
+      "  -list\n        print the installed fonts as the pages get them (GET /v1/fonts), and stop "
+      "(default off)\n",
+      "  -allow-origin origin\n        another origin that may read the helper (a test server) "
+      "(may be given more than once)\n",
+  };
+  size_t at = 0;
+  for (const auto& entry : expected) {
+    size_t found = listing.find(entry, at);
+    ASSERT_NE(found, std::string::npos) << "missing or out of order:\n"
+                                        << entry << "\nin\n"
+                                        << listing;
+    at = found + entry.size();
+  }
+}
+
+}  // namespace
+}  // namespace app

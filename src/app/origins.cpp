@@ -1,0 +1,49 @@
+// The check is written out rather than run through a regular-expression engine: the pattern
+// ^https?://[^/\s]+$ is small, and a hand check cannot differ between the two builds' engines
+// in what counts as white space (here exactly space, tab, line feed, form feed, carriage return).
+#include "app/origins.h"
+
+namespace app {
+namespace {
+
+bool isBareOrigin(std::string_view value) {
+  std::string_view host;
+  if (value.starts_with("http://")) {
+    host = value.substr(7);
+  } else if (value.starts_with("https://")) {
+    host = value.substr(8);
+  } else {
+    return false;
+  }
+  if (host.empty()) return false;
+  for (char c : host) {
+    if (c == '/' || c == ' ' || c == '\t' || c == '\n' || c == '\f' || c == '\r') return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+std::string_view withoutTrailingSlashes(std::string_view value) {
+  while (!value.empty() && value.back() == '/') value.remove_suffix(1);
+  return value;
+}
+
+std::expected<void, std::string> origins::Set(std::string_view value) {
+  std::string_view origin = withoutTrailingSlashes(value);
+  if (!isBareOrigin(origin))
+    return std::unexpected("an origin such as http://localhost:8787, not " + std::string(origin));
+  values_.emplace_back(origin);
+  return {};
+}
+
+std::string origins::String() const {
+  std::string joined;
+  for (const auto& value : values_) {
+    if (!joined.empty()) joined += ',';
+    joined += value;
+  }
+  return joined;
+}
+
+}  // namespace app

@@ -1,0 +1,91 @@
+#include "platform/data_files.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+
+#include "fixtures/sfnt_builder.h"
+#include "platform/paths.h"
+
+namespace platform {
+namespace {
+
+std::filesystem::path pathOf(const std::string& utf8) {
+  return std::filesystem::path(std::u8string(utf8.begin(), utf8.end()));
+}
+
+std::string contentsOf(const std::string& path) {
+  std::ifstream in(pathOf(path), std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+TEST(MakeFolders, MakesEveryMissingParent) {
+  fixtures::TempFolder root;
+  const std::string deep = JoinPath({root.path(), "Zoë", "AppData", "Local", "Morvanta Helper"});
+  ASSERT_TRUE(MakeFolders(deep)) << deep;
+  EXPECT_TRUE(std::filesystem::is_directory(pathOf(deep)));
+  // Making it again, or with a trailing separator, is no error.
+  EXPECT_TRUE(MakeFolders(deep));
+  EXPECT_TRUE(MakeFolders(deep + "/"));
+}
+
+TEST(MakeFolders, RefusesAFileInTheWay) {
+  fixtures::TempFolder root;
+  const std::string file = root.write("taken", fixtures::Text("x"));
+  EXPECT_FALSE(MakeFolders(file));
+  auto below = MakeFolders(JoinPath({file, "below"}));
+  ASSERT_FALSE(below);
+  EXPECT_NE(below.error().find("taken"), std::string::npos) << below.error();
+}
+
+TEST(FileSize, GivesTheSizeOrNone) {
+  fixtures::TempFolder root;
+  EXPECT_EQ(FileSize(JoinPath({root.path(), "missing"})), std::nullopt);
+  EXPECT_EQ(FileSize(root.write("empty", {})), 0u);
+  EXPECT_EQ(FileSize(root.write("five é", fixtures::Text("12345"))), 5u);
+}
+
+TEST(Truncate, EmptiesAnExistingFileOnly) {
+  fixtures::TempFolder root;
+  const std::string path = root.write("log", fixtures::Text("old lines\n"));
+  ASSERT_TRUE(Truncate(path));
+  EXPECT_EQ(FileSize(path), 0u);
+  const std::string missing = JoinPath({root.path(), "missing"});
+  EXPECT_FALSE(Truncate(missing));
+  EXPECT_FALSE(std::filesystem::exists(pathOf(missing)));  // never made by emptying
+}
+
+TEST(AppendFile, CreatesOrAppendsAndClosesWhenItGoes) {
+  fixtures::TempFolder root;
+  const std::string fresh = JoinPath({root.path(), "fresh.log"});
+  {
+    auto file = AppendFile::Open(fresh);
+    ASSERT_TRUE(file) << file.error();
+    EXPECT_TRUE(file->Write("one\n"));
+    AppendFile moved = std::move(*file);  // the handle travels; the old object writes nothing
+    EXPECT_FALSE(file->Write("lost\n"));
+    EXPECT_TRUE(moved.Write("two\n"));
+  }
+  EXPECT_EQ(contentsOf(fresh), "one\ntwo\n");
+
+  // Two handles on one file both write at its end, never over each other.
+  auto first = AppendFile::Open(fresh);
+  auto second = AppendFile::Open(fresh);
+  ASSERT_TRUE(first && second);
+  EXPECT_TRUE(first->Write("three\n"));
+  EXPECT_TRUE(second->Write("four\n"));
+  EXPECT_TRUE(first->Write("five\n"));
+  EXPECT_EQ(contentsOf(fresh), "one\ntwo\nthree\nfour\nfive\n");
+}
+
+TEST(AppendFile, FailsWhenTheFolderIsMissing) {
+  fixtures::TempFolder root;
+  auto file = AppendFile::Open(JoinPath({root.path(), "no such folder", "x.log"}));
+  ASSERT_FALSE(file);
+  EXPECT_NE(file.error().find("no such folder"), std::string::npos) << file.error();
+}
+
+}  // namespace
+}  // namespace platform

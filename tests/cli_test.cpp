@@ -1,0 +1,85 @@
+// The built program run as a user's system runs it: exit status, standard output and standard
+// error for the command lines that must behave alike on both builds.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "fixtures/run_program.h"
+#include "fixtures/sfnt_builder.h"
+#include "platform/paths.h"
+
+namespace {
+
+using fixtures::RunProgram;
+
+std::string firstLine(const std::string& text) {
+  return text.substr(0, text.find('\n'));
+}
+
+TEST(CommandLine, VersionAndRefusals) {
+  const struct {
+    std::vector<std::string> args;
+    int status;
+    std::string out;
+    std::string errFirstLine;  // empty: nothing on standard error
+  } cases[] = {
+      {{"--version"}, 0, "0.1.3\n", ""},
+      {{"-version"}, 0, "0.1.3\n", ""},
+      {{"--version", "--list"}, 0, "0.1.3\n", ""},
+      {{"--list", "--uninstall", "--version"}, 0, "0.1.3\n", ""},
+      {{"-psn_0_123", "--version"}, 0, "0.1.3\n", ""},
+      {{"--serve=false", "-psn_0_123", "--version"}, 0, "0.1.3\n", ""},
+      {{"--allow-origin=http://localhost:8787/", "--version"}, 0, "0.1.3\n", ""},
+      {{"--origin", "http://zo\xc3\xab.test/", "--version"}, 0, "0.1.3\n", ""},
+      {{"--bogus"}, 2, "", "option provided but not defined: -bogus"},
+      {{"--version", "--bogus"}, 2, "", "option provided but not defined: -bogus"},
+      {{"--allow-origin=localhost:8787"},
+       2,
+       "",
+       "invalid value \"localhost:8787\" for option -allow-origin: an origin such as "
+       "http://localhost:8787, not localhost:8787"},
+      {{"--allow-origin", "http://localhost:8787/fonts", "--version"},
+       2,
+       "",
+       "invalid value \"http://localhost:8787/fonts\" for option -allow-origin: an origin such "
+       "as http://localhost:8787, not http://localhost:8787/fonts"},
+      {{"--port=70000", "--version"},
+       2,
+       "",
+       "invalid value \"70000\" for option -port: not a port number (0 to 65535)"},
+      {{"-h"}, 0, "", "Usage of Morvanta Helper:"},
+      {{"--help", "--version"}, 0, "", "Usage of Morvanta Helper:"},
+  };
+  for (const auto& c : cases) {
+    auto run = RunProgram(c.args);
+    const std::string shown = ::testing::PrintToString(c.args);
+    EXPECT_EQ(run.status, c.status) << shown << "\n" << run.err;
+    EXPECT_EQ(run.out, c.out) << shown;
+    EXPECT_EQ(firstLine(run.err), c.errFirstLine) << shown;
+    if (c.status != 0 || !c.errFirstLine.empty()) {
+      // Refusals and help both come with the whole listing.
+      EXPECT_NE(run.err.find("  -allow-origin origin\n"), std::string::npos) << shown;
+    }
+  }
+}
+
+TEST(CommandLine, StartsThatMakeTheDataFolderAndLog) {
+  fixtures::TempFolder folder;
+  const std::string local = platform::JoinPath({folder.path(), "Zo\xc3\xab", "AppData", "Local"});
+  const std::string log = platform::JoinPath({local, "Morvanta Helper", "helper.log"});
+  // The login item, and a start by hand that stops at the first non-option.
+  for (const std::vector<std::string>& args :
+       {std::vector<std::string>{"--serve", "--allow-origin", "http://localhost:8787/"},
+        std::vector<std::string>{"--no-open", "stop", "--bogus"}}) {
+    auto run = RunProgram(args, {{"LOCALAPPDATA", local}});
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.out, "");
+    EXPECT_TRUE(
+        std::filesystem::exists(std::filesystem::path(std::u8string(log.begin(), log.end()))))
+        << log;
+  }
+}
+
+}  // namespace

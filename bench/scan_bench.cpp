@@ -5,6 +5,8 @@
 
 #include <cstdlib>
 
+#include "catalogue/families.h"
+#include "catalogue/folders.h"
 #include "catalogue/scan.h"
 
 extern char** environ;
@@ -83,5 +85,50 @@ void BM_Scan(benchmark::State& state) {
   report(state, faces, static_cast<int64_t>(installed.files.size()));
 }
 BENCHMARK(BM_Scan)->Arg(0)->Arg(1)->ArgName("windows_rules")->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+namespace {
+
+// The catalogue's own share of a scan, without the reading: the Windows source rules for every
+// face and the grouping into families, over 10,000 made-up faces in 3,000 families.
+void BM_SourcesAndFamilies(benchmark::State& state) {
+  catalogue::Env env{"windows",
+                     "C:\\Users\\u",
+                     {{"WINDIR", "C:\\Windows"}, {"LOCALAPPDATA", "C:\\Users\\u\\AppData\\Local"}}};
+  catalogue::WindowsLists windows;
+  for (int f = 0; f < 3000; f += 3) windows.System.push_back("family" + std::to_string(f));
+  catalogue::OSLists lists{windows};
+  std::vector<fonts::Face> made;
+  for (int i = 0; i < 10000; ++i) {
+    fonts::Face face;
+    int family = i % 3000;
+    face.Path = (i % 2 ? "C:\\Windows\\Fonts\\"
+                       : "C:\\Users\\u\\AppData\\Local\\Microsoft\\Windows\\Fonts\\") +
+                std::string("file") + std::to_string(i) + ".ttf";
+    face.Family = "Family " + std::to_string(family);
+    face.Style = i % 4 ? "Regular" : "Bold";
+    face.PostscriptName = "Family" + std::to_string(family) + "-" + std::to_string(i);
+    face.Weight = 100 * (1 + i % 9);
+    made.push_back(std::move(face));
+  }
+  for (auto _ : state) {
+    catalogue::SourceRules rules(env, lists);
+    std::vector<catalogue::FacePtr> faces;
+    faces.reserve(made.size());
+    for (fonts::Face face : made) {
+      catalogue::Source source = rules.of(face.Path, face.Family);
+      face.Origin = std::move(source.origin);
+      face.Source = std::move(source.label);
+      faces.push_back(std::make_shared<const fonts::Face>(std::move(face)));
+    }
+    auto families = catalogue::FamiliesOf(faces);
+    benchmark::DoNotOptimize(families);
+  }
+  state.counters["per_face"] = benchmark::Counter(
+      static_cast<double>(made.size()),
+      benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+}
+BENCHMARK(BM_SourcesAndFamilies)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -16,6 +16,7 @@
 #include "fonts/bytes.h"
 #include "fonts/features.h"
 #include "fonts/file_of.h"
+#include "fonts/font_file.h"
 #include "fonts/read_font.h"
 #include "fonts/record.h"
 
@@ -139,6 +140,25 @@ TEST(ReadFaces, AFaceTheReaderFindsFlawedHasNoRecord) {
     EXPECT_EQ(FeaturesOf(read.faces[0]).has_value(), c.features);
     EXPECT_EQ(FileOf(read.faces[0]), bytes);
   }
+}
+
+// A 'cmap' of 5 MiB that the file really holds: the face is sound, but its record would pass the
+// limit, so it is refused before any table is read.
+TEST(ReadFaces, AHugeFaceIsRefusedUnread) {
+  fixtures::Face face = fullFace("Huge", {});
+  for (auto& t : face.tables)
+    if (t.tag == "cmap") t.bytes.assign(5 * 1024 * 1024, 0x5A);
+  fixtures::TempFile file(fixtures::Sfnt(face));
+  FontRead read = ReadFont(file.path());
+  ASSERT_EQ(read.faces.size(), 1u) << read.reason;
+  ASSERT_FALSE(read.faces[0].Damaged);
+
+  auto open = openFont(file.path());
+  ASSERT_TRUE(open.has_value()) << open.error();
+  auto record = RecordOf(read.faces[0], *open);
+  ASSERT_FALSE(record.has_value());
+  EXPECT_EQ(record.error(), RecordRefusal::TooLarge);
+  EXPECT_EQ(open->reads(), 0);
 }
 
 // What the record of a face from a real font must be, worked out from its directory alone.

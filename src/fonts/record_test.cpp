@@ -167,8 +167,8 @@ TEST(RecordOf, TheFirstOfADoubledTagCounts) {
   EXPECT_EQ(parsed->find("cmap")->bytes, Pattern(262, 9));
 }
 
-// A face whose tables sum past the limit, inside a file that really holds them: refused without a
-// read, so a huge font never makes the service hold it. The limit itself is allowed.
+// A face whose tables sum past the limit, inside a file that really holds them, is refused without
+// a read, so a huge font never makes the service hold it; a record of exactly the limit is built.
 TEST(RecordOf, RefusesWhatWouldPassTheLimitBeforeReading) {
   struct Case {
     const char* name;
@@ -178,7 +178,6 @@ TEST(RecordOf, RefusesWhatWouldPassTheLimitBeforeReading) {
   // The six parts other than 'cmap' with their padding, and the header of six table records.
   const int64_t others = 96 + 56 + 36 + 8 + 304 + 12 + 16 * 6;
   const Case cases[] = {
-      {"5 MiB cmap", 5 * 1024 * 1024, true},
       {"exactly the limit", MaxRecordBytes - others, false},
       {"one byte more (padded to four)", MaxRecordBytes - others + 1, true},
   };

@@ -7,6 +7,7 @@
 #include "fonts/dfont.h"
 
 #include <algorithm>
+#include <string_view>
 
 #include "fonts/bytes.h"
 
@@ -60,8 +61,13 @@ std::expected<std::vector<Resource>, std::string> dfontFaces(const FontFile& fil
   std::vector<Resource> out;
   for (size_t t = 0; t <= *lastType && out.size() < limit; ++t) {
     const size_t e = *typeList + 2 + ResourceMap::kTypeEntrySize * t;
-    auto type = map.latin1(e, 4);
-    if (!type || *type != "sfnt") continue;
+    auto type = map.sub(e, 4);
+    // Entries only move further along, so once one is outside the map every later one is too.
+    if (!type) break;
+    if (!std::ranges::equal(type->span(), std::string_view("sfnt"),
+                            [](uint8_t a, char b) { return a == static_cast<uint8_t>(b); })) {
+      continue;
+    }
     auto lastResource = map.u16(e + 4);
     auto refList = map.u16(e + 6);
     if (!lastResource || !refList) return std::unexpected(pastEnd);

@@ -23,6 +23,7 @@ std::expected<std::vector<uint8_t>, std::string> FontFile::read(int64_t offset,
   std::vector<uint8_t> out(static_cast<size_t>(count));
   if (count == 0) return out;
   if (auto done = file_->readAt(offset, out); !done) return std::unexpected(done.error());
+  bytesRead_ += count;
   return out;
 }
 

@@ -33,8 +33,10 @@ class FontFile {
   // Exactly count new bytes from offset, or ErrPastEnd when offset or count is negative or
   // offset + count passes size(), or the system's error when fewer bytes arrive.
   std::expected<std::vector<uint8_t>, std::string> read(int64_t offset, int64_t count) const;
-  // How many reads this file has served (tests hold the reader to its budget with it).
+  // How many reads this file has served (tests hold the reader to its budget with it), and how
+  // many bytes they returned (benchmarks report it).
   int64_t reads() const { return reads_; }
+  int64_t bytesRead() const { return bytesRead_; }
 
  private:
   friend std::expected<FontFile, std::string> openFont(const std::string& path);
@@ -42,6 +44,7 @@ class FontFile {
   std::unique_ptr<platform::ReadOnlyFile> file_;
   int64_t size_ = 0;
   mutable int64_t reads_ = 0;
+  mutable int64_t bytesRead_ = 0;
 };
 
 // Opens path (UTF-8) read-only; fails with the system's error, or ErrNotAFile when it is not a

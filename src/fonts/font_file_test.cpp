@@ -50,6 +50,7 @@ TEST(FontFileTest, ReadIsBoundedByTheSizeWithoutOverflow) {
     }
   }
   EXPECT_EQ(f->reads(), static_cast<int64_t>(std::size(cases)));
+  EXPECT_EQ(f->bytesRead(), 10 + 1);  // only the reads that returned bytes
 }
 
 TEST(FontFileTest, OpenRefusesFoldersAndReportsMissingFiles) {

@@ -26,6 +26,11 @@ FontRead unreadable() {
 FontRead ReadFont(const std::string& path) {
   auto file = openFont(path);
   if (!file) return {};
+  return ReadOpenFont(*file, path);
+}
+
+FontRead ReadOpenFont(const FontFile& opened, const std::string& path) {
+  const FontFile* file = &opened;
   if (file->size() < kMinFontFile) return {};
   auto head = file->read(0, std::min(kHeadBytes, file->size()));
   if (!head) return unreadable();

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "fonts/face.h"
+#include "fonts/font_file.h"
 
 namespace fonts {
 
@@ -16,5 +17,9 @@ struct FontRead {
 };
 
 FontRead ReadFont(const std::string& path);
+
+// ReadFont on a file already opened for path, so that a caller can count what it costs
+// (FontFile::reads, FontFile::bytesRead): tests and benchmarks.
+FontRead ReadOpenFont(const FontFile& file, const std::string& path);
 
 }  // namespace fonts

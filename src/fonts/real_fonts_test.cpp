@@ -70,6 +70,21 @@ TEST(RealFontsTest, TrueTypeOpenTypeAndVariableFaces) {
   }
 }
 
+// A real file is never read whole: the head, then at most five reads per face.
+TEST(RealFontsTest, ReadsOnlyWhatItDescribes) {
+  for (const char* file :
+       {"truetype/dejavu/DejaVuSans.ttf", "opentype/noto/NotoSansCJK-Bold.ttc"}) {
+    auto opened = openFont(fontPath(file));
+    ASSERT_TRUE(opened) << file;
+    FontRead r = ReadOpenFont(*opened, fontPath(file));
+    ASSERT_FALSE(r.faces.empty()) << file;
+    const int64_t faces = static_cast<int64_t>(r.faces.size());
+    const int64_t container = r.faces[0].Kind == "ttc" ? 2 : 0;
+    EXPECT_LE(opened->reads(), 1 + container + 5 * faces) << file;
+    EXPECT_LT(opened->bytesRead() * 10, opened->size()) << file;
+  }
+}
+
 TEST(RealFontsTest, CollectionsWithLargeNameTables) {
   FontRead r = readInstalled("opentype/noto/NotoSansCJK-Bold.ttc");
   ASSERT_EQ(r.faces.size(), 10u) << r.reason;

@@ -70,6 +70,12 @@ bool IsUnlisted(const fonts::Face& face, std::string_view origin,
          !face.PostscriptName.empty() && !listed.contains(face.PostscriptName);
 }
 
+std::string hiddenNameOf(const fonts::Face& face) {
+  if (!face.PostscriptName.empty()) return face.PostscriptName;
+  if (!face.FullName.empty()) return face.FullName;
+  return face.Path + "#" + std::to_string(face.Index < 0 ? 0 : face.Index);
+}
+
 std::vector<Family> FamiliesOf(const std::vector<FacePtr>& faces) {
   struct Group {
     std::string name;

@@ -23,6 +23,10 @@ bool IsHidden(const fonts::Face& face);
 bool IsUnlisted(const fonts::Face& face, std::string_view origin,
                 const std::set<std::string>& listed);
 
+// The name a hidden face is counted under within its family: its PostscriptName; else its
+// FullName; else its Path, "#" and its Index (0 for a whole-file face).
+std::string hiddenNameOf(const fonts::Face& face);
+
 // The families of faces (in scan order, Origin and Source set), ordered by lower-cased name,
 // then name. The faces are shared, not copied.
 std::vector<Family> FamiliesOf(const std::vector<FacePtr>& faces);

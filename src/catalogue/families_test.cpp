@@ -185,5 +185,23 @@ TEST(FamiliesTest, HiddenAndUnlisted) {
   }
 }
 
+TEST(FamiliesTest, HiddenNameOf) {
+  struct Case {
+    Made face;
+    int64_t index;
+    std::string want;
+  } cases[] = {
+      {{.tag = "C:\\f.ttc", .postscript = "PS", .full = "Full"}, 3, "PS"},
+      {{.tag = "C:\\f.ttc", .full = "Full"}, 3, "Full"},
+      {{.tag = "C:\\f.ttc"}, 3, "C:\\f.ttc#3"},
+      {{.tag = "/x/f.ttf"}, -1, "/x/f.ttf#0"},  // a whole-file face counts as the first
+  };
+  for (const auto& c : cases) {
+    fonts::Face face = *faceOf(c.face);
+    face.Index = c.index;
+    EXPECT_EQ(hiddenNameOf(face), c.want);
+  }
+}
+
 }  // namespace
 }  // namespace catalogue

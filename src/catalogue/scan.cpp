@@ -9,17 +9,6 @@
 #include "fonts/read_font.h"
 
 namespace catalogue {
-namespace {
-
-// The name a hidden face is counted under within its family.
-std::string hiddenNameOf(const fonts::Face& face, const std::string& path) {
-  if (!face.PostscriptName.empty()) return face.PostscriptName;
-  if (!face.FullName.empty()) return face.FullName;
-  return path + "#" + std::to_string(face.Index < 0 ? 0 : face.Index);
-}
-
-}  // namespace
-
 Result Scan(const std::string& how, const std::vector<std::string>& files,
             const std::set<std::string>& listed, const std::optional<OSLists>& lists,
             const Env& env) {
@@ -42,7 +31,7 @@ Result Scan(const std::string& how, const std::vector<std::string>& files,
       const std::string& name = face.Family.empty() ? face.FullName : face.Family;
       Source source = sources.of(path, name);
       if (IsHidden(face) || IsUnlisted(face, source.origin, listed)) {
-        hidden[FamilyKey(displayName(face))].insert(hiddenNameOf(face, path));
+        hidden[FamilyKey(displayName(face))].insert(hiddenNameOf(face));
         continue;
       }
       face.Origin = std::move(source.origin);

@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <string>
 
+#include "fonts/bytes.h"
 #include "fonts/features.h"
 #include "fonts/file_of.h"
 #include "fonts/read_font.h"
@@ -61,10 +62,25 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     check((face.Index == -1) == (face.Kind == "otf" || face.Kind == "ttf"));
     check(face.End <= static_cast<int64_t>(size));
 
-    // What the service asks of a face once it is listed.
-    (void)fonts::RecordOf(face);
-    (void)fonts::FeaturesOf(face);
-    (void)fonts::FileOf(face);
+    // What the service asks of a face once it is listed, and what each answer promises.
+    if (auto record = fonts::RecordOf(face)) {
+      check(!face.Damaged);
+      check(record->size() % 4 == 0 && record->size() <= fonts::MaxRecordBytes);
+      const fonts::Bytes r(*record);
+      check(r.u32(0) == face.Version);
+      check(r.u16(4) >= 6 && r.u16(4) <= 8);
+    }
+    if (auto tags = fonts::FeaturesOf(face)) {
+      check(!face.Damaged);
+      for (size_t i = 0; i < tags->size(); ++i) {
+        check((*tags)[i].size() == 4);
+        check(i == 0 || (*tags)[i - 1] < (*tags)[i]);
+      }
+    }
+    if (auto bytes = fonts::FileOf(face)) {
+      const int64_t want = face.Kind == "dfont" ? face.End - face.Base : static_cast<int64_t>(size);
+      check(!bytes->empty() && static_cast<int64_t>(bytes->size()) == want);
+    }
   }
   return 0;
 }

@@ -1,5 +1,8 @@
 #include "fonts/file_of.h"
 
+#include <new>
+#include <utility>
+
 #include "fonts/font_file.h"
 
 namespace fonts {
@@ -19,9 +22,14 @@ std::optional<std::vector<uint8_t>> FileOf(const Face& face, const FontFile& fil
     to = face.End;
   }
   if (from < 0 || from >= to || to > file.size()) return std::nullopt;
-  auto bytes = file.read(from, to - from);
-  if (!bytes) return std::nullopt;
-  return *std::move(bytes);
+  // A file too big to hold is an answer of none, not an exception in a request task.
+  try {
+    auto bytes = file.read(from, to - from);
+    if (!bytes) return std::nullopt;
+    return *std::move(bytes);
+  } catch (const std::bad_alloc&) {
+    return std::nullopt;
+  }
 }
 
 }  // namespace fonts

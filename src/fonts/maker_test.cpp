@@ -72,3 +72,27 @@ TEST(MakerTest, RanksAndDecodingOfEachPlatform) {
 
 }  // namespace
 }  // namespace fonts
+
+namespace fonts {
+namespace {
+
+// A small table can point thousands of records at one long string; the maker's text stays
+// bounded instead of growing to tens of megabytes.
+TEST(MakerTest, OverlappingRecordsCannotBlowUpTheWords) {
+  constexpr size_t kRecords = 1000;
+  constexpr uint16_t kLength = 60000;
+  fixtures::Bytes table;
+  fixtures::PutU16(table, 0);
+  fixtures::PutU16(table, kRecords);
+  fixtures::PutU16(table, 6 + 12 * kRecords);
+  for (size_t i = 0; i < kRecords; ++i) {
+    for (uint32_t v : {3u, 1u, 0x409u, 8u, uint32_t{kLength}, 0u}) fixtures::PutU16(table, v);
+  }
+  for (size_t i = 0; i < kLength / 2; ++i) fixtures::PutU16(table, 'a');
+  Maker m = makerInfo(parseNameRecords(table), "");
+  EXPECT_EQ(m.Manufacturer, std::string(kLength / 2, 'a'));
+  EXPECT_LE(m.Words.size(), 3 * kDecodeBudget);
+}
+
+}  // namespace
+}  // namespace fonts

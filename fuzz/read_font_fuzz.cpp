@@ -56,13 +56,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
   const fonts::FontRead read = fonts::ReadFont(path);
   check(read.faces.empty() || (read.isFont && read.reason.empty()));
+  size_t served = 0;
   for (const fonts::Face& face : read.faces) {
     check(!face.Family.empty() || !face.FullName.empty() || !face.PostscriptName.empty());
     check(face.Weight >= 1 && face.Weight <= 1000);
     check((face.Index == -1) == (face.Kind == "otf" || face.Kind == "ttf"));
     check(face.End <= static_cast<int64_t>(size));
 
-    // What the service asks of a face once it is listed, and what each answer promises.
+    // What the service asks of a face once it is listed, and what each answer promises; only
+    // for the first few faces, since each call reopens and rereads the file and a collection
+    // can hold 256 of them.
+    if (++served > 4) continue;
     if (auto record = fonts::RecordOf(face)) {
       check(!face.Damaged);
       check(record->size() % 4 == 0 && record->size() <= fonts::MaxRecordBytes);

@@ -1,33 +1,148 @@
-// The writer is nlohmann/json's, with invalid UTF-8 replaced rather than refused; a second pass
-// adds the HTML-safe escapes that nlohmann does not make.
+// Written by hand rather than through nlohmann's dump: the font list is the program's largest
+// answer, and building a tree of 10,000 faces only to print it cost thirty times the budget. The
+// escaping lives in one function so that every answer escapes alike.
 #include "service/json.h"
 
-#include <string_view>
+#include <array>
+#include <charconv>
 
 namespace service {
 namespace {
 
-// After nlohmann's dump the text is valid UTF-8 and "<", ">", "&" and the bytes of U+2028 and
-// U+2029 can stand only inside strings (keys included), so escaping them over the whole text is
-// exact.
-std::string htmlSafe(std::string text) {
-  size_t extra = 0;
-  for (size_t i = 0; i < text.size(); ++i) {
-    char c = text[i];
-    if (c == '<' || c == '>' || c == '&') {
-      extra += 5;
-    } else if (c == '\xE2' && i + 2 < text.size() && text[i + 1] == '\x80' &&
-               (text[i + 2] == '\xA8' || text[i + 2] == '\xA9')) {
-      extra += 3;
-    }
-  }
-  if (extra == 0) return text;
+constexpr char kHex[] = "0123456789abcdef";
 
-  std::string out;
-  out.reserve(text.size() + extra);
-  for (size_t i = 0; i < text.size(); ++i) {
-    char c = text[i];
+// The length of the well-formed UTF-8 sequence at s[i] (whose first byte is 0x80 or above), or,
+// as a negative number, the length of its maximal ill-formed prefix: the bytes that one U+FFFD
+// replaces before reading goes on at the byte that broke the sequence.
+int sequenceAt(std::string_view s, size_t i) {
+  auto byte = [&](size_t k) { return static_cast<unsigned char>(s[k]); };
+  const unsigned char lead = byte(i);
+  int length;
+  unsigned char low = 0x80, high = 0xBF;  // the range of the second byte
+  if (lead >= 0xC2 && lead <= 0xDF) {
+    length = 2;
+  } else if (lead >= 0xE0 && lead <= 0xEF) {
+    length = 3;
+    if (lead == 0xE0) low = 0xA0;   // no overlong forms
+    if (lead == 0xED) high = 0x9F;  // no surrogates
+  } else if (lead >= 0xF0 && lead <= 0xF4) {
+    length = 4;
+    if (lead == 0xF0) low = 0x90;
+    if (lead == 0xF4) high = 0x8F;  // nothing above U+10FFFF
+  } else {
+    return -1;
+  }
+  for (int k = 1; k < length; ++k) {
+    if (i + k >= s.size()) return -k;
+    unsigned char c = byte(i + k);
+    if (k == 1 ? (c < low || c > high) : (c < 0x80 || c > 0xBF)) return -k;
+  }
+  return length;
+}
+
+void writeTree(JSONWriter& w, const JSON& value) {
+  switch (value.type()) {
+    case JSON::value_t::object:
+      w.beginObject();
+      for (const auto& [name, item] : value.items()) {
+        w.key(name);
+        writeTree(w, item);
+      }
+      w.endObject();
+      break;
+    case JSON::value_t::array:
+      w.beginArray();
+      for (const auto& item : value) writeTree(w, item);
+      w.endArray();
+      break;
+    case JSON::value_t::string:
+      w.string(value.get_ref<const std::string&>());
+      break;
+    case JSON::value_t::boolean:
+      w.boolean(value.get<bool>());
+      break;
+    case JSON::value_t::number_integer:
+      w.integer(value.get<int64_t>());
+      break;
+    case JSON::value_t::number_unsigned:
+      w.number(value.dump());
+      break;
+    case JSON::value_t::number_float:
+      w.number(value.dump());
+      break;
+    default:
+      w.null();
+      break;  // null, and the binary and discarded values JSON has no form for
+  }
+}
+
+}  // namespace
+
+void AppendJSONString(std::string& out, std::string_view s) {
+  // Bytes that need a look: controls, '"', '\\', the HTML three, and every byte of a multi-byte
+  // sequence. Runs of other bytes are copied in one append.
+  static constexpr auto special = [] {
+    std::array<bool, 256> t{};
+    for (int c = 0; c < 0x20; ++c) t[c] = true;
+    for (int c = 0x80; c < 0x100; ++c) t[c] = true;
+    for (unsigned char c : {'"', '\\', '<', '>', '&'}) t[c] = true;
+    return t;
+  }();
+
+  out += '"';
+  size_t done = 0;  // s[done, i) is waiting to be copied as it is
+  size_t i = 0;
+  auto flush = [&] { out.append(s.data() + done, i - done); };
+  const char* const data = s.data();
+  const size_t size = s.size();
+  while (i < size) {
+    while (i < size && !special[static_cast<unsigned char>(data[i])]) ++i;
+    if (i == size) break;
+    const unsigned char c = static_cast<unsigned char>(data[i]);
+    if (c >= 0x80) {
+      int n = sequenceAt(s, i);
+      if (n > 0) {
+        // U+2028 and U+2029 end a line in JavaScript source.
+        if (n == 3 && c == 0xE2 && s[i + 1] == '\x80' &&
+            (s[i + 2] == '\xA8' || s[i + 2] == '\xA9')) {
+          flush();
+          out += s[i + 2] == '\xA8' ? "\\u2028" : "\\u2029";
+          i += 3;
+          done = i;
+        } else {
+          i += static_cast<size_t>(n);
+        }
+      } else {
+        flush();
+        out += "\xEF\xBF\xBD";
+        i += static_cast<size_t>(-n);
+        done = i;
+      }
+      continue;
+    }
+    flush();
     switch (c) {
+      case '"':
+        out += "\\\"";
+        break;
+      case '\\':
+        out += "\\\\";
+        break;
+      case '\b':
+        out += "\\b";
+        break;
+      case '\f':
+        out += "\\f";
+        break;
+      case '\n':
+        out += "\\n";
+        break;
+      case '\r':
+        out += "\\r";
+        break;
+      case '\t':
+        out += "\\t";
+        break;
       case '<':
         out += "\\u003c";
         break;
@@ -37,34 +152,113 @@ std::string htmlSafe(std::string text) {
       case '&':
         out += "\\u0026";
         break;
-      case '\xE2':
-        if (i + 2 < text.size() && text[i + 1] == '\x80' &&
-            (text[i + 2] == '\xA8' || text[i + 2] == '\xA9')) {
-          out += text[i + 2] == '\xA8' ? "\\u2028" : "\\u2029";
-          i += 2;
-          break;
-        }
-        out += c;
-        break;
-      default:
-        out += c;
+      default: {
+        const char u[] = {'\\', 'u', '0', '0', kHex[c >> 4], kHex[c & 15]};
+        out.append(u, sizeof u);
+      }
     }
+    ++i;
+    done = i;
   }
-  return out;
+  flush();
+  out += '"';
 }
 
-std::string write(const JSON& value, int indent) {
-  return htmlSafe(value.dump(indent, ' ', false, nlohmann::json::error_handler_t::replace));
+void JSONWriter::newline() {
+  out_ += '\n';
+  out_.append(2 * counts_.size(), ' ');
 }
 
-}  // namespace
+void JSONWriter::beforeValue() {
+  if (afterKey_) {
+    afterKey_ = false;
+    return;
+  }
+  if (counts_.empty()) return;
+  if (counts_.back()++ > 0) out_ += ',';
+  if (indented_) newline();
+}
+
+void JSONWriter::open(char bracket) {
+  beforeValue();
+  out_ += bracket;
+  counts_.push_back(0);
+}
+
+void JSONWriter::close(char bracket) {
+  const int count = counts_.empty() ? 0 : counts_.back();
+  if (!counts_.empty()) counts_.pop_back();
+  if (indented_ && count > 0) newline();
+  out_ += bracket;
+}
+
+void JSONWriter::beginObject() {
+  open('{');
+}
+void JSONWriter::endObject() {
+  close('}');
+}
+void JSONWriter::beginArray() {
+  open('[');
+}
+void JSONWriter::endArray() {
+  close(']');
+}
+
+void JSONWriter::key(std::string_view name) {
+  beforeValue();
+  AppendJSONString(out_, name);
+  out_ += indented_ ? ": " : ":";
+  afterKey_ = true;
+}
+
+void JSONWriter::string(std::string_view text) {
+  beforeValue();
+  AppendJSONString(out_, text);
+}
+
+void JSONWriter::integer(int64_t value) {
+  beforeValue();
+  char digits[24];
+  auto end = std::to_chars(digits, digits + sizeof digits, value).ptr;
+  out_.append(digits, end);
+}
+
+void JSONWriter::boolean(bool value) {
+  beforeValue();
+  out_ += value ? "true" : "false";
+}
+
+void JSONWriter::null() {
+  beforeValue();
+  out_ += "null";
+}
+
+void JSONWriter::number(std::string_view token) {
+  beforeValue();
+  out_ += token;
+}
+
+void JSONWriter::reserve(size_t bytes) {
+  out_.reserve(bytes);
+}
+
+std::string JSONWriter::take() {
+  counts_.clear();
+  afterKey_ = false;
+  return std::exchange(out_, {});
+}
 
 std::string WriteJSON(const JSON& value) {
-  return write(value, -1);
+  JSONWriter w;
+  writeTree(w, value);
+  return w.take();
 }
 
 std::string WriteIndentedJSON(const JSON& value) {
-  return write(value, 2);
+  JSONWriter w(true);
+  writeTree(w, value);
+  return w.take();
 }
 
 }  // namespace service

@@ -69,5 +69,24 @@ TEST(WriteJSON, CompactAndIndentedForms) {
             "}");
 }
 
+// nlohmann's dump is an independent reference for the layout wherever no escape of ours applies.
+TEST(WriteJSON, LayoutMatchesReferenceDump) {
+  const JSON trees[] = {
+      JSON::object(),
+      JSON::array(),
+      JSON(nullptr),
+      JSON(0),
+      JSON(false),
+      JSON("text"),
+      JSON::parse(R"({"a":[1,[2,[]],{"b":{},"c":[{"d":null}]}],"e":"f"})"),
+      JSON::parse(R"([[[[]]],{},[{}],-1,true,"x y"])"),
+      JSON::parse(R"({"os":"linux","families":[{"name":"N","faces":[{"id":"0a","index":null}]}]})"),
+  };
+  for (const auto& tree : trees) {
+    EXPECT_EQ(WriteJSON(tree), tree.dump());
+    EXPECT_EQ(WriteIndentedJSON(tree), tree.dump(2));
+  }
+}
+
 }  // namespace
 }  // namespace service

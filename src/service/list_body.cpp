@@ -5,10 +5,6 @@
 namespace service {
 namespace {
 
-JSON textOrNull(const std::optional<std::string>& text) {
-  return text ? JSON(*text) : JSON(nullptr);
-}
-
 faceJSON faceOf(const fonts::Face& face, const std::string& familyName, std::string id) {
   faceJSON out;
   out.ID = std::move(id);
@@ -68,58 +64,114 @@ FontList ListOf(const catalogue::Result& result) {
   return list;
 }
 
-JSON JSONOf(const fonts::Maker& maker) {
-  JSON out = JSON::object();
-  out["code"] = maker.Code;
-  out["manufacturer"] = maker.Manufacturer;
-  out["url"] = maker.URL;
-  out["words"] = maker.Words;
-  return out;
+namespace {
+
+void writeMaker(JSONWriter& w, const fonts::Maker& maker) {
+  w.beginObject();
+  w.key("code");
+  w.string(maker.Code);
+  w.key("manufacturer");
+  w.string(maker.Manufacturer);
+  w.key("url");
+  w.string(maker.URL);
+  w.key("words");
+  w.string(maker.Words);
+  w.endObject();
 }
 
-JSON JSONOf(const faceJSON& face) {
-  JSON out = JSON::object();
-  out["id"] = face.ID;
-  out["family"] = face.Family;
-  out["style"] = face.Style;
-  out["fullName"] = face.FullName;
-  out["postscriptName"] = face.PostscriptName;
-  out["weight"] = face.Weight;
-  out["italic"] = face.Italic;
-  out["variable"] = face.Variable;
-  out["index"] = face.Index ? JSON(*face.Index) : JSON(nullptr);
-  out["format"] = face.Format;
-  out["origin"] = textOrNull(face.Origin);
-  out["source"] = textOrNull(face.Source);
-  return out;
+void writeNullable(JSONWriter& w, const std::optional<std::string>& text) {
+  if (text) {
+    w.string(*text);
+  } else {
+    w.null();
+  }
 }
 
-JSON JSONOf(const familyJSON& family) {
-  JSON out = JSON::object();
-  out["name"] = family.Name;
-  out["origin"] = textOrNull(family.Origin);
-  out["sources"] = JSON::array();
-  for (const auto& source : family.Sources) out["sources"].push_back(source);
-  out["maker"] = JSONOf(family.Maker);
-  JSON faces = JSON::array();
-  for (const auto& face : family.Faces) faces.push_back(JSONOf(face));
-  out["faces"] = std::move(faces);
-  return out;
+void writeFace(JSONWriter& w, const faceJSON& face) {
+  w.beginObject();
+  w.key("id");
+  w.string(face.ID);
+  w.key("family");
+  w.string(face.Family);
+  w.key("style");
+  w.string(face.Style);
+  w.key("fullName");
+  w.string(face.FullName);
+  w.key("postscriptName");
+  w.string(face.PostscriptName);
+  w.key("weight");
+  w.integer(face.Weight);
+  w.key("italic");
+  w.boolean(face.Italic);
+  w.key("variable");
+  w.boolean(face.Variable);
+  w.key("index");
+  if (face.Index) {
+    w.integer(*face.Index);
+  } else {
+    w.null();
+  }
+  w.key("format");
+  w.string(face.Format);
+  w.key("origin");
+  writeNullable(w, face.Origin);
+  w.key("source");
+  writeNullable(w, face.Source);
+  w.endObject();
 }
 
-JSON JSONOf(const Body& body) {
-  JSON out = JSON::object();
-  out["os"] = body.OS;
-  out["read_from"] = body.ReadFrom;
-  JSON families = JSON::array();
-  for (const auto& family : body.Families) families.push_back(JSONOf(family));
-  out["families"] = std::move(families);
-  out["skipped"] = body.Skipped;
-  JSON hidden = JSON::object();
-  hidden["families"] = body.Hidden.Families;
-  hidden["fonts"] = body.Hidden.Fonts;
-  out["hidden"] = std::move(hidden);
-  return out;
+void writeFamily(JSONWriter& w, const familyJSON& family) {
+  w.beginObject();
+  w.key("name");
+  w.string(family.Name);
+  w.key("origin");
+  writeNullable(w, family.Origin);
+  w.key("sources");
+  w.beginArray();
+  for (const auto& source : family.Sources) w.string(source);
+  w.endArray();
+  w.key("maker");
+  writeMaker(w, family.Maker);
+  w.key("faces");
+  w.beginArray();
+  for (const auto& face : family.Faces) writeFace(w, face);
+  w.endArray();
+  w.endObject();
+}
+
+}  // namespace
+
+void WriteBodyFields(JSONWriter& w, const Body& body) {
+  w.key("os");
+  w.string(body.OS);
+  w.key("read_from");
+  w.string(body.ReadFrom);
+  w.key("families");
+  w.beginArray();
+  for (const auto& family : body.Families) writeFamily(w, family);
+  w.endArray();
+  w.key("skipped");
+  w.integer(body.Skipped);
+  w.key("hidden");
+  w.beginObject();
+  w.key("families");
+  w.integer(body.Hidden.Families);
+  w.key("fonts");
+  w.integer(body.Hidden.Fonts);
+  w.endObject();
+}
+
+std::string BodyJSON(const Body& body, bool indented) {
+  JSONWriter w(indented);
+  // A face takes about 400 bytes compact and 600 indented; a close guess saves the copies of a
+  // growing string on a machine with thousands of faces.
+  size_t faces = 0;
+  for (const auto& family : body.Families) faces += family.Faces.size();
+  w.reserve(256 + body.Families.size() * (indented ? 400 : 250) + faces * (indented ? 640 : 420));
+  w.beginObject();
+  WriteBodyFields(w, body);
+  w.endObject();
+  return w.take();
 }
 
 }  // namespace service

@@ -76,10 +76,11 @@ fonts::Maker makerWords(const std::vector<catalogue::FacePtr>& faces);
 // None for the empty text, otherwise the text.
 std::optional<std::string> nullable(const std::string& text);
 
-// The JSON objects of the records, keys in field order.
-JSON JSONOf(const Body& body);
-JSON JSONOf(const familyJSON& family);
-JSON JSONOf(const faceJSON& face);
-JSON JSONOf(const fonts::Maker& maker);
+// The Body's keys and values, written into an object the caller has begun (GET /v1/fonts puts
+// "app" and "version" ahead of them).
+void WriteBodyFields(JSONWriter& w, const Body& body);
+
+// The Body as one JSON object: compact, or indented by two spaces for --list.
+std::string BodyJSON(const Body& body, bool indented = false);
 
 }  // namespace service

@@ -54,7 +54,7 @@ catalogue::Result result(std::vector<catalogue::Family> families) {
 }
 
 std::string listed(const catalogue::Result& r) {
-  return WriteJSON(JSONOf(ListOf(r).body));
+  return BodyJSON(ListOf(r).body);
 }
 
 TEST(ListOf, EmptyScanKeepsEveryKey) {
@@ -180,6 +180,54 @@ TEST(ListOf, IdsAndTheIdTable) {
   EXPECT_EQ(list.byID.at(FaceID(*upper)), upper);
   for (const auto& fam : fams)
     for (const auto& f : fam.Faces) EXPECT_EQ(FaceID(*list.byID.at(f.ID)), f.ID);
+}
+
+TEST(BodyJSON, IndentedForm) {
+  catalogue::Result r = result({family("F", {makeFace({.path = "/a.ttf"})}, {})});
+  r.How = "folders";
+  FontList list = ListOf(r);
+  const std::string id = list.body.Families[0].Faces[0].ID;
+  EXPECT_EQ(BodyJSON(list.body, true),
+            "{\n"
+            "  \"os\": \"windows\",\n"
+            "  \"read_from\": \"folders\",\n"
+            "  \"families\": [\n"
+            "    {\n"
+            "      \"name\": \"F\",\n"
+            "      \"origin\": \"own\",\n"
+            "      \"sources\": [],\n"
+            "      \"maker\": {\n"
+            "        \"code\": \"\",\n"
+            "        \"manufacturer\": \"\",\n"
+            "        \"url\": \"\",\n"
+            "        \"words\": \"\"\n"
+            "      },\n"
+            "      \"faces\": [\n"
+            "        {\n"
+            "          \"id\": \"" +
+                id +
+                "\",\n"
+                "          \"family\": \"Fam\",\n"
+                "          \"style\": \"Regular\",\n"
+                "          \"fullName\": \"Fam Regular\",\n"
+                "          \"postscriptName\": \"Fam-Regular\",\n"
+                "          \"weight\": 400,\n"
+                "          \"italic\": false,\n"
+                "          \"variable\": false,\n"
+                "          \"index\": null,\n"
+                "          \"format\": \"ttf\",\n"
+                "          \"origin\": \"own\",\n"
+                "          \"source\": \"Installed by you\"\n"
+                "        }\n"
+                "      ]\n"
+                "    }\n"
+                "  ],\n"
+                "  \"skipped\": 0,\n"
+                "  \"hidden\": {\n"
+                "    \"families\": 0,\n"
+                "    \"fonts\": 0\n"
+                "  }\n"
+                "}");
 }
 
 TEST(Nullable, EmptyOnly) {

@@ -2,8 +2,10 @@
 // Called once by --list and by the serving loop until one fetch succeeds; keeps nothing itself.
 #pragma once
 
+#include <chrono>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "catalogue/records.h"
 
@@ -12,5 +14,14 @@ namespace app {
 // The lists, or none when anything goes wrong (no answer in 10 s, a status other than 200, a
 // body over 4 MiB, JSON that cannot be read). Nothing is logged.
 std::optional<catalogue::OSLists> siteLists(const std::string& origin);
+
+// The same with another overall time-out, so that tests need not wait 10 s.
+std::optional<catalogue::OSLists> siteLists(const std::string& origin,
+                                            std::chrono::milliseconds timeout);
+
+// The OSLists of a document's first JSON value, or none when it cannot be read. Keys are matched
+// without regard to ASCII letter case, keys the records do not have are passed over, and a
+// missing or null list is empty.
+std::optional<catalogue::OSLists> readOSLists(std::string_view document);
 
 }  // namespace app

@@ -10,11 +10,22 @@
 #include <unicode/utf16.h>
 
 #include <array>
+#include <climits>
 #include <memory>
 
 namespace platform {
 
+namespace {
+
+// ICU counts in int32_t; texts beyond that are not ours to convert (no font name comes close).
+bool fitsIcu(size_t n) {
+  return n <= static_cast<size_t>(INT32_MAX);
+}
+
+}  // namespace
+
 std::u16string Utf16(std::string_view utf8) {
+  if (!fitsIcu(utf8.size())) return {};
   icu::UnicodeString s = icu::UnicodeString::fromUTF8(
       icu::StringPiece(utf8.data(), static_cast<int32_t>(utf8.size())));
   return std::u16string(s.getBuffer(), static_cast<size_t>(s.length()));
@@ -22,6 +33,7 @@ std::u16string Utf16(std::string_view utf8) {
 
 std::string Utf8(std::u16string_view utf16) {
   // UnicodeString::toUTF8String writes U+FFFD for unpaired surrogates.
+  if (!fitsIcu(utf16.size())) return {};
   icu::UnicodeString s(false, utf16.data(), static_cast<int32_t>(utf16.size()));
   std::string out;
   s.toUTF8String(out);
@@ -73,7 +85,7 @@ UConverter* converterFor(LegacyEncoding encoding) {
 std::optional<std::string> DecodeLegacy(LegacyEncoding encoding, std::span<const uint8_t> bytes) {
   if (bytes.empty()) return std::string();
   UConverter* conv = converterFor(encoding);
-  if (!conv || bytes.size() > INT32_MAX / 2) return std::nullopt;
+  if (!conv || !fitsIcu(bytes.size() * 2 + 1)) return std::nullopt;
   // Every byte gives at most one UTF-16 unit in these code pages; twice that leaves room to spare
   // (a too-small buffer would only make the decode fail, never overrun).
   std::u16string units(bytes.size() * 2 + 1, u'\0');
@@ -89,7 +101,7 @@ std::optional<std::string> DecodeLegacy(LegacyEncoding encoding, std::span<const
 std::string Nfkc(std::string_view utf8) {
   UErrorCode status = U_ZERO_ERROR;
   const icu::Normalizer2* nfkc = icu::Normalizer2::getNFKCInstance(status);
-  if (U_FAILURE(status)) return std::string(utf8);
+  if (U_FAILURE(status) || !fitsIcu(utf8.size())) return std::string(utf8);
   icu::UnicodeString s = icu::UnicodeString::fromUTF8(
       icu::StringPiece(utf8.data(), static_cast<int32_t>(utf8.size())));
   icu::UnicodeString out = nfkc->normalize(s, status);

@@ -45,6 +45,12 @@ TEST(CommandLine, VersionAndRefusals) {
        "",
        "invalid value \"http://localhost:8787/fonts\" for option -allow-origin: an origin such "
        "as http://localhost:8787, not http://localhost:8787/fonts"},
+      // The argument travels through the system's own form (UTF-16 on Windows) and back intact.
+      {{"--allow-origin=zo\xc3\xab.test/\xe5\xad\x97/"},
+       2,
+       "",
+       "invalid value \"zo\xc3\xab.test/\xe5\xad\x97/\" for option -allow-origin: an origin such "
+       "as http://localhost:8787, not zo\xc3\xab.test/\xe5\xad\x97"},
       {{"--port=70000", "--version"},
        2,
        "",

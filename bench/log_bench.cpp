@@ -1,0 +1,32 @@
+// The logger under contention: every hand-out and request line goes through one lock and one
+// write, so this shows what a line costs when several threads log at once.
+#include <benchmark/benchmark.h>
+
+#include <memory>
+#include <string>
+
+#include "app/app.h"
+#include "app/log.h"
+#include "fixtures/sfnt_builder.h"
+
+namespace {
+
+std::shared_ptr<app::Logger> sharedLog;
+std::unique_ptr<fixtures::TempFolder> folder;
+
+void BM_LogLine(benchmark::State& state) {
+  if (state.thread_index() == 0) {
+    folder = std::make_unique<fixtures::TempFolder>();
+    sharedLog = app::openLog(catalogue::Env{"linux", "", {{"LOCALAPPDATA", folder->path()}}});
+  }
+  const std::string message = "Handed Noto Sans CJK JP Regular to the page: https://morvanta.com";
+  for (auto _ : state) sharedLog->Log(message);
+  state.SetItemsProcessed(state.iterations());
+  if (state.thread_index() == 0) {
+    sharedLog.reset();
+    folder.reset();
+  }
+}
+BENCHMARK(BM_LogLine)->Threads(1)->Threads(4)->Threads(16)->UseRealTime();
+
+}  // namespace

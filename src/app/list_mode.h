@@ -11,4 +11,7 @@ namespace app {
 // site is the --origin value with its trailing "/" removed.
 void printFontList(const catalogue::Env& env, const std::string& site);
 
+// What printFontList writes: the Body indented by two spaces, and one line break.
+std::string fontListText(const catalogue::Env& env, const std::string& site);
+
 }  // namespace app

@@ -1,0 +1,32 @@
+#include "app/list_mode.h"
+
+#include <cstdio>
+#include <optional>
+
+#include "app/site_lists.h"
+#include "catalogue/scan.h"
+#include "service/list_body.h"
+
+namespace app {
+
+std::string fontListText(const catalogue::Env& env, const std::string& site) {
+  // The site's lists tell Windows' own fonts from the user's; other systems have no such lists.
+  std::optional<catalogue::OSLists> lists;
+  if (env.OS == "windows") lists = siteLists(site);
+  const catalogue::InstalledFiles installed = catalogue::Installed(env);
+  const catalogue::Result result =
+      catalogue::Scan(installed.how, installed.files, installed.listed, lists, env);
+  std::string text = service::BodyJSON(service::ListOf(result).body, true);
+  text += '\n';
+  return text;
+}
+
+void printFontList(const catalogue::Env& env, const std::string& site) {
+  const std::string text = fontListText(env, site);
+  // One write of the whole text, so that a reader never sees half a list; a failed write has
+  // nowhere to be reported.
+  std::fwrite(text.data(), 1, text.size(), stdout);
+  std::fflush(stdout);
+}
+
+}  // namespace app

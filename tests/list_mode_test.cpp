@@ -1,0 +1,175 @@
+// --list end to end: the real catalogue over this machine's fonts (fontconfig natively, the
+// registry and font folders under Wine), the site's lists from a real local server, and the
+// list text exactly as the program prints it.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <nlohmann/json.hpp>
+#include <set>
+#include <string>
+
+#include "app/app.h"
+#include "app/list_mode.h"
+#include "catalogue/scan.h"
+#include "fixtures/http_server.h"
+#include "fixtures/sfnt_builder.h"
+#include "platform/paths.h"
+
+namespace {
+
+using nlohmann::json;
+
+// Checks what every listed face and family must hold, whatever the machine's fonts are.
+void expectWellFormed(const json& list) {
+  ASSERT_TRUE(list.is_object());
+  // Only the Body's keys: no "app" or "version" as GET /v1/fonts has (their order is checked on
+  // the text).
+  std::set<std::string> keys;
+  for (const auto& [key, value] : list.items()) keys.insert(key);
+  EXPECT_EQ(keys, (std::set<std::string>{"families", "hidden", "os", "read_from", "skipped"}));
+  ASSERT_TRUE(list["families"].is_array());
+  for (const auto& family : list["families"]) {
+    ASSERT_TRUE(family["faces"].is_array()) << family.dump();
+    EXPECT_FALSE(family["faces"].empty()) << family["name"];
+    EXPECT_TRUE(family["sources"].is_array());
+    for (const auto& face : family["faces"]) {
+      const std::string id = face["id"];
+      EXPECT_EQ(id.size(), 16u);
+      EXPECT_EQ(id.find_first_not_of("0123456789abcdef"), std::string::npos) << id;
+      EXPECT_TRUE(face["source"].is_string()) << face.dump();  // the catalogue always sets it
+    }
+  }
+}
+
+void expectIndentedText(const std::string& text) {
+  ASSERT_GE(text.size(), 4u);
+  EXPECT_EQ(text.substr(0, 11), "{\n  \"os\": \"") << text.substr(0, 40);
+  EXPECT_EQ(text.substr(text.size() - 3), "\n}\n");
+  const size_t os = text.find("\n  \"os\":"), from = text.find("\n  \"read_from\":"),
+               families = text.find("\n  \"families\":"), skipped = text.find("\n  \"skipped\":"),
+               hidden = text.find("\n  \"hidden\":");
+  EXPECT_LT(os, from);
+  EXPECT_LT(from, families);
+  EXPECT_LT(families, skipped);
+  EXPECT_LT(skipped, hidden);
+  EXPECT_NE(hidden, std::string::npos);
+}
+
+#ifndef _WIN32
+
+TEST(ListMode, ThisLinuxMachine) {
+  const catalogue::Env env = app::environment();
+  fixtures::HttpServer site;
+  site.on("/os-fonts.json", {200, R"({"windows":{"system":["dejavusans"]}})"});
+
+  const std::string text = app::fontListText(env, site.origin());
+  expectIndentedText(text);
+  const json list = json::parse(text);
+  expectWellFormed(list);
+  EXPECT_EQ(list["os"], "linux");
+  EXPECT_EQ(list["read_from"], "fontconfig");
+  EXPECT_FALSE(list["families"].empty());
+  // The site's lists are about Windows: a Linux list never asks for them.
+  EXPECT_EQ(site.hits("/os-fonts.json"), 0);
+
+  // Every Type 1, bitmap and WOFF file the desktop knows yields no face and is counted.
+  int unreadable = 0;
+  for (const auto& file : catalogue::Installed(env).files) {
+    for (const char* end : {".pfb", ".pfa", ".pcf", ".pcf.gz", ".woff", ".woff2"})
+      if (file.ends_with(end)) {
+        ++unreadable;
+        break;
+      }
+  }
+  EXPECT_GT(unreadable, 0) << "the test machine should have Type 1, bitmap or WOFF fonts";
+  EXPECT_GE(list["skipped"].get<int>(), unreadable);
+
+  // Ids depend on path and index alone: a second scan lists the same text.
+  EXPECT_EQ(app::fontListText(env, site.origin()), text);
+}
+
+#else
+
+const json* familyNamed(const json& list, const std::string& name) {
+  for (const auto& family : list["families"])
+    if (family["name"] == name) return &family;
+  return nullptr;
+}
+
+// Under Wine: the registry lists the fonts Wine registered, and the test adds a Windows folder
+// and a user's Fonts folder of its own through the environment the scan is given.
+class WineList : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    namespace fs = std::filesystem;
+    const fs::path root = fs::u8path(temp_.path());
+    windir_ = platform::JoinPath({temp_.path(), "Windows"});
+    local_ = platform::JoinPath({temp_.path(), "Local"});
+    fs::create_directories(root / "Windows" / "Fonts");
+    fs::create_directories(root / "Local" / "Microsoft" / "Windows" / "Fonts");
+    write(root / "Windows" / "Fonts" / "morvsys.ttf", "Morvanta System Test");
+    write(root / "Local" / "Microsoft" / "Windows" / "Fonts" / "x.ttf", "Morvanta Own Test");
+    env_ = app::environment();
+    env_.Vars["WINDIR"] = windir_;
+    env_.Vars["SystemRoot"] = windir_;
+    env_.Vars["LOCALAPPDATA"] = local_;
+  }
+
+  static void write(const std::filesystem::path& path, const char* family) {
+    const fixtures::Bytes bytes = fixtures::Sfnt(fixtures::NamedFace(family));
+    FILE* f = _wfopen(path.wstring().c_str(), L"wb");
+    ASSERT_NE(f, nullptr);
+    std::fwrite(bytes.data(), 1, bytes.size(), f);
+    std::fclose(f);
+  }
+
+  fixtures::TempFolder temp_;
+  std::string windir_, local_;
+  catalogue::Env env_;
+};
+
+TEST_F(WineList, RegistryOwnAndSystemFonts) {
+  fixtures::HttpServer site;
+  site.on("/os-fonts.json", {200, R"({"windows":{"system":["morvantasystemtest"]}})"});
+  const std::string text = app::fontListText(env_, site.origin());
+  EXPECT_EQ(site.hits("/os-fonts.json"), 1);
+  expectIndentedText(text);
+  const json list = json::parse(text);
+  expectWellFormed(list);
+  EXPECT_EQ(list["os"], "windows");
+  EXPECT_EQ(list["read_from"], "registry");
+  // Wine's registered fonts are there beside the two the test placed.
+  EXPECT_GT(list["families"].size(), 2u);
+
+  const json* own = familyNamed(list, "Morvanta Own Test");
+  ASSERT_NE(own, nullptr) << text.substr(0, 2000);
+  EXPECT_EQ((*own)["origin"], "own");
+  EXPECT_EQ((*own)["sources"], json::array({"Installed by you"}));
+  EXPECT_EQ((*own)["faces"][0]["source"], "Installed by you");
+  EXPECT_EQ((*own)["faces"][0]["format"], "ttf");
+  EXPECT_TRUE((*own)["faces"][0]["index"].is_null());
+
+  const json* system = familyNamed(list, "Morvanta System Test");
+  ASSERT_NE(system, nullptr);
+  EXPECT_EQ((*system)["origin"], "system");
+  EXPECT_EQ((*system)["sources"], json::array({"Windows"}));
+  EXPECT_EQ((*system)["faces"][0]["origin"], "system");
+}
+
+TEST_F(WineList, WithoutTheSiteListsWindowsFontsAreUndecided) {
+  fixtures::HttpServer site;  // answers 404 for everything
+  const json list = json::parse(app::fontListText(env_, site.origin()));
+  EXPECT_EQ(site.hits("/os-fonts.json"), 1);
+  const json* system = familyNamed(list, "Morvanta System Test");
+  ASSERT_NE(system, nullptr);
+  EXPECT_TRUE((*system)["origin"].is_null());
+  EXPECT_EQ((*system)["faces"][0]["source"], "Windows Fonts folder");
+  const json* own = familyNamed(list, "Morvanta Own Test");
+  ASSERT_NE(own, nullptr);
+  EXPECT_EQ((*own)["origin"], "own");
+}
+
+#endif
+
+}  // namespace

@@ -9,7 +9,8 @@
 
 #include <algorithm>
 #include <climits>
-#include <optional>
+
+#include "platform/text.h"
 
 namespace platform {
 namespace {
@@ -33,19 +34,6 @@ std::string lastError(const char* step) {
   return std::string(step) + " failed (" + std::to_string(GetLastError()) + ")";
 }
 
-// The address as UTF-16 for WinHTTP; addresses are ASCII in practice, and anything that does not
-// convert fails the request rather than reaching the wrong host.
-std::optional<std::wstring> wideOf(const std::string& text) {
-  if (text.empty()) return std::wstring();
-  int size = MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, text.data(),
-                                 static_cast<int>(text.size()), nullptr, 0);
-  if (size <= 0) return std::nullopt;
-  std::wstring wide(static_cast<size_t>(size), L'\0');
-  MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, text.data(), static_cast<int>(text.size()),
-                      wide.data(), size);
-  return wide;
-}
-
 using Clock = std::chrono::steady_clock;
 
 // Sets every step's time-out to the time left; false when none is left.
@@ -67,10 +55,7 @@ std::expected<HttpResponse, std::string> HttpGet(const std::string& url,
                                                  std::chrono::milliseconds timeout,
                                                  size_t bodyLimit) {
   const auto deadline = Clock::now() + timeout;
-  if (url.size() > 65536) return std::unexpected("address too long");
-  const auto wide = wideOf(url);
-  if (!wide) return std::unexpected("address is not UTF-8");
-  const std::wstring& wideUrl = *wide;
+  const std::wstring wideUrl = Wide(url);
 
   URL_COMPONENTS parts{};
   parts.dwStructSize = sizeof parts;

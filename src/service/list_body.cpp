@@ -45,6 +45,9 @@ FontList ListOf(const catalogue::Result& result) {
   body.Skipped = static_cast<int64_t>(result.Skipped.size());
   body.Hidden = {result.Hidden.Families, result.Hidden.Fonts};
   body.Families.reserve(result.Families.size());
+  size_t faces = 0;
+  for (const auto& family : result.Families) faces += family.Faces.size();
+  list.byID.reserve(faces);
 
   for (const auto& family : result.Families) {
     familyJSON entry;

@@ -93,14 +93,14 @@ const Option* find(std::string_view name) {
   return nullptr;
 }
 
-// value in double quotes, with quotes, backslashes and control characters escaped so that an
-// odd argument cannot garble the report.
-std::string quoted(std::string_view value) {
+// text with its control characters escaped, so that an odd argument cannot garble the report or
+// the terminal it lands on; inQuotes escapes quotes and backslashes too.
+std::string escaped(std::string_view text, bool inQuotes = false) {
   static constexpr char hex[] = "0123456789abcdef";
-  std::string out = "\"";
-  for (char c : value) {
+  std::string out;
+  for (char c : text) {
     auto byte = static_cast<unsigned char>(c);
-    if (c == '"' || c == '\\') {
+    if (inQuotes && (c == '"' || c == '\\')) {
       out += '\\';
       out += c;
     } else if (byte < 0x20 || byte == 0x7f) {
@@ -111,8 +111,11 @@ std::string quoted(std::string_view value) {
       out += c;
     }
   }
-  out += '"';
   return out;
+}
+
+std::string quoted(std::string_view value) {
+  return '"' + escaped(value, true) + '"';
 }
 
 ParseExit refused(const std::string& reason) {
@@ -179,7 +182,7 @@ std::expected<CommandLine, ParseExit> ParseCommandLine(const std::vector<std::st
       name.remove_prefix(1);
     }
     if (name.empty() || name[0] == '-' || name[0] == '=')
-      return std::unexpected(refused("bad option syntax: " + std::string(argument)));
+      return std::unexpected(refused("bad option syntax: " + escaped(argument)));
 
     std::string_view value;
     bool hasValue = false;
@@ -192,18 +195,18 @@ std::expected<CommandLine, ParseExit> ParseCommandLine(const std::vector<std::st
     const Option* option = find(name);
     if (!option) {
       if (name == "h" || name == "help") return std::unexpected(ParseExit{0, Usage()});
-      return std::unexpected(refused("option provided but not defined: -" + std::string(name)));
+      return std::unexpected(refused("option provided but not defined: -" + escaped(name)));
     }
     if (option->kind == Kind::OnOff) {
       if (!hasValue) value = "true";
     } else if (!hasValue) {
       if (i + 1 >= rest.size())
-        return std::unexpected(refused("option needs a value: -" + std::string(name)));
+        return std::unexpected(refused("option needs a value: -" + escaped(name)));
       value = rest[++i];
     }
     if (auto set = option->set(options, value); !set) {
       return std::unexpected(refused("invalid value " + quoted(value) + " for option -" +
-                                     std::string(name) + ": " + set.error()));
+                                     escaped(name) + ": " + escaped(set.error())));
     }
   }
   return options;

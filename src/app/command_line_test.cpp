@@ -110,6 +110,10 @@ TEST(ParseCommandLine, RefusesWithStatus2AndTheListing) {
        "invalid value \"http://localhost:8787/app/\" for option -allow-origin: "
        "an origin such as http://localhost:8787, not http://localhost:8787/app"},
       // Control characters in a value are shown escaped, not written raw to the terminal.
+      {{"--\x1b[2J"}, "option provided but not defined: -\\x1b[2J"},
+      {{"--allow-origin=http://a\\b\nc"},
+       "invalid value \"http://a\\\\b\\x0ac\" for option -allow-origin: "
+       "an origin such as http://localhost:8787, not http://a\\b\\x0ac"},
       {{"--origin", "x", "--serve=\x1b[2J\"\\"},
        "invalid value \"\\x1b[2J\\\"\\\\\" for option -serve: use true or false"},
   };

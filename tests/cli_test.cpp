@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include <nlohmann/json.hpp>
+
 #include "fixtures/run_program.h"
 #include "fixtures/sfnt_builder.h"
 #include "platform/paths.h"
@@ -85,6 +87,37 @@ TEST(CommandLine, StartsThatMakeTheDataFolderAndLog) {
     EXPECT_TRUE(
         std::filesystem::exists(std::filesystem::path(std::u8string(log.begin(), log.end()))))
         << log;
+  }
+}
+
+// The list as the pages get it, without the "app" and "version" keys, and nothing else touched.
+// The origin is a closed local port, so no site is asked over the network.
+TEST(CommandLine, ListPrintsTheBodyAndTouchesNothing) {
+  fixtures::TempFolder folder;
+  const std::string local = platform::JoinPath({folder.path(), "Local"});
+  for (const std::vector<std::string>& args :
+       {std::vector<std::string>{"--list", "--origin", "http://127.0.0.1:9/"},
+        std::vector<std::string>{"--uninstall", "--list", "--origin=http://127.0.0.1:9"}}) {
+    auto run = RunProgram(args, {{"LOCALAPPDATA", local}});
+    const std::string shown = ::testing::PrintToString(args);
+    EXPECT_EQ(run.status, 0) << shown << "\n" << run.err;
+    EXPECT_EQ(run.err, "") << shown;
+    ASSERT_TRUE(run.out.ends_with("}\n")) << shown << "\n" << run.out.substr(0, 200);
+    EXPECT_TRUE(run.out.starts_with("{\n  \"")) << shown;  // indented by two spaces
+    auto body = nlohmann::ordered_json::parse(run.out, nullptr, false);
+    ASSERT_TRUE(body.is_object()) << shown;
+    std::vector<std::string> keys;
+    for (const auto& item : body.items()) keys.push_back(item.key());
+    EXPECT_EQ(keys, (std::vector<std::string>{"os", "read_from", "families", "skipped", "hidden"}))
+        << shown;
+#ifdef _WIN32
+    EXPECT_EQ(body["os"], "windows");
+#else
+    EXPECT_EQ(body["os"], "linux");
+#endif
+    EXPECT_FALSE(
+        std::filesystem::exists(std::filesystem::path(std::u8string(local.begin(), local.end()))))
+        << "the data folder was made";
   }
 }
 

@@ -7,6 +7,7 @@
 
 #include "app/app.h"
 #include "app/command_line.h"
+#include "app/list_mode.h"
 #include "platform/data_files.h"
 #include "platform/process_env.h"
 
@@ -29,8 +30,9 @@ int run(const std::vector<std::string>& arguments) {
   }
 
   if (options.list) {
-    // TODO: print the font list (app::printFontList with the Env and the site) once the
-    // catalogue's Installed and Scan are in the program.
+    // Logs nothing and leaves the data folder alone: a look at the list changes nothing.
+    app::printFontList(app::environment(),
+                       std::string(app::withoutTrailingSlashes(options.origin)));
     return 0;
   }
 

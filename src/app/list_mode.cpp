@@ -23,8 +23,11 @@ std::string fontListText(const catalogue::Env& env, const std::string& site) {
 
 void printFontList(const catalogue::Env& env, const std::string& site) {
   const std::string text = fontListText(env, site);
-  // One write of the whole text, so that a reader never sees half a list; a failed write has
+  // One write of the whole text, so that a reader never sees half a list: unbuffered, the
+  // stream hands the text to the system in one piece instead of buffer-sized ones. Nothing was
+  // written to standard output before, so its buffering may still be chosen. A failed write has
   // nowhere to be reported.
+  std::setvbuf(stdout, nullptr, _IONBF, 0);
   std::fwrite(text.data(), 1, text.size(), stdout);
   std::fflush(stdout);
 }

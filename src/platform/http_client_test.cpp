@@ -59,6 +59,10 @@ TEST(HttpGet, FailuresAreErrors) {
 
   HttpServer server;
   server.on("/plain", {200, "not tls"});
+  // The connection ends before the promised body does: not an answer, even though what came
+  // may look whole.
+  server.on("/broken", {.raw = "HTTP/1.1 200 OK\r\nContent-Length: 100\r\n\r\n{\"windows\":{}}"});
+  server.on("/garbage", {.raw = "this is not HTTP at all\r\n\r\n"});
   const std::string tlsToPlain = "https://127.0.0.1:" + std::to_string(server.port()) + "/plain";
 
   for (const std::string& url : {closedOrigin + "/x", tlsToPlain, std::string("ftp://127.0.0.1/x"),

@@ -5,14 +5,20 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <map>
 #include <nlohmann/json.hpp>
 #include <set>
+
+#ifdef _WIN32
+#include <windows.h>
+#endif
 #include <string>
 
 #include "app/app.h"
 #include "app/list_mode.h"
 #include "catalogue/scan.h"
 #include "fixtures/http_server.h"
+#include "fixtures/run_program.h"
 #include "fixtures/sfnt_builder.h"
 #include "platform/paths.h"
 
@@ -89,6 +95,24 @@ TEST(ListMode, ThisLinuxMachine) {
   EXPECT_EQ(app::fontListText(env, site.origin()), text);
 }
 
+TEST(ListMode, TheProgramPrintsTheList) {
+  fixtures::TempFolder local;
+  const std::map<std::string, std::string> env = {{"LOCALAPPDATA", local.path()}};
+  const fixtures::ProgramRun first = fixtures::RunProgram({"--list"}, env);
+  EXPECT_EQ(first.status, 0);
+  EXPECT_EQ(first.err, "");  // nothing is logged
+  expectIndentedText(first.out);
+  const json list = json::parse(first.out);
+  expectWellFormed(list);
+  EXPECT_EQ(list["os"], "linux");
+  EXPECT_EQ(list["read_from"], "fontconfig");
+  EXPECT_GT(list["skipped"].get<int>(), 0);
+  // The same list, ids included, from one run to the next.
+  EXPECT_EQ(fixtures::RunProgram({"--list"}, env).out, first.out);
+  // A look at the list makes no data folder.
+  EXPECT_TRUE(std::filesystem::is_empty(std::filesystem::u8path(local.path())));
+}
+
 #else
 
 const json* familyNamed(const json& list, const std::string& name) {
@@ -116,6 +140,7 @@ class WineList : public ::testing::Test {
     env_.Vars["LOCALAPPDATA"] = local_;
   }
 
+ public:
   static void write(const std::filesystem::path& path, const char* family) {
     const fixtures::Bytes bytes = fixtures::Sfnt(fixtures::NamedFace(family));
     FILE* f = _wfopen(path.wstring().c_str(), L"wb");
@@ -124,6 +149,7 @@ class WineList : public ::testing::Test {
     std::fclose(f);
   }
 
+ protected:
   fixtures::TempFolder temp_;
   std::string windir_, local_;
   catalogue::Env env_;
@@ -155,6 +181,57 @@ TEST_F(WineList, RegistryOwnAndSystemFonts) {
   EXPECT_EQ((*system)["origin"], "system");
   EXPECT_EQ((*system)["sources"], json::array({"Windows"}));
   EXPECT_EQ((*system)["faces"][0]["origin"], "system");
+}
+
+// A font file in the real Windows Fonts folder of the Wine prefix, removed again on every way
+// out. A child process gets windir and SystemRoot from Wine itself, whatever its parent set.
+class WindowsFontsFile {
+ public:
+  explicit WindowsFontsFile(const char* family) {
+    wchar_t folder[MAX_PATH];
+    const UINT size = GetWindowsDirectoryW(folder, MAX_PATH);
+    path_ = std::filesystem::path(std::wstring(folder, size)) / L"Fonts" /
+            (L"morvanta-test-" + std::to_wstring(GetCurrentProcessId()) + L".ttf");
+    std::filesystem::create_directories(path_.parent_path());
+    WineList::write(path_, family);
+  }
+  ~WindowsFontsFile() {
+    std::error_code ignored;
+    std::filesystem::remove(path_, ignored);
+  }
+  WindowsFontsFile(const WindowsFontsFile&) = delete;
+  WindowsFontsFile& operator=(const WindowsFontsFile&) = delete;
+
+ private:
+  std::filesystem::path path_;
+};
+
+// The whole program, as a user's system starts it: the environment reaches it through the
+// process, and --origin (trailing "/" dropped) names the site whose lists it fetches.
+TEST_F(WineList, TheProgramPrintsTheList) {
+  const WindowsFontsFile systemFont("Morvanta Program System Test");
+  fixtures::HttpServer site;
+  site.on("/os-fonts.json", {200, R"({"windows":{"system":["morvantaprogramsystemtest"]}})"});
+  const fixtures::ProgramRun run =
+      fixtures::RunProgram({"--list", "--origin", site.origin() + "/"}, {{"LOCALAPPDATA", local_}});
+  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(run.err, "");
+  EXPECT_EQ(site.hits("/os-fonts.json"), 1);
+  expectIndentedText(run.out);
+  const json list = json::parse(run.out);
+  expectWellFormed(list);
+  EXPECT_EQ(list["os"], "windows");
+  EXPECT_EQ(list["read_from"], "registry");
+  const json* own = familyNamed(list, "Morvanta Own Test");
+  ASSERT_NE(own, nullptr);
+  EXPECT_EQ((*own)["origin"], "own");
+  EXPECT_EQ((*own)["faces"][0]["source"], "Installed by you");
+  const json* system = familyNamed(list, "Morvanta Program System Test");
+  ASSERT_NE(system, nullptr);
+  EXPECT_EQ((*system)["origin"], "system");
+  EXPECT_EQ((*system)["sources"], json::array({"Windows"}));
+  // Nothing in the data folder: it was not even made.
+  EXPECT_FALSE(std::filesystem::exists(std::filesystem::u8path(local_) / "Morvanta Helper"));
 }
 
 TEST_F(WineList, WithoutTheSiteListsWindowsFontsAreUndecided) {

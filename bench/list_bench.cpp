@@ -6,6 +6,7 @@
 #include <string>
 
 #include "catalogue/records.h"
+#include "service/face_id.h"
 #include "service/list_body.h"
 
 namespace {
@@ -64,6 +65,16 @@ void BM_ListOf(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_ListOf)->Unit(benchmark::kMillisecond);
+
+// The ids alone: one SHA-256 of a short key per face.
+void BM_FaceIDs(benchmark::State& state) {
+  for (auto _ : state)
+    for (const auto& family : scan().Families)
+      for (const auto& face : family.Faces) benchmark::DoNotOptimize(service::FaceID(*face));
+  state.counters["per_face"] = benchmark::Counter(
+      10000.0, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+}
+BENCHMARK(BM_FaceIDs)->Unit(benchmark::kMillisecond);
 
 void BM_WriteList(benchmark::State& state) {
   const auto list = service::ListOf(scan());

@@ -99,6 +99,8 @@ TEST(SiteLists, FromTheSite) {
       {"html page", {200, "<html><body>Fonts</body></html>", "text/html"}, "none"},
       {"over 4 MiB", {200, padded}, "none"},
       {"exactly 4 MiB", {200, exact}, "system[arial,] optional[]"},
+      // What came is a whole JSON value, but the connection ended before the stated length.
+      {"broken off", {.raw = "HTTP/1.1 200 OK\r\nContent-Length: 500\r\n\r\n" + good}, "none"},
   };
   for (const auto& c : cases) {
     HttpServer server;

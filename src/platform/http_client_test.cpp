@@ -62,26 +62,33 @@ TEST(HttpGet, FailuresAreErrors) {
   // The connection ends before the promised body does: not an answer, even though what came
   // may look whole.
   server.on("/broken", {.raw = "HTTP/1.1 200 OK\r\nContent-Length: 100\r\n\r\n{\"windows\":{}}"});
+  server.on("/broken-chunks", {.raw = "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n"
+                                      "5\r\n{\"a\":\r\n"});
   server.on("/garbage", {.raw = "this is not HTTP at all\r\n\r\n"});
   const std::string tlsToPlain = "https://127.0.0.1:" + std::to_string(server.port()) + "/plain";
 
-  for (const std::string& url : {closedOrigin + "/x", tlsToPlain, std::string("ftp://127.0.0.1/x"),
-                                 std::string("not a url")}) {
+  for (const std::string& url :
+       {closedOrigin + "/x", tlsToPlain, server.origin() + "/broken", server.origin() + "/garbage",
+        std::string("ftp://127.0.0.1/x"), std::string("not a url")}) {
     auto answer = HttpGet(url, 5s, 1000);
     EXPECT_FALSE(answer) << url << " gave status " << (answer ? answer->Status : 0);
   }
 }
 
-TEST(HttpGet, ServerThatNeverAnswersTimesOut) {
+TEST(HttpGet, ServerThatStopsAnsweringTimesOut) {
   HttpServer server;
   server.on("/silent", {.silent = true});
-  const auto start = std::chrono::steady_clock::now();
-  auto answer = HttpGet(server.origin() + "/silent", 500ms, 1000);
-  const auto waited = std::chrono::steady_clock::now() - start;
-  EXPECT_FALSE(answer);
-  EXPECT_EQ(server.hits("/silent"), 1);
-  // The time-out must end the wait; a generous bound, so a slow machine does not fail it.
-  EXPECT_LT(waited, 8s);
+  // The headers come, the body never does.
+  server.on("/stalled", {.silent = true, .raw = "HTTP/1.1 200 OK\r\nContent-Length: 100\r\n\r\n{"});
+  for (const char* target : {"/silent", "/stalled"}) {
+    const auto start = std::chrono::steady_clock::now();
+    auto answer = HttpGet(server.origin() + target, 500ms, 1000);
+    const auto waited = std::chrono::steady_clock::now() - start;
+    EXPECT_FALSE(answer) << target;
+    EXPECT_EQ(server.hits(target), 1) << target;
+    // The time-out must end the wait; a generous bound, so a slow machine does not fail it.
+    EXPECT_LT(waited, 8s) << target;
+  }
 }
 
 }  // namespace

@@ -9,6 +9,8 @@
 
 #include <algorithm>
 #include <climits>
+#include <cstdint>
+#include <optional>
 
 #include "platform/text.h"
 
@@ -36,17 +38,37 @@ std::string lastError(const char* step) {
 
 using Clock = std::chrono::steady_clock;
 
-// Sets every step's time-out to the time left; false when none is left.
-bool limitTo(HINTERNET request, Clock::time_point deadline) {
+// Sets the steps' time-outs from the time left; false when none is left. Sending runs three
+// steps one after the other (resolving the name, connecting, sending), so each of them gets a
+// third of what is left; the steps after it run one at a time and get all of it.
+bool limitTo(HINTERNET request, Clock::time_point deadline, bool sending) {
   auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now()).count();
   if (left <= 0) return false;
   // 0 would mean "wait for ever" to WinHTTP.
-  int ms = static_cast<int>(std::clamp<long long>(left, 1, INT_MAX));
+  const int all = static_cast<int>(std::clamp<long long>(left, 1, INT_MAX));
+  const int step = sending ? std::max(1, all / 3) : all;
   // The wait for the response headers has a time-out of its own, apart from the receive one.
-  DWORD headers = static_cast<DWORD>(ms);
-  return WinHttpSetTimeouts(request, ms, ms, ms, ms) &&
+  DWORD headers = static_cast<DWORD>(all);
+  return WinHttpSetTimeouts(request, step, step, step, all) &&
          WinHttpSetOption(request, WINHTTP_OPTION_RECEIVE_RESPONSE_TIMEOUT, &headers,
                           sizeof headers);
+}
+
+// The Content-Length the server stated, or none (no such header, or not a plain number).
+std::optional<uint64_t> contentLength(HINTERNET request) {
+  wchar_t text[32];
+  DWORD size = sizeof text;
+  if (!WinHttpQueryHeaders(request, WINHTTP_QUERY_CONTENT_LENGTH, WINHTTP_HEADER_NAME_BY_INDEX,
+                           text, &size, WINHTTP_NO_HEADER_INDEX))
+    return std::nullopt;
+  const size_t chars = size / sizeof(wchar_t);
+  if (chars == 0) return std::nullopt;
+  uint64_t value = 0;
+  for (size_t i = 0; i < chars; ++i) {
+    if (text[i] < L'0' || text[i] > L'9' || value > (UINT64_MAX - 9) / 10) return std::nullopt;
+    value = value * 10 + static_cast<uint64_t>(text[i] - L'0');
+  }
+  return value;
 }
 
 }  // namespace
@@ -83,11 +105,11 @@ std::expected<HttpResponse, std::string> HttpGet(const std::string& url,
                          parts.nScheme == INTERNET_SCHEME_HTTPS ? WINHTTP_FLAG_SECURE : 0));
   if (!request) return std::unexpected(lastError("WinHttpOpenRequest"));
 
-  if (!limitTo(request.get(), deadline)) return std::unexpected("timed out");
+  if (!limitTo(request.get(), deadline, true)) return std::unexpected("timed out");
   if (!WinHttpSendRequest(request.get(), WINHTTP_NO_ADDITIONAL_HEADERS, 0, WINHTTP_NO_REQUEST_DATA,
                           0, 0, 0))
     return std::unexpected(lastError("WinHttpSendRequest"));
-  if (!limitTo(request.get(), deadline)) return std::unexpected("timed out");
+  if (!limitTo(request.get(), deadline, false)) return std::unexpected("timed out");
   if (!WinHttpReceiveResponse(request.get(), nullptr))
     return std::unexpected(lastError("WinHttpReceiveResponse"));
 
@@ -101,7 +123,7 @@ std::expected<HttpResponse, std::string> HttpGet(const std::string& url,
 
   char buffer[16384];
   for (;;) {
-    if (!limitTo(request.get(), deadline)) return std::unexpected("timed out");
+    if (!limitTo(request.get(), deadline, false)) return std::unexpected("timed out");
     DWORD read = 0;
     if (!WinHttpReadData(request.get(), buffer, sizeof buffer, &read))
       return std::unexpected(lastError("WinHttpReadData"));
@@ -113,6 +135,12 @@ std::expected<HttpResponse, std::string> HttpGet(const std::string& url,
       break;
     }
     response.Body.append(buffer, read);
+  }
+  // WinHTTP ends the body without an error when the connection closes early, so a body shorter
+  // than its stated length is caught here: it broke off, and what came is not the document.
+  if (!response.Cut) {
+    if (auto length = contentLength(request.get()); length && *length != response.Body.size())
+      return std::unexpected("the body broke off");
   }
   return response;
 }

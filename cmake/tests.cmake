@@ -28,10 +28,15 @@ function(mh_test_binary name dir)
   endif()
   add_executable(${name} ${files})
   target_link_libraries(${name} PRIVATE mh_fixtures)
-  add_test(NAME ${name} COMMAND ${name})
-  set_tests_properties(${name} PROPERTIES
+  # On the windows build the name says where the binary runs (the emulator is scripts/wine-run).
+  set(test_name ${name})
+  if(WIN32)
+    set(test_name ${name}_under_wine)
+  endif()
+  add_test(NAME ${test_name} COMMAND ${name})
+  set_tests_properties(${test_name} PROPERTIES
       ENVIRONMENT "MH_SOURCE_DIR=${CMAKE_SOURCE_DIR};MH_BUILD_DIR=${CMAKE_BINARY_DIR}"
-      TIMEOUT 900)
+      TIMEOUT 600)
 endfunction()
 
 foreach(folder ${MH_FOLDERS})

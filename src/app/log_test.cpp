@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "app/app.h"
+#include "fixtures/files.h"
 #include "fixtures/sfnt_builder.h"
 #include "platform/paths.h"
 
@@ -26,20 +27,6 @@
 
 namespace app {
 namespace {
-
-std::filesystem::path pathOf(const std::string& utf8) {
-  return std::filesystem::path(std::u8string(utf8.begin(), utf8.end()));
-}
-
-std::string contentsOf(const std::string& path) {
-  std::ifstream in(pathOf(path), std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
-void writeFile(const std::string& path, const std::string& contents) {
-  std::ofstream out(pathOf(path), std::ios::binary | std::ios::trunc);
-  out << contents;
-}
 
 // An Env whose data folder lies inside folder.
 catalogue::Env envIn(const std::string& folder) {
@@ -71,7 +58,7 @@ TEST(Logger, StampsWithTheClockGiven) {
   Logger log(std::move(*file), [&] { return platform::LocalTime{2026, 3, 4, 5, 6, ++calls}; });
   log.Log("first");
   log.Log("second\n");
-  EXPECT_EQ(contentsOf(path), "2026/03/04 05:06:01 first\n2026/03/04 05:06:02 second\n");
+  EXPECT_EQ(fixtures::ContentsOf(path), "2026/03/04 05:06:01 first\n2026/03/04 05:06:02 second\n");
 }
 
 TEST(OpenLog, MakesTheFolderAndAppends) {
@@ -79,7 +66,7 @@ TEST(OpenLog, MakesTheFolderAndAppends) {
   const catalogue::Env env = envIn(platform::JoinPath({folder.path(), "Zo\xc3\xab", "Local"}));
   openLog(env)->Log("one");
   openLog(env)->Log("two");
-  const std::string text = contentsOf(logPath(env));
+  const std::string text = fixtures::ContentsOf(logPath(env));
   const std::regex twoLines(
       "\\d{4}/\\d\\d/\\d\\d \\d\\d:\\d\\d:\\d\\d one\n"
       "\\d{4}/\\d\\d/\\d\\d \\d\\d:\\d\\d:\\d\\d two\n");
@@ -95,9 +82,9 @@ TEST(OpenLog, EmptiesOnlyALogLargerThanOneMebibyte) {
     fixtures::TempFolder folder;
     const catalogue::Env env = envIn(folder.path());
     ASSERT_TRUE(platform::MakeFolders(dataDir(env)));
-    writeFile(logPath(env), std::string(c.size, 'x'));
+    fixtures::WriteFile(logPath(env), std::string(c.size, 'x'));
     openLog(env)->Log("opened");
-    const std::string text = contentsOf(logPath(env));
+    const std::string text = fixtures::ContentsOf(logPath(env));
     const size_t line = std::string("2026/01/01 00:00:00 opened\n").size();
     EXPECT_EQ(text.size(), (c.emptied ? 0 : c.size) + line) << c.size;
     EXPECT_TRUE(text.ends_with(" opened\n")) << c.size;
@@ -120,7 +107,7 @@ TEST(Logger, LinesFromManyThreadsStayWhole) {
       });
     }
   }
-  std::istringstream lines(contentsOf(logPath(env)));
+  std::istringstream lines(fixtures::ContentsOf(logPath(env)));
   const std::regex whole("\\d{4}/\\d\\d/\\d\\d \\d\\d:\\d\\d:\\d\\d (\\d+):(\\d+):([a-z]+)");
   std::set<std::pair<int, int>> seen;
   std::string line;
@@ -178,8 +165,9 @@ TEST(OpenLog, FallsBackToStandardErrorWhenTheFileCannotBeOpened) {
     StandardErrorToFile redirect(captured);
     openLog(catalogue::Env{"windows", blocked, {}})->Log("to standard error");
   }
-  EXPECT_TRUE(contentsOf(captured).ends_with(" to standard error\n")) << contentsOf(captured);
-  EXPECT_EQ(contentsOf(blocked), "not a folder");
+  EXPECT_TRUE(fixtures::ContentsOf(captured).ends_with(" to standard error\n"))
+      << fixtures::ContentsOf(captured);
+  EXPECT_EQ(fixtures::ContentsOf(blocked), "not a folder");
 }
 
 }  // namespace

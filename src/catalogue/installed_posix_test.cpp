@@ -8,6 +8,7 @@
 #include <fstream>
 
 #include "catalogue/scan.h"
+#include "fixtures/files.h"
 #include "fixtures/sfnt_builder.h"
 
 namespace catalogue {
@@ -15,25 +16,18 @@ namespace {
 
 constexpr const char* realFont = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
 
+// Points fontconfig at a configuration whose only font folder is fonts.
 class FontconfigOf {
  public:
-  // A configuration whose only font folder is fonts.
-  FontconfigOf(const fixtures::TempFolder& temp, const std::string& fonts) {
-    std::string file = temp.path() + "/fonts.conf";
-    std::ofstream(file) << "<?xml version=\"1.0\"?>\n<fontconfig><dir>" << fonts
-                        << "</dir><cachedir>" << temp.path() << "/cache</cachedir></fontconfig>\n";
-    if (const char* old = getenv("FONTCONFIG_FILE")) old_ = old;
-    setenv("FONTCONFIG_FILE", file.c_str(), 1);
-  }
-  ~FontconfigOf() {
-    if (old_)
-      setenv("FONTCONFIG_FILE", old_->c_str(), 1);
-    else
-      unsetenv("FONTCONFIG_FILE");
+  FontconfigOf(const fixtures::TempFolder& temp, const std::string& fonts)
+      : env_("FONTCONFIG_FILE", temp.path() + "/fonts.conf") {
+    std::ofstream(temp.path() + "/fonts.conf")
+        << "<?xml version=\"1.0\"?>\n<fontconfig><dir>" << fonts << "</dir><cachedir>"
+        << temp.path() << "/cache</cachedir></fontconfig>\n";
   }
 
  private:
-  std::optional<std::string> old_;
+  fixtures::ScopedEnv env_;
 };
 
 TEST(InstalledPosixTest, FontconfigFilesWhenItKnowsAny) {

@@ -6,22 +6,19 @@
 #include <filesystem>
 #include <fstream>
 
+#include "fixtures/files.h"
 #include "fixtures/sfnt_builder.h"
 #include "platform/paths.h"
 
 namespace catalogue {
 namespace {
 
-std::filesystem::path pathOf(const std::string& utf8) {
-  return std::filesystem::path(std::u8string(utf8.begin(), utf8.end()));
-}
-
 // A tree below a temporary folder: names ending in "/" are folders, the rest files.
 class Tree {
  public:
   explicit Tree(std::initializer_list<std::string> entries) {
     for (const auto& entry : entries) {
-      auto p = pathOf(root_.path()) / pathOf(entry);
+      auto p = fixtures::PathOf(root_.path()) / fixtures::PathOf(entry);
       if (entry.ends_with('/')) {
         std::filesystem::create_directories(p);
       } else {

@@ -6,26 +6,18 @@
 #include <fstream>
 #include <iterator>
 
+#include "fixtures/files.h"
 #include "fixtures/sfnt_builder.h"
 #include "platform/paths.h"
 
 namespace platform {
 namespace {
 
-std::filesystem::path pathOf(const std::string& utf8) {
-  return std::filesystem::path(std::u8string(utf8.begin(), utf8.end()));
-}
-
-std::string contentsOf(const std::string& path) {
-  std::ifstream in(pathOf(path), std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
 TEST(MakeFolders, MakesEveryMissingParent) {
   fixtures::TempFolder root;
   const std::string deep = JoinPath({root.path(), "Zoë", "AppData", "Local", "Morvanta Helper"});
   ASSERT_TRUE(MakeFolders(deep)) << deep;
-  EXPECT_TRUE(std::filesystem::is_directory(pathOf(deep)));
+  EXPECT_TRUE(std::filesystem::is_directory(fixtures::PathOf(deep)));
   // Making it again, or with a trailing separator, is no error.
   EXPECT_TRUE(MakeFolders(deep));
   EXPECT_TRUE(MakeFolders(deep + "/"));
@@ -54,7 +46,7 @@ TEST(Truncate, EmptiesAnExistingFileOnly) {
   EXPECT_EQ(FileSize(path), 0u);
   const std::string missing = JoinPath({root.path(), "missing"});
   EXPECT_FALSE(Truncate(missing));
-  EXPECT_FALSE(std::filesystem::exists(pathOf(missing)));  // never made by emptying
+  EXPECT_FALSE(std::filesystem::exists(fixtures::PathOf(missing)));  // never made by emptying
 }
 
 TEST(AppendFile, CreatesOrAppendsAndClosesWhenItGoes) {
@@ -68,7 +60,7 @@ TEST(AppendFile, CreatesOrAppendsAndClosesWhenItGoes) {
     EXPECT_FALSE(file->Write("lost\n"));
     EXPECT_TRUE(moved.Write("two\n"));
   }
-  EXPECT_EQ(contentsOf(fresh), "one\ntwo\n");
+  EXPECT_EQ(fixtures::ContentsOf(fresh), "one\ntwo\n");
 
   // Two handles on one file both write at its end, never over each other.
   auto first = AppendFile::Open(fresh);
@@ -77,7 +69,7 @@ TEST(AppendFile, CreatesOrAppendsAndClosesWhenItGoes) {
   EXPECT_TRUE(first->Write("three\n"));
   EXPECT_TRUE(second->Write("four\n"));
   EXPECT_TRUE(first->Write("five\n"));
-  EXPECT_EQ(contentsOf(fresh), "one\ntwo\nthree\nfour\nfive\n");
+  EXPECT_EQ(fixtures::ContentsOf(fresh), "one\ntwo\nthree\nfour\nfive\n");
 }
 
 TEST(AppendFile, FailsWhenTheFolderIsMissing) {

@@ -6,14 +6,11 @@
 
 #include <filesystem>
 
+#include "fixtures/files.h"
 #include "fixtures/sfnt_builder.h"
 
 namespace platform {
 namespace {
-
-std::filesystem::path pathOf(const std::string& utf8) {
-  return std::filesystem::path(std::u8string(utf8.begin(), utf8.end()));
-}
 
 TEST(FilesTest, StatusOfFileFolderAndMissing) {
   fixtures::TempFolder folder;
@@ -40,7 +37,7 @@ TEST(FilesTest, ListFolderSortsByUtf8BytesAndGivesOwnTypes) {
   // The systems list these in other orders: case-insensitive on Windows, hash order on ext4.
   for (const char* name : {"b.ttf", "\xC3\xA9.ttf", "Z.ttf", "a.ttf", "_.ttf"})
     folder.write(name, fixtures::Text("x"));
-  std::filesystem::create_directory(pathOf(folder.path()) / "sub");
+  std::filesystem::create_directory(fixtures::PathOf(folder.path()) / "sub");
   auto entries = ListFolder(folder.path());
   ASSERT_TRUE(entries.has_value());
   std::vector<std::pair<std::string, FileType>> got;
@@ -64,13 +61,13 @@ TEST(FilesTest, ListFolderFailsOnMissingFolderAndOnFile) {
 
 TEST(FilesTest, RealPathResolvesDotDotToTheSameFolder) {
   fixtures::TempFolder folder;
-  std::filesystem::create_directory(pathOf(folder.path()) / "sub");
+  std::filesystem::create_directory(fixtures::PathOf(folder.path()) / "sub");
   auto direct = RealPath(folder.path());
   auto roundabout = RealPath(folder.path() + "/sub/..");
   ASSERT_TRUE(direct.has_value());
   ASSERT_TRUE(roundabout.has_value());
   EXPECT_EQ(*direct, *roundabout);
-  EXPECT_TRUE(pathOf(*direct).is_absolute()) << *direct;
+  EXPECT_TRUE(fixtures::PathOf(*direct).is_absolute()) << *direct;
   EXPECT_EQ(StatusOf(*direct), FileType::Directory);
   EXPECT_FALSE(RealPath(folder.path() + "/absent").has_value());
 }

@@ -9,30 +9,13 @@
 #include <filesystem>
 #include <fstream>
 
+#include "fixtures/files.h"
 #include "fixtures/sfnt_builder.h"
 
 namespace platform {
 namespace {
 
 constexpr const char* realFont = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
-
-// Points fontconfig at a configuration file while the object lives.
-class ConfigFile {
- public:
-  explicit ConfigFile(const std::string& path) {
-    if (const char* old = getenv("FONTCONFIG_FILE")) old_ = old;
-    setenv("FONTCONFIG_FILE", path.c_str(), 1);
-  }
-  ~ConfigFile() {
-    if (old_)
-      setenv("FONTCONFIG_FILE", old_->c_str(), 1);
-    else
-      unsetenv("FONTCONFIG_FILE");
-  }
-
- private:
-  std::optional<std::string> old_;
-};
 
 void writeConfig(const std::string& file, const std::string& fonts, const std::string& cache) {
   std::ofstream(file) << "<?xml version=\"1.0\"?>\n<!DOCTYPE fontconfig SYSTEM \"fonts.dtd\">\n"
@@ -50,7 +33,7 @@ TEST(FontconfigTest, ListsEachFontFileOnceInByteOrder) {
   std::filesystem::copy_file(realFont, root / "fonts" / "A.ttf");
   std::ofstream(root / "fonts" / "notes.txt") << "not a font";
   writeConfig(folder.path() + "/fonts.conf", folder.path() + "/fonts", folder.path() + "/cache");
-  ConfigFile config(folder.path() + "/fonts.conf");
+  fixtures::ScopedEnv config("FONTCONFIG_FILE", folder.path() + "/fonts.conf");
 
   std::string fonts = folder.path() + "/fonts/";
   EXPECT_EQ(FontconfigFiles(),
@@ -60,7 +43,7 @@ TEST(FontconfigTest, ListsEachFontFileOnceInByteOrder) {
 TEST(FontconfigTest, ConfigurationWithoutFontsGivesNothing) {
   fixtures::TempFolder folder;
   writeConfig(folder.path() + "/fonts.conf", folder.path() + "/none", folder.path() + "/cache");
-  ConfigFile config(folder.path() + "/fonts.conf");
+  fixtures::ScopedEnv config("FONTCONFIG_FILE", folder.path() + "/fonts.conf");
   EXPECT_TRUE(FontconfigFiles().empty());
 }
 

@@ -8,28 +8,12 @@
 #include <algorithm>
 #include <utility>
 
+#include "platform/system_error_win.h"
 #include "platform/text.h"
 
 namespace platform {
 
 namespace {
-
-std::string systemMessage(DWORD code) {
-  wchar_t* buffer = nullptr;
-  DWORD n = FormatMessageW(
-      FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
-      nullptr, code, 0, reinterpret_cast<wchar_t*>(&buffer), 0, nullptr);
-  std::string text;
-  if (n > 0 && buffer) {
-    while (n > 0 && (buffer[n - 1] == L'\r' || buffer[n - 1] == L'\n' || buffer[n - 1] == L' ')) {
-      --n;
-    }
-    text = Narrow(std::wstring_view(buffer, n));
-  }
-  if (buffer) LocalFree(buffer);
-  if (text.empty()) text = "system error " + std::to_string(code);
-  return text;
-}
 
 // Closes a handle on every way out of Open until it is handed to the ReadOnlyFile.
 struct HandleGuard {
@@ -51,14 +35,14 @@ std::expected<std::unique_ptr<ReadOnlyFile>, OpenError> ReadOnlyFile::Open(
       wide.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
       OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL | FILE_FLAG_BACKUP_SEMANTICS, nullptr)};
   if (file.h == INVALID_HANDLE_VALUE) {
-    return std::unexpected(OpenError{false, systemMessage(GetLastError())});
+    return std::unexpected(OpenError{false, SystemMessage(GetLastError())});
   }
   if (GetFileType(file.h) != FILE_TYPE_DISK) {
     return std::unexpected(OpenError{true, "not a regular file"});
   }
   BY_HANDLE_FILE_INFORMATION info{};
   if (!GetFileInformationByHandle(file.h, &info)) {
-    return std::unexpected(OpenError{true, systemMessage(GetLastError())});
+    return std::unexpected(OpenError{true, SystemMessage(GetLastError())});
   }
   if (info.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_DEVICE)) {
     return std::unexpected(OpenError{true, "not a regular file"});
@@ -87,7 +71,7 @@ std::expected<void, std::string> ReadOnlyFile::readAt(int64_t offset,
     if (!ReadFile(h, out.data() + done, want, &got, &where)) {
       DWORD code = GetLastError();
       if (code == ERROR_HANDLE_EOF) return std::unexpected(std::string("unexpected end of file"));
-      return std::unexpected(systemMessage(code));
+      return std::unexpected(SystemMessage(code));
     }
     if (got == 0) return std::unexpected(std::string("unexpected end of file"));
     done += got;

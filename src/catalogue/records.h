@@ -92,7 +92,7 @@ struct Hidden {
 struct Result {
   std::string OS;
   std::string How;  // "registry" (Windows font registry read), "fontconfig" (Linux), else "folders"
-  std::vector<Family> Families;  // ordered by name
+  std::vector<Family> Families;             // ordered by name
   std::vector<catalogue::Skipped> Skipped;  // in reading order
   catalogue::Hidden Hidden;
   int64_t Files = 0;  // candidate files the scan was given

@@ -1,0 +1,91 @@
+// The service object: one Helper answers every request of the local HTTP service. New makes it
+// from its Options; ServeHTTP (handler.cpp) answers one request record; read / last / Ready
+// (scan_cache.cpp) share one scan between all the requests that need it; Serve (serve.cpp) runs
+// the HTTP server for it on a listener until the stop.
+//
+// Callers: the serving loop (app/serve.cpp) makes one Helper per process and calls Ready once;
+// the server calls ServeHTTP from its worker tasks, many at once.
+#pragma once
+
+#include <chrono>
+#include <condition_variable>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "catalogue/records.h"
+#include "service/hello.h"
+#include "service/http_message.h"
+#include "service/list_body.h"
+
+namespace service {
+
+// The hand-out operation: "list" with the number of families, or "record" / "file" with the
+// face handed out. Called from many request tasks at once.
+struct HandOut {
+  std::string Word;
+  int64_t Families = 0;              // for "list"
+  catalogue::FacePtr Face;           // for "record" and "file"
+};
+using LogFunc = std::function<void(const HandOut&)>;
+
+struct Options {
+  std::function<catalogue::Result()> Scan;  // scans the installed fonts
+  std::vector<std::string> Origins;         // whose pages may read; New puts DefaultOrigins when empty
+  std::string Version;
+  std::string Kind;  // sent in hello when not empty; the serving loop sets "app"
+  bool Background = false;
+  LogFunc Log;                         // New puts a no-op when empty
+  std::chrono::nanoseconds MaxAge{0};  // New makes 0 into 15 s
+  // The monotonic clock the cache measures ages on; New puts steady_clock::now when empty.
+  // Tests inject their own so they never sleep.
+  std::function<std::chrono::steady_clock::time_point()> Now;
+};
+
+// One finished scan, never changed once stored.
+struct State {
+  std::chrono::steady_clock::time_point at;
+  FontList list;  // body and byID
+};
+using StatePtr = std::shared_ptr<const State>;
+
+class Helper {
+ public:
+  // Use New.
+  explicit Helper(Options opts);
+
+  // The answer to one request (every step of the handler). Safe from many threads at once.
+  // May block: a scan, a record or a file read. Never throws.
+  Response ServeHTTP(const Request& req);
+
+  // Whether ServeHTTP may block for this request (it may scan or read a font file), so the
+  // server runs it on its worker pool. hello, /bridge, /v1/ping.gif and every refusal before
+  // the gate are answered without blocking.
+  static bool Blocks(const Request& req);
+
+  // The scan cache. read never gives none; it throws only when the scan it waited for threw
+  // and there was no earlier state to give.
+  StatePtr read(bool fresh);
+  StatePtr last();
+  // A fresh scan through the cache (or the one under way); gives its Body.
+  Body Ready();
+
+  const Options& options() const { return opts_; }
+
+ private:
+  Options opts_;
+  std::mutex mu_;
+  StatePtr state_;
+  // Present while a scan is under way; see scan_cache.cpp.
+  struct Reading;
+  std::shared_ptr<Reading> reading_;
+};
+
+// A new Helper with the defaults filled in (Origins, MaxAge, Log, Now).
+std::shared_ptr<Helper> New(Options opts);
+
+}  // namespace service

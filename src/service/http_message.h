@@ -1,0 +1,50 @@
+// The request and response records that pass between the HTTP server and the handler. The
+// server (server.cpp) turns the bytes of a connection into a Request and a Response back into
+// bytes; the handler (Helper::ServeHTTP) is a plain function from one to the other, so its tests
+// need no socket.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+namespace service {
+
+struct Request {
+  std::string Method;                       // as sent: "GET", "HEAD", "OPTIONS", ...
+  std::string Target;                       // the request-target as sent, path and query
+  std::string Host;                         // the "Host" header; empty when absent
+  std::optional<std::string> Origin;        // the first "Origin" value; "" when present but empty
+  std::optional<std::string> SecFetchSite;  // the first "Sec-Fetch-Site" value
+  bool TLS = false;                         // the connection is TLS (never, in this program)
+  uint16_t LocalPort = 0;  // the port of the local address the connection was accepted on
+};
+
+struct Response {
+  int Status = 200;
+  // In the order first set; Set replaces a value set before, so no header stands twice.
+  std::vector<std::pair<std::string, std::string>> Headers;
+  // The bytes to send. For HEAD the handler leaves it empty and "Content-Length" still gives
+  // the length the GET would have sent; the server writes the headers as they stand.
+  std::string Body;
+
+  void Set(std::string_view name, std::string value) {
+    for (auto& [n, v] : Headers)
+      if (n == name) {
+        v = std::move(value);
+        return;
+      }
+    Headers.emplace_back(std::string(name), std::move(value));
+  }
+  // The value of a header set before, or none. Names are compared exactly.
+  const std::string* Get(std::string_view name) const {
+    for (auto& [n, v] : Headers)
+      if (n == name) return &v;
+    return nullptr;
+  }
+};
+
+}  // namespace service

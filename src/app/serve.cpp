@@ -1,0 +1,173 @@
+#include "app/serve.h"
+
+#include <condition_variable>
+#include <mutex>
+#include <thread>
+
+#include "platform/paths.h"
+#include "platform/process.h"
+#include "platform/small_files.h"
+
+namespace app {
+namespace {
+
+// The site's lists, fetched during the first scan and again at each later scan until one fetch
+// succeeds; from then on the same lists serve for the life of the process.
+struct listsCell {
+  std::mutex mu;
+  std::optional<catalogue::OSLists> lists;
+};
+
+std::string trimmed(std::string_view text) {
+  const auto space = " \t\r\n\f\v";
+  const size_t first = text.find_first_not_of(space);
+  if (first == std::string_view::npos) return {};
+  const size_t last = text.find_last_not_of(space);
+  return std::string(text.substr(first, last - first + 1));
+}
+
+std::string portList(const std::vector<uint16_t>& ports) {
+  std::string out = "[";
+  for (size_t i = 0; i < ports.size(); ++i) {
+    if (i > 0) out += ' ';
+    out += std::to_string(ports[i]);
+  }
+  return out + "]";
+}
+
+std::string joined(const std::vector<std::string>& texts, std::string_view separator) {
+  std::string out;
+  for (size_t i = 0; i < texts.size(); ++i) {
+    if (i > 0) out += separator;
+    out += texts[i];
+  }
+  return out;
+}
+
+// Deletes the pid file only while it holds this process's id: another instance may have written
+// its own since.
+void removePidFile(const std::string& path, const std::string& id) {
+  const auto content = platform::ReadSmallFile(path);
+  if (content && trimmed(*content) == id) (void)platform::RemoveFile(path);
+}
+
+}  // namespace
+
+std::string pidPath(const app& a) {
+  return platform::JoinPath({a.data, "helper.pid"});
+}
+
+std::string readThrough(std::string_view readFrom) {
+  if (readFrom == "registry") return "the font folders and the registry of Windows";
+  if (readFrom == "coretext") return "Core Text: the list programs and browsers on this Mac see";
+  if (readFrom == "fontconfig") return "fontconfig";
+  return "the font folders";
+}
+
+bool waitOrStop(std::stop_token stop, std::chrono::milliseconds delay) {
+  std::mutex mu;
+  std::condition_variable_any cv;
+  std::unique_lock lock(mu);
+  cv.wait_for(lock, stop, delay, [] { return false; });
+  return stop.stop_requested();
+}
+
+void serveUntil(std::stop_token stop, const app& a, bool open, const std::string& fontsPage,
+                const ServeSeams& seams) {
+  const std::string pidFile = pidPath(a);
+  const std::string id = std::to_string(platform::CurrentProcessID());
+  (void)platform::WritePrivateFile(pidFile, id);
+
+  auto cell = std::make_shared<listsCell>();
+  auto handOuts = newBatch(a.log, seams.timer);
+
+  service::Options options;
+  // The scan operation. The lists are copied out under the cell's lock; only one scan runs at a
+  // time, so no other scan fills the cell meanwhile.
+  options.Scan = [cell, env = a.env, site = a.site, siteLists = seams.siteLists,
+                  scan = seams.scan] {
+    std::optional<catalogue::OSLists> lists;
+    if (env.OS == "windows") {
+      std::lock_guard lock(cell->mu);
+      if (!cell->lists) cell->lists = siteLists(site);
+      lists = cell->lists;
+    }
+    return scan(env, lists);
+  };
+  options.Origins = a.origins;
+  options.Version = std::string(version);
+  options.Kind = "app";
+  options.Background = true;
+  // The hand-out operation, called from the request tasks.
+  options.Log = [log = a.log, handOuts](const service::HandOut& handOut) {
+    if (handOut.Word == "list") {
+      if (log)
+        log->Log("The page read the list of installed fonts (" + std::to_string(handOut.Families) +
+                 " families).");
+    } else if (handOut.Face) {
+      handOuts->add(handOut.Word, faceName(*handOut.Face));
+    }
+  };
+  auto helper = seams.newHelper(std::move(options));
+
+  auto logLine = [&](const std::string& line) {
+    if (a.log) a.log->Log(line);
+  };
+
+  // The port loop: each line is written once per change of situation.
+  std::optional<Claim> claim;
+  std::string lastLine;
+  while (!claim) {
+    Claimed got = seams.listen(a.ports);
+    if (auto* c = std::get_if<Claim>(&got)) {
+      claim = std::move(*c);
+      break;
+    }
+    std::string line;
+    if (auto* hello = std::get_if<service::Hello>(&got)) {
+      if (hello->Kind == "app") {
+        logLine("Morvanta Helper runs already (port " + std::to_string(hello->Port) +
+                "): this one stops.");
+        if (open) seams.openURL(fontsPage);
+        removePidFile(pidFile, id);
+        return;
+      }
+      line = "Another Morvanta helper runs on port " + std::to_string(hello->Port) +
+             ", probably in a Terminal window: this one starts once it stops.";
+    } else {
+      line = "Ports " + portList(a.ports) +
+             " are taken by other programs: trying again every 15 seconds.";
+    }
+    if (line != lastLine) logLine(line);
+    lastLine = line;
+    if (seams.wait(stop, seams.retry)) {
+      removePidFile(pidFile, id);
+      return;
+    }
+  }
+
+  // Detached: the process ends as soon as this loop returns, without waiting for the server's
+  // grace, so nothing joins this thread.
+  std::thread(claim->serve, helper, stop).detach();
+
+  const service::Body body = seams.ready(helper);
+  size_t faces = 0;
+  for (const auto& family : body.Families) faces += family.Faces.size();
+  logLine("Started (version " + std::string(version) + "): " +
+          std::to_string(body.Families.size()) + " font families (" + std::to_string(faces) +
+          " fonts) found, read through " + readThrough(body.ReadFrom) + ".");
+  logLine("Listening on port " + std::to_string(claim->port) + ", for pages of " +
+          joined(a.origins, ", ") + ".");
+  if (open) seams.openURL(fontsPage);
+
+  std::mutex mu;
+  std::condition_variable_any cv;
+  {
+    std::unique_lock lock(mu);
+    cv.wait(lock, stop, [] { return false; });
+  }
+  logLine("Stopped.");
+  removePidFile(pidFile, id);
+}
+
+}  // namespace app

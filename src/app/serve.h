@@ -1,0 +1,75 @@
+// The serving loop: what the program does for most of its life. serveUntil writes the pid file,
+// makes the Helper, claims a loopback port (waiting while every port is taken, ending when
+// another instance of the app holds one), starts the HTTP server in its own thread, makes the
+// first scan, logs the start, opens the Fonts page when asked, and waits for the stop.
+//
+// `run` (app/run.cpp) calls it for the login item and for a start by hand. The service and the
+// operating system are reached through ServeSeams, so the loop's unit tests run with fakes and
+// the program wires the real ones (realServeSeams, service_wiring.cpp).
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <stop_token>
+#include <string>
+#include <variant>
+#include <vector>
+
+#include "app/app.h"
+#include "app/handout.h"
+#include "catalogue/records.h"
+#include "service/hello.h"
+#include "service/helper.h"
+#include "service/list_body.h"
+
+namespace app {
+
+// A port claimed: serve runs the HTTP server for a Helper on it until the stop (it owns the
+// listener).
+struct Claim {
+  uint16_t port = 0;
+  std::function<void(std::shared_ptr<service::Helper>, std::stop_token)> serve;
+};
+// What listening on the ports gives: a claimed port, the Hello of a helper that holds one, or
+// the error text when every port is held by other programs.
+using Claimed = std::variant<Claim, service::Hello, std::string>;
+
+struct ServeSeams {
+  std::function<Claimed(const std::vector<uint16_t>&)> listen;
+  std::function<std::shared_ptr<service::Helper>(service::Options)> newHelper;
+  // The first scan (the Helper's Ready): its list body.
+  std::function<service::Body(const std::shared_ptr<service::Helper>&)> ready;
+  // Waits for delay or until stop, whichever comes first; true when the stop came.
+  std::function<bool(std::stop_token, std::chrono::milliseconds)> wait;
+  std::function<void(const std::string&)> openURL;
+  // The site's lists of Windows' own fonts for an origin, or none.
+  std::function<std::optional<catalogue::OSLists>(const std::string&)> siteLists;
+  // One scan of env's installed fonts with the site's lists (or none).
+  std::function<catalogue::Result(const catalogue::Env&, const std::optional<catalogue::OSLists>&)>
+      scan;
+  StartTimer timer = threadTimer;          // the hand-out batch's
+  std::chrono::milliseconds retry{15000};  // between tries while every port is taken
+};
+
+// The real service, catalogue, site lists, 15 s wait and openURL.
+ServeSeams realServeSeams();
+
+// Waits for delay or until stop; true when the stop came (at once when it already had).
+bool waitOrStop(std::stop_token stop, std::chrono::milliseconds delay);
+
+// Serves until stop; returns when the loop ends (another instance runs, the stop came while
+// waiting for a port, or the stop came while serving). fontsPage is opened with openURL once
+// the service listens when open is on, and when another instance of the app holds a port.
+void serveUntil(std::stop_token stop, const app& a, bool open, const std::string& fontsPage,
+                const ServeSeams& seams);
+
+// The text the start line gives for a list body's ReadFrom.
+std::string readThrough(std::string_view readFrom);
+
+// The pid file of the data folder.
+std::string pidPath(const app& a);
+
+}  // namespace app

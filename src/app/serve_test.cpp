@@ -1,0 +1,304 @@
+#include "app/serve.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <deque>
+#include <thread>
+
+#ifndef _WIN32
+#include <sys/stat.h>
+#endif
+
+#include "fixtures/log_capture.h"
+#include "platform/process.h"
+
+namespace app {
+namespace {
+
+using namespace std::chrono_literals;
+
+const std::string ownID = std::to_string(platform::CurrentProcessID());
+
+service::Hello helloOf(std::string kind, std::string version, int port) {
+  service::Hello h;
+  h.App = service::appName;
+  h.Kind = std::move(kind);
+  h.Version = std::move(version);
+  h.Port = port;
+  return h;
+}
+
+// Fakes for every collaborator, with what they were asked recorded. Listen answers from a
+// script; the last answer repeats.
+struct Fakes {
+  fixtures::LogCapture log;
+  fixtures::TempFolder data;
+  app a;
+  std::deque<Claimed> script;
+  std::vector<std::chrono::milliseconds> waits;
+  bool stopInWait = false;
+  std::vector<std::pair<std::string, size_t>> opened;  // address, log lines written before
+  service::Options options;
+  service::Body body;
+  std::shared_ptr<std::atomic<bool>> served = std::make_shared<std::atomic<bool>>(false);
+  std::shared_ptr<std::atomic<int>> siteFetches = std::make_shared<std::atomic<int>>(0);
+  std::vector<std::optional<catalogue::OSLists>> scannedWith;
+  std::vector<std::function<void()>> timers;
+  std::string pidDuringReady;
+
+  Fakes() {
+    a.data = data.path();
+    a.log = log.logger();
+    a.ports = {36001, 36002, 36003};
+    a.origins = {"https://a.example", "https://www.a.example"};
+    a.env.OS = "linux";
+    a.site = "https://a.example";
+    body.ReadFrom = "fontconfig";
+    body.Families.resize(2);
+    body.Families[0].Faces.resize(3);
+    body.Families[1].Faces.resize(1);
+  }
+
+  static Claimed claim(uint16_t port, std::shared_ptr<std::atomic<bool>> served) {
+    return Claim{port,
+                 [served](std::shared_ptr<service::Helper>, std::stop_token) { *served = true; }};
+  }
+
+  ServeSeams seams() {
+    ServeSeams s;
+    s.listen = [this](const std::vector<uint16_t>& ports) {
+      EXPECT_EQ(ports, a.ports);
+      Claimed next = script.front();
+      if (script.size() > 1) script.pop_front();
+      return next;
+    };
+    s.newHelper = [this](service::Options o) {
+      options = std::move(o);
+      return std::shared_ptr<service::Helper>();
+    };
+    s.ready = [this](const std::shared_ptr<service::Helper>&) {
+      pidDuringReady = fixtures::ContentsOf(pidPath(a));
+      return body;
+    };
+    s.wait = [this](std::stop_token, std::chrono::milliseconds d) {
+      waits.push_back(d);
+      return stopInWait;
+    };
+    s.openURL = [this](const std::string& address) {
+      opened.emplace_back(address, log.lines().size());
+    };
+    s.siteLists = [fetches = siteFetches](const std::string&) -> std::optional<catalogue::OSLists> {
+      // The first fetch fails, the later ones succeed.
+      if ((*fetches)++ == 0) return std::nullopt;
+      return catalogue::OSLists{catalogue::WindowsLists{{"arial"}, {}}};
+    };
+    s.scan = [this](const catalogue::Env&, const std::optional<catalogue::OSLists>& lists) {
+      scannedWith.push_back(lists);
+      return catalogue::Result{};
+    };
+    s.timer = [this](std::chrono::milliseconds, std::function<void()> fire) {
+      timers.push_back(std::move(fire));
+    };
+    return s;
+  }
+
+  // serveUntil on its own thread until the listening line is written, then the stop.
+  void serveThenStop(bool open) {
+    std::stop_source stop;
+    std::thread loop(
+        [&] { serveUntil(stop.get_token(), a, open, "https://a.example/app/fonts/", seams()); });
+    for (int i = 0; i < 500; ++i) {
+      const auto lines = log.lines();
+      if (!lines.empty() && lines.back().starts_with("Listening")) break;
+      std::this_thread::sleep_for(10ms);
+    }
+    stop.request_stop();
+    loop.join();
+  }
+};
+
+const std::string takenLine =
+    "Ports [36001 36002 36003] are taken by other programs: trying again every 15 seconds.";
+const std::string otherLine =
+    "Another Morvanta helper runs on port 36002, probably in a Terminal window: this one starts "
+    "once it stops.";
+const std::string startLine =
+    "Started (version 0.1.3): 2 font families (4 fonts) found, read through fontconfig.";
+const std::string listeningLine =
+    "Listening on port 36003, for pages of https://a.example, https://www.a.example.";
+
+TEST(ServeUntil, WaitsForATakenPortThenServesUntilTheStop) {
+  Fakes f;
+  f.script = {std::string("ports taken by other programs"),
+              std::string("ports taken by other programs"), Fakes::claim(36003, f.served)};
+  f.serveThenStop(true);
+  // The taken line once, however many tries; each retry after the 15 s wait.
+  EXPECT_EQ(f.log.lines(),
+            (std::vector<std::string>{takenLine, startLine, listeningLine, "Stopped."}));
+  EXPECT_EQ(f.waits, (std::vector<std::chrono::milliseconds>{15s, 15s}));
+  EXPECT_TRUE(*f.served);
+  // The page opens after the start and listening lines, once.
+  ASSERT_EQ(f.opened.size(), 1u);
+  EXPECT_EQ(f.opened[0], std::make_pair(std::string("https://a.example/app/fonts/"), size_t{3}));
+  // The pid file held this process's id, without a line break, and is gone at the end.
+  EXPECT_EQ(f.pidDuringReady, ownID);
+  EXPECT_FALSE(std::filesystem::exists(fixtures::PathOf(pidPath(f.a))));
+}
+
+TEST(ServeUntil, EachChangeOfSituationWritesItsLineAgain) {
+  Fakes f;
+  const std::string taken = "ports taken by other programs";
+  f.script = {helloOf("terminal", "9.9", 36002), helloOf("terminal", "9.9", 36002), taken, taken,
+              helloOf("", "1.0", 36002),         Fakes::claim(36003, f.served)};
+  f.serveThenStop(false);
+  EXPECT_EQ(f.log.lines(), (std::vector<std::string>{otherLine, takenLine, otherLine, startLine,
+                                                     listeningLine, "Stopped."}));
+  EXPECT_EQ(f.waits.size(), 5u);
+  EXPECT_TRUE(f.opened.empty());  // the login item opens nothing
+}
+
+TEST(ServeUntil, AnotherAppOnAPortEndsThisOne) {
+  for (const bool open : {false, true}) {
+    for (const std::string version : {"0.1.3", "0.0.9"}) {
+      Fakes f;
+      f.script = {helloOf("app", version, 36002)};
+      serveUntil(std::stop_token(), f.a, open, "https://a.example/app/fonts/", f.seams());
+      EXPECT_EQ(
+          f.log.lines(),
+          (std::vector<std::string>{"Morvanta Helper runs already (port 36002): this one stops."}));
+      EXPECT_EQ(f.opened.size(), open ? 1u : 0u) << version;
+      EXPECT_TRUE(f.waits.empty());
+      EXPECT_FALSE(*f.served);
+      EXPECT_FALSE(std::filesystem::exists(fixtures::PathOf(pidPath(f.a))));
+    }
+  }
+}
+
+TEST(ServeUntil, AStopWhileWaitingEndsWithoutStopped) {
+  Fakes f;
+  f.script = {std::string("ports taken by other programs")};
+  f.stopInWait = true;
+  serveUntil(std::stop_token(), f.a, true, "https://a.example/app/fonts/", f.seams());
+  EXPECT_EQ(f.log.lines(), (std::vector<std::string>{takenLine}));
+  EXPECT_TRUE(f.opened.empty());
+  EXPECT_FALSE(std::filesystem::exists(fixtures::PathOf(pidPath(f.a))));
+}
+
+TEST(ServeUntil, APidFileOfAnotherProcessIsLeftAlone) {
+  Fakes f;
+  f.script = {Fakes::claim(36003, f.served)};
+  auto seams = f.seams();
+  auto ready = seams.ready;
+  // Another instance writes its id while this one serves.
+  seams.ready = [&](const std::shared_ptr<service::Helper>& h) {
+    fixtures::WriteFile(pidPath(f.a), " 4242\n");
+    return ready(h);
+  };
+  std::stop_source stop;
+  std::thread loop([&] { serveUntil(stop.get_token(), f.a, false, "", seams); });
+  for (int i = 0; i < 500 && f.log.lines().size() < 2; ++i) std::this_thread::sleep_for(10ms);
+  stop.request_stop();
+  loop.join();
+  EXPECT_EQ(fixtures::ContentsOf(pidPath(f.a)), " 4242\n");
+}
+
+#ifndef _WIN32
+TEST(ServeUntil, PidFileIsPrivate) {
+  Fakes f;
+  f.script = {helloOf("app", "0.1.3", 36001)};
+  auto seams = f.seams();
+  mode_t mode = 0;
+  seams.listen = [&](const std::vector<uint16_t>&) -> Claimed {
+    struct stat st;
+    if (::stat(pidPath(f.a).c_str(), &st) == 0) mode = st.st_mode & 0777;
+    return helloOf("app", "0.1.3", 36001);
+  };
+  serveUntil(std::stop_token(), f.a, false, "", seams);
+  EXPECT_EQ(mode, 0600u);
+}
+#endif
+
+TEST(ServeUntil, OptionsGivenToTheHelper) {
+  Fakes f;
+  f.script = {helloOf("app", "0.1.3", 36001)};
+  serveUntil(std::stop_token(), f.a, false, "", f.seams());
+  EXPECT_EQ(f.options.Origins, f.a.origins);
+  EXPECT_EQ(f.options.Version, "0.1.3");
+  EXPECT_EQ(f.options.Kind, "app");
+  EXPECT_TRUE(f.options.Background);
+  EXPECT_EQ(f.options.MaxAge, std::chrono::nanoseconds(0));  // New makes it 15 s
+  ASSERT_TRUE(f.options.Scan);
+  ASSERT_TRUE(f.options.Log);
+}
+
+TEST(ServeUntil, ScanFetchesTheSiteListsOnWindowsUntilOneFetchSucceeds) {
+  for (const std::string os : {"windows", "linux"}) {
+    Fakes f;
+    f.a.env.OS = os;
+    f.script = {helloOf("app", "0.1.3", 36001)};
+    serveUntil(std::stop_token(), f.a, false, "", f.seams());
+    for (int i = 0; i < 4; ++i) f.options.Scan();
+    ASSERT_EQ(f.scannedWith.size(), 4u);
+    if (os == "windows") {
+      // The first fetch failed, the second gave the lists; they serve from then on.
+      EXPECT_EQ(*f.siteFetches, 2);
+      EXPECT_FALSE(f.scannedWith[0]);
+      for (int i = 1; i < 4; ++i) {
+        ASSERT_TRUE(f.scannedWith[i]);
+        ASSERT_TRUE(f.scannedWith[i]->Windows);
+        EXPECT_EQ(f.scannedWith[i]->Windows->System, std::vector<std::string>{"arial"});
+      }
+    } else {
+      EXPECT_EQ(*f.siteFetches, 0);
+      for (const auto& lists : f.scannedWith) EXPECT_FALSE(lists);
+    }
+  }
+}
+
+TEST(ServeUntil, HandOutOperationLogsListsAndBatchesFaces) {
+  Fakes f;
+  f.script = {helloOf("app", "0.1.3", 36001)};
+  serveUntil(std::stop_token(), f.a, false, "", f.seams());
+  auto face = std::make_shared<fonts::Face>();
+  face->Family = "Noto Sans";
+  face->Style = "Bold";
+  f.options.Log({"list", 12, nullptr});
+  f.options.Log({"record", 0, face});
+  f.options.Log({"list", 12, nullptr});
+  f.options.Log({"file", 0, face});
+  ASSERT_EQ(f.timers.size(), 1u);
+  f.timers[0]();
+  EXPECT_EQ(f.log.lines(), (std::vector<std::string>{
+                               "Morvanta Helper runs already (port 36001): this one stops.",
+                               "The page read the list of installed fonts (12 families).",
+                               "The page read the list of installed fonts (12 families).",
+                               "Handed the description of 1 font to the page: Noto Sans Bold",
+                               "Handed the font file of 1 font to the page: Noto Sans Bold",
+                           }));
+}
+
+TEST(ReadThrough, TextPerReadFrom) {
+  EXPECT_EQ(readThrough("registry"), "the font folders and the registry of Windows");
+  EXPECT_EQ(readThrough("coretext"), "Core Text: the list programs and browsers on this Mac see");
+  EXPECT_EQ(readThrough("fontconfig"), "fontconfig");
+  EXPECT_EQ(readThrough("folders"), "the font folders");
+  EXPECT_EQ(readThrough(""), "the font folders");
+}
+
+TEST(WaitOrStop, EndsAtOnceOnTheStopAndOtherwiseAfterTheDelay) {
+  std::stop_source stopped;
+  stopped.request_stop();
+  EXPECT_TRUE(waitOrStop(stopped.get_token(), 60s));
+  std::stop_source later;
+  std::thread stopper([&] {
+    std::this_thread::sleep_for(50ms);
+    later.request_stop();
+  });
+  EXPECT_TRUE(waitOrStop(later.get_token(), 60s));
+  stopper.join();
+  EXPECT_FALSE(waitOrStop(std::stop_source().get_token(), 10ms));
+}
+
+}  // namespace
+}  // namespace app

@@ -1,0 +1,47 @@
+// The real collaborators of the serving loop and of waitForHelper: the local HTTP service, the
+// catalogue, the site's lists, the real clock and the browser.
+#include <memory>
+#include <thread>
+
+#include "app/integration.h"
+#include "app/run.h"
+#include "app/serve.h"
+#include "app/site_lists.h"
+#include "catalogue/scan.h"
+#include "service/probe.h"
+
+namespace app {
+
+ServeSeams realServeSeams() {
+  ServeSeams seams;
+  seams.listen = [](const std::vector<uint16_t>& ports) -> Claimed {
+    service::ListenResult got = service::Listen(ports);
+    if (auto* listener = std::get_if<service::Listener>(&got)) {
+      const uint16_t port = listener->Port();
+      // std::function needs a copyable target: the listener is shared until Serve takes it.
+      auto owned = std::make_shared<service::Listener>(std::move(*listener));
+      return Claim{port, [owned](std::shared_ptr<service::Helper> helper, std::stop_token stop) {
+                     (void)service::Serve(std::move(helper), std::move(*owned), stop);
+                   }};
+    }
+    if (auto* hello = std::get_if<service::Hello>(&got)) return *hello;
+    return std::get<std::string>(got);
+  };
+  seams.newHelper = [](service::Options options) { return service::New(std::move(options)); };
+  seams.ready = [](const std::shared_ptr<service::Helper>& helper) { return helper->Ready(); };
+  seams.wait = waitOrStop;
+  seams.openURL = openURL;
+  seams.siteLists = [](const std::string& site) { return siteLists(site); };
+  seams.scan = [](const catalogue::Env& env, const std::optional<catalogue::OSLists>& lists) {
+    const catalogue::InstalledFiles installed = catalogue::Installed(env);
+    return catalogue::Scan(installed.how, installed.files, installed.listed, lists, env);
+  };
+  return seams;
+}
+
+WaitSeams realWaitSeams() {
+  return {service::Running, std::chrono::steady_clock::now,
+          [](std::chrono::milliseconds d) { std::this_thread::sleep_for(d); }};
+}
+
+}  // namespace app

@@ -1,0 +1,21 @@
+#include "app/run.h"
+
+namespace app {
+
+bool sameProgram(const service::Hello& hello) {
+  return hello.Kind == "app" && hello.Version == version;
+}
+
+bool waitForHelper(const std::vector<uint16_t>& ports, std::chrono::milliseconds limit,
+                   const WaitSeams& seams) {
+  const auto deadline = seams.now() + limit;
+  while (seams.now() < deadline) {
+    const auto hello = seams.running(ports, std::chrono::milliseconds(1500));
+    // Another kind of helper answers the pages too; an older app is what set-up replaces.
+    if (hello && (hello->Kind != "app" || hello->Version == version)) return true;
+    seams.sleep(std::chrono::milliseconds(300));
+  }
+  return false;
+}
+
+}  // namespace app

@@ -7,7 +7,7 @@ build=(cmake ninja-build g++ pkg-config libboost1.81-dev nlohmann-json3-dev libi
   libbenchmark-dev g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64)
 # Tests add Wine for the Windows binaries, clang for the fuzz target, and real font files of the
 # kinds users have: TrueType, variable OpenType, big collections, Type 1, PCF bitmaps, WOFF/WOFF2.
-test=(wine wine64 clang-16 libclang-rt-16-dev fonts-dejavu-core fonts-liberation2 fonts-cantarell
+test=(wine wine64 xvfb clang-16 libclang-rt-16-dev fonts-dejavu-core fonts-liberation2 fonts-cantarell
   fonts-inter-variable fonts-noto-cjk fonts-urw-base35 xfonts-base fonts-font-awesome)
 want=("${build[@]}")
 [ "${1:-build}" = test ] && want+=("${test[@]}")

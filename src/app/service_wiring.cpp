@@ -4,6 +4,7 @@
 #include <thread>
 
 #include "app/integration.h"
+#include "app/modes.h"
 #include "app/run.h"
 #include "app/serve.h"
 #include "app/site_lists.h"
@@ -42,6 +43,22 @@ ServeSeams realServeSeams() {
 WaitSeams realWaitSeams() {
   return {service::Running, std::chrono::steady_clock::now,
           [](std::chrono::milliseconds d) { std::this_thread::sleep_for(d); }};
+}
+
+ModeSeams realModeSeams() {
+  ModeSeams seams;
+  seams.running = service::Running;
+  seams.run = run;
+  seams.setUp = setUp;
+  seams.waitForHelper = [](const std::vector<uint16_t>& ports, std::chrono::milliseconds limit) {
+    return waitForHelper(ports, limit, realWaitSeams());
+  };
+  seams.openURL = openURL;
+  seams.removeApp = removeApp;
+  seams.whileRunning = whileRunning;
+  seams.openLog = openLog;
+  seams.standardError = StandardErrorLogger;
+  return seams;
 }
 
 }  // namespace app

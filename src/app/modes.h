@@ -1,0 +1,40 @@
+// The modes of a start after --version and --list: removal, handing over to the same version
+// that already answers, the login item (--serve), and install-and-serve for a start by hand.
+// main.cpp calls startModes with the real collaborators (realModeSeams); its tests give fakes.
+#pragma once
+
+#include <chrono>
+#include <expected>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "app/app.h"
+#include "app/command_line.h"
+#include "app/log.h"
+#include "service/hello.h"
+
+namespace app {
+
+struct ModeSeams {
+  std::function<std::optional<service::Hello>(const std::vector<uint16_t>&,
+                                              std::chrono::milliseconds)>
+      running;  // service::Running
+  std::function<void(app&, bool open, const std::string& fontsPage)> run;
+  std::function<std::expected<bool, std::string>(app&)> setUp;
+  std::function<bool(const std::vector<uint16_t>&, std::chrono::milliseconds)> waitForHelper;
+  std::function<void(const std::string&)> openURL;
+  std::function<void(app&)> removeApp;
+  std::function<void(app&, const std::string&, const service::Hello&, bool open)> whileRunning;
+  std::function<std::shared_ptr<Logger>(const catalogue::Env&)> openLog;
+  std::function<std::shared_ptr<Logger>()> standardError;
+};
+ModeSeams realModeSeams();
+
+// Builds the app record from options and env and does what this start does; gives the exit
+// status (always 0: every mode that gets here ends normally).
+int startModes(const CommandLine& options, catalogue::Env env, const ModeSeams& seams);
+
+}  // namespace app

@@ -1,0 +1,147 @@
+#include "app/modes.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "fixtures/log_capture.h"
+
+namespace app {
+namespace {
+
+using namespace std::chrono_literals;
+
+service::Hello helloOf(std::string kind, std::string version) {
+  service::Hello h;
+  h.App = service::appName;
+  h.Kind = std::move(kind);
+  h.Version = std::move(version);
+  h.Port = 36687;
+  return h;
+}
+
+// Every collaborator faked; calls is what the start did, in order.
+struct Start {
+  fixtures::TempFolder home;
+  fixtures::LogCapture err, file;
+  std::optional<service::Hello> running;
+  std::expected<bool, std::string> setUp = false;
+  bool answers = false;
+  std::vector<std::string> calls;
+  std::string dataSeen;
+
+  int go(CommandLine options) {
+    if (options.origin.empty()) options.origin = "http://localhost:8787/";
+    ModeSeams s;
+    s.running = [this](const std::vector<uint16_t>& ports, std::chrono::milliseconds t) {
+      calls.push_back("running " + std::to_string(ports.size()) + " " + std::to_string(t.count()));
+      return running;
+    };
+    s.run = [this](app& a, bool open, const std::string& page) {
+      calls.push_back(std::string("run ") + (open ? "open " : "closed ") + page +
+                      (a.log == file.logger() ? " to file" : " elsewhere"));
+      dataSeen = a.data;
+    };
+    s.setUp = [this](app&) {
+      calls.push_back("setUp");
+      return setUp;
+    };
+    s.waitForHelper = [this](const std::vector<uint16_t>&, std::chrono::milliseconds limit) {
+      calls.push_back("wait " + std::to_string(limit.count()));
+      return answers;
+    };
+    s.openURL = [this](const std::string& page) { calls.push_back("open " + page); };
+    s.removeApp = [this](app& a) {
+      calls.push_back(std::string("remove") + (a.log == err.logger() ? " to stderr" : ""));
+    };
+    s.whileRunning = [this](app& a, const std::string& page, const service::Hello& h, bool open) {
+      calls.push_back("whileRunning " + page + " " + std::to_string(h.Port) +
+                      (open ? " open" : " closed") + (a.log == err.logger() ? " to stderr" : ""));
+    };
+    s.openLog = [this](const catalogue::Env&) { return file.logger(); };
+    s.standardError = [this] { return err.logger(); };
+    catalogue::Env env{"linux", home.path(), {}};
+    return startModes(options, env, s);
+  }
+};
+
+const std::string page = "http://localhost:8787/app/fonts/";
+
+TEST(StartModes, WhatEachStartDoes) {
+  CommandLine byHand, noOpen, serve, remove;
+  noOpen.noOpen = true;
+  serve.serve = true;
+  remove.uninstall = true;
+  remove.serve = true;  // removal wins over serving
+  const auto same = helloOf("app", "0.1.3"), older = helloOf("app", "0.1.2"),
+             other = helloOf("terminal", "0.1.3");
+  using Calls = std::vector<std::string>;
+  const struct {
+    std::string name;
+    CommandLine options;
+    std::optional<service::Hello> running;
+    std::expected<bool, std::string> setUp;
+    bool answers;
+    Calls calls;
+    Calls errLines, fileLines;
+  } cases[] = {
+      {"removal", remove, same, false, false, Calls{"remove to stderr"},
+       Calls{"Morvanta Helper is stopped and taken away: it no longer starts when you log in."},
+       Calls{}},
+      {"same version runs", byHand, same, false, false,
+       Calls{"running 3 1500", "whileRunning " + page + " 36687 open to stderr"}, Calls{}, Calls{}},
+      {"same version runs, --no-open", noOpen, same, false, false,
+       Calls{"running 3 1500", "whileRunning " + page + " 36687 closed to stderr"}, Calls{},
+       Calls{}},
+      // The login item never probes: it is what the others probe for.
+      {"login item", serve, same, false, false, Calls{"run closed " + page + " to file"}, Calls{},
+       Calls{}},
+      {"older version runs: set up", byHand, older, false, false,
+       Calls{"running 3 1500", "setUp", "run open " + page + " to file"}, Calls{}, Calls{}},
+      {"another kind runs: set up", noOpen, other, false, false,
+       Calls{"running 3 1500", "setUp", "run closed " + page + " to file"}, Calls{}, Calls{}},
+      {"set-up fails", byHand, std::nullopt, std::unexpected("not built yet"), false,
+       Calls{"running 3 1500", "setUp", "run open " + page + " to file"}, Calls{},
+       Calls{"Setting up did not finish: not built yet"}},
+      {"login item answers", byHand, std::nullopt, true, true,
+       Calls{"running 3 1500", "setUp", "wait 20000", "open " + page}, Calls{}, Calls{}},
+      {"login item answers, --no-open", noOpen, std::nullopt, true, true,
+       Calls{"running 3 1500", "setUp", "wait 20000"}, Calls{}, Calls{}},
+      {"login item silent", byHand, std::nullopt, true, false,
+       Calls{"running 3 1500", "setUp", "wait 20000", "run open " + page + " to file"}, Calls{},
+       Calls{"The login item did not answer in time: this one answers the pages until you log "
+             "out."}},
+  };
+  for (const auto& c : cases) {
+    Start s;
+    s.running = c.running;
+    s.setUp = c.setUp;
+    s.answers = c.answers;
+    EXPECT_EQ(s.go(c.options), 0) << c.name;
+    EXPECT_EQ(s.calls, c.calls) << c.name;
+    EXPECT_EQ(s.err.lines(), c.errLines) << c.name;
+    EXPECT_EQ(s.file.lines(), c.fileLines) << c.name;
+  }
+}
+
+TEST(StartModes, ServingMakesTheDataFolderFirst) {
+  Start s;
+  CommandLine serve;
+  serve.serve = true;
+  s.go(serve);
+  ASSERT_FALSE(s.dataSeen.empty());
+  EXPECT_TRUE(s.dataSeen.starts_with(s.home.path())) << s.dataSeen;
+  EXPECT_TRUE(std::filesystem::is_directory(fixtures::PathOf(s.dataSeen)));
+}
+
+TEST(StartModes, APortGivenIsTheOnlyOneProbed) {
+  Start s;
+  CommandLine options;
+  options.port = 45678;
+  s.go(options);
+  ASSERT_FALSE(s.calls.empty());
+  EXPECT_EQ(s.calls[0], "running 1 1500");
+}
+
+}  // namespace
+}  // namespace app

@@ -15,6 +15,7 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "catalogue/records.h"
@@ -28,14 +29,14 @@ namespace service {
 // face handed out. Called from many request tasks at once.
 struct HandOut {
   std::string Word;
-  int64_t Families = 0;              // for "list"
-  catalogue::FacePtr Face;           // for "record" and "file"
+  int64_t Families = 0;     // for "list"
+  catalogue::FacePtr Face;  // for "record" and "file"
 };
 using LogFunc = std::function<void(const HandOut&)>;
 
 struct Options {
   std::function<catalogue::Result()> Scan;  // scans the installed fonts
-  std::vector<std::string> Origins;         // whose pages may read; New puts DefaultOrigins when empty
+  std::vector<std::string> Origins;  // whose pages may read; New puts DefaultOrigins when empty
   std::string Version;
   std::string Kind;  // sent in hello when not empty; the serving loop sets "app"
   bool Background = false;
@@ -71,13 +72,21 @@ class Helper {
   // and there was no earlier state to give.
   StatePtr read(bool fresh);
   StatePtr last();
-  // A fresh scan through the cache (or the one under way); gives its Body.
+  // A fresh scan through the cache (or the one under way); gives its Body. Throws what the
+  // scan threw when it failed and there is no earlier scan.
   Body Ready();
+  // How many tasks have come to wait for the scan under way (0 when none runs): for tests
+  // that must know a request is waiting before they let the scan end.
+  int waiting();
 
   const Options& options() const { return opts_; }
 
+  // Whether origin is one of the options' Origins, compared as whole texts (case and all).
+  bool allowed(std::string_view origin) const;
+
  private:
   Options opts_;
+  std::string pingImage_;  // decoded once, when the Helper is made
   std::mutex mu_;
   StatePtr state_;
   // Present while a scan is under way; see scan_cache.cpp.

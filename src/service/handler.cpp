@@ -1,0 +1,368 @@
+// ServeHTTP: one request record in, one response record out. The steps run in a fixed order and
+// the first that answers ends the request: the standard headers, the host check, the origin,
+// the pre-flight, the method, the two open paths, the gate, CORS, then the routes.
+#include <cctype>
+#include <exception>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+
+#include "fonts/features.h"
+#include "fonts/file_of.h"
+#include "fonts/record.h"
+#include "platform/files.h"
+#include "service/bridge.h"
+#include "service/helper.h"
+#include "service/json.h"
+
+namespace service {
+namespace {
+
+constexpr std::string_view kJSONType = "application/json; charset=utf-8";
+
+// The request-target split at its first "?", the path percent-decoded.
+struct Target {
+  std::string path;
+  std::string_view query;  // raw, without the "?"
+};
+
+int hexValue(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
+}
+
+// text with its %XX escapes decoded (and "+" as a space when plus is on); none when an escape
+// is cut short or not hexadecimal.
+std::optional<std::string> percentDecoded(std::string_view text, bool plus) {
+  std::string out;
+  out.reserve(text.size());
+  for (size_t i = 0; i < text.size(); ++i) {
+    const char c = text[i];
+    if (c == '%') {
+      if (i + 2 >= text.size()) return std::nullopt;
+      const int high = hexValue(text[i + 1]), low = hexValue(text[i + 2]);
+      if (high < 0 || low < 0) return std::nullopt;
+      out.push_back(static_cast<char>(high * 16 + low));
+      i += 2;
+    } else if (plus && c == '+') {
+      out.push_back(' ');
+    } else {
+      out.push_back(c);
+    }
+  }
+  return out;
+}
+
+// The target of an origin-form request ("/path?query"), or none: another form ("*", an
+// absolute URL) or an escape that cannot be decoded.
+std::optional<Target> targetOf(std::string_view raw) {
+  const size_t question = raw.find('?');
+  const std::string_view path = raw.substr(0, question);
+  if (path.empty() || path.front() != '/') return std::nullopt;
+  auto decoded = percentDecoded(path, false);
+  if (!decoded) return std::nullopt;
+  Target t{std::move(*decoded), {}};
+  if (question != std::string_view::npos) t.query = raw.substr(question + 1);
+  return t;
+}
+
+// Whether the query has a parameter called name, with any value or none ("?fresh",
+// "?fresh=0"). Parameters whose name cannot be decoded are passed over.
+bool hasParameter(std::string_view query, std::string_view name) {
+  while (!query.empty()) {
+    const size_t amp = query.find('&');
+    std::string_view pair = query.substr(0, amp);
+    query = amp == std::string_view::npos ? std::string_view{} : query.substr(amp + 1);
+    auto key = percentDecoded(pair.substr(0, pair.find('=')), true);
+    if (key && *key == name) return true;
+  }
+  return false;
+}
+
+// ^/v1/(record|file|features)/([^/]+)$: the kind and the id of a per-face path. Matched by
+// hand: a backtracking regex engine recurses over long paths.
+std::optional<std::pair<std::string_view, std::string_view>> routePattern(std::string_view path) {
+  constexpr std::string_view prefix = "/v1/";
+  if (!path.starts_with(prefix)) return std::nullopt;
+  path.remove_prefix(prefix.size());
+  for (std::string_view kind : {"record", "file", "features"}) {
+    if (path.size() > kind.size() + 1 && path.starts_with(kind) && path[kind.size()] == '/') {
+      std::string_view id = path.substr(kind.size() + 1);
+      if (id.find('/') != std::string_view::npos) return std::nullopt;
+      return std::pair{kind, id};
+    }
+  }
+  return std::nullopt;
+}
+
+// ^[0-9a-f]{16}$: lower case only, exactly 16 digits.
+bool idPattern(std::string_view id) {
+  if (id.size() != 16) return false;
+  for (char c : id)
+    if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'))) return false;
+  return true;
+}
+
+std::string lowered(std::string_view text) {
+  std::string out(text);
+  for (char& c : out)
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  return out;
+}
+
+// Writes one answer into the response record. HEAD gets every header the GET would get,
+// "Content-Length" included, and no body.
+class Answer {
+ public:
+  explicit Answer(const Request& req) : head_(req.Method == "HEAD") {}
+
+  Response& response() { return res_; }
+  void set(std::string_view name, std::string value) { res_.Set(name, std::move(value)); }
+
+  void reply(int status, std::string bytes) {
+    res_.Status = status;
+    if (status != 204) set("Content-Length", std::to_string(bytes.size()));
+    if (!head_) res_.Body = std::move(bytes);
+  }
+  void replyJSON(int status, std::string json) {
+    set("Content-Type", std::string(kJSONType));
+    reply(status, std::move(json));
+  }
+  void replyError(int status, std::string_view code) {
+    JSONWriter w;
+    w.beginObject();
+    w.key("error");
+    w.string(code);
+    w.endObject();
+    replyJSON(status, w.take());
+  }
+
+ private:
+  Response res_;
+  bool head_;
+};
+
+std::string bytesText(const std::vector<uint8_t>& bytes) {
+  return std::string(bytes.begin(), bytes.end());
+}
+
+std::string fontsJSON(const Options& opts, const Body& body) {
+  JSONWriter w;
+  // A large machine's list runs to megabytes; room up front saves copies while it grows.
+  w.reserve(4096 + body.Families.size() * 512);
+  w.beginObject();
+  w.key("app");
+  w.string(appName);
+  w.key("version");
+  w.string(opts.Version);
+  WriteBodyFields(w, body);
+  w.endObject();
+  return w.take();
+}
+
+// The hello answer's keys stand in ascending order, as a table keyed by text is written.
+std::string helloJSON(const Options& opts, const StatePtr& state) {
+  JSONWriter w;
+  w.beginObject();
+  w.key("app");
+  w.string(appName);
+  w.key("background");
+  w.boolean(opts.Background);
+  if (!opts.Kind.empty()) {
+    w.key("kind");
+    w.string(opts.Kind);
+  }
+  w.key("os");
+  if (state)
+    w.string(state->list.body.OS);
+  else
+    w.null();
+  w.key("version");
+  w.string(opts.Version);
+  w.endObject();
+  return w.take();
+}
+
+// One face's record, feature tags or file, by the id in its path.
+void faceRoute(Helper& helper, Answer& a, std::string_view kind, std::string_view id) {
+  if (!idPattern(id)) return a.replyError(404, "not_found");
+  // An existing scan is used however old it is, so the ids a page took from a list stay valid.
+  StatePtr state = helper.last();
+  if (!state) state = helper.read(false);
+  auto found = state->list.byID.find(std::string(id));
+  if (found == state->list.byID.end()) return a.replyError(404, "not_found");
+  const catalogue::FacePtr& face = found->second;
+  if (!platform::StatusOf(face->Path)) return a.replyError(404, "not_found");
+
+  if (kind == "features") {
+    auto tags = fonts::FeaturesOf(*face);
+    if (!tags) return a.replyError(422, "unreadable");
+    JSONWriter w;
+    w.beginObject();
+    w.key("features");
+    w.beginArray();
+    for (const std::string& tag : *tags) w.string(tag);
+    w.endArray();
+    w.endObject();
+    return a.replyJSON(200, w.take());
+  }
+
+  std::string bytes;
+  if (kind == "record") {
+    auto record = fonts::RecordOf(*face);
+    if (!record) {
+      if (record.error() == fonts::RecordRefusal::TooLarge) return a.replyError(422, "too_large");
+      return a.replyError(422, "no_record");
+    }
+    if (static_cast<int64_t>(record->size()) > fonts::MaxRecordBytes)
+      return a.replyError(422, "too_large");
+    bytes = bytesText(*record);
+  } else {
+    auto file = fonts::FileOf(*face);
+    if (!file) return a.replyError(422, "unreadable");
+    bytes = bytesText(*file);
+  }
+  helper.options().Log(HandOut{std::string(kind), 0, face});
+  a.set("Content-Type", "application/octet-stream");
+  a.reply(200, std::move(bytes));
+}
+
+// 9. The routes, by the exact path.
+void route(Helper& helper, Answer& a, const Target& target) {
+  const Options& opts = helper.options();
+  if (target.path == "/v1/fonts") {
+    StatePtr state = helper.read(hasParameter(target.query, "fresh"));
+    const Body& body = state->list.body;
+    opts.Log(HandOut{"list", static_cast<int64_t>(body.Families.size()), nullptr});
+    return a.replyJSON(200, fontsJSON(opts, body));
+  }
+  if (target.path == "/v1/hello") return a.replyJSON(200, helloJSON(opts, helper.last()));
+  if (auto face = routePattern(target.path)) return faceRoute(helper, a, face->first, face->second);
+  a.replyError(404, "not_found");
+}
+
+}  // namespace
+
+bool Helper::Blocks(const Request& req) {
+  if (req.Method != "GET" && req.Method != "HEAD") return false;
+  auto target = targetOf(req.Target);
+  if (!target) return false;
+  return target->path == "/v1/fonts" || routePattern(target->path).has_value();
+}
+
+Response Helper::ServeHTTP(const Request& req) {
+  Answer a(req);
+  // Last line of defence: nothing escapes to the server, whatever a step before the gate does.
+  try {
+    // 1. On every answer, refusals included.
+    a.set("Cache-Control", "no-store");
+    a.set("X-Content-Type-Options", "nosniff");
+
+    // The server leaves the target as it came; a target that is no path cannot be routed.
+    auto target = targetOf(req.Target);
+    if (!target) {
+      a.replyError(400, "bad_request");
+      return std::move(a.response());
+    }
+
+    // 2. Only requests addressed to this loopback service, on the port they reached.
+    const std::string host = lowered(req.Host);
+    const std::string port = std::to_string(req.LocalPort);
+    if (host != "127.0.0.1:" + port && host != "localhost:" + port && host != "[::1]:" + port) {
+      a.replyError(421, "wrong_host");
+      return std::move(a.response());
+    }
+
+    // 3. Without the header the origin is empty and never allowed.
+    const std::string origin = req.Origin.value_or("");
+    const bool originAllowed = req.Origin.has_value() && allowed(origin);
+    auto addCORS = [&] {
+      a.set("Vary", "Origin");
+      if (originAllowed) {
+        a.set("Access-Control-Allow-Origin", origin);
+        a.set("Access-Control-Allow-Private-Network", "true");
+      }
+    };
+
+    // 4. A pre-flight, whatever the path.
+    if (req.Method == "OPTIONS") {
+      if (!originAllowed) {
+        a.replyError(403, "origin_not_allowed");
+        return std::move(a.response());
+      }
+      addCORS();
+      a.set("Access-Control-Allow-Methods", "GET, HEAD");
+      a.set("Access-Control-Allow-Headers", "content-type");
+      a.set("Access-Control-Max-Age", "600");
+      a.reply(204, {});
+      return std::move(a.response());
+    }
+
+    // 5.
+    if (req.Method != "GET" && req.Method != "HEAD") {
+      addCORS();
+      a.replyError(405, "method_not_allowed");
+      return std::move(a.response());
+    }
+
+    // 6. Answered to anyone who passed the host check: they carry no font data.
+    if (target->path == "/bridge") {
+      auto nonce = bridgeNonce();
+      if (!nonce) {
+        a.replyError(500, "failed");
+        return std::move(a.response());
+      }
+      a.set("Content-Type", "text/html; charset=utf-8");
+      a.set("Content-Security-Policy", bridgePolicy(*nonce));
+      a.set("Referrer-Policy", "no-referrer");
+      a.reply(200, bridgePage(opts_.Origins, opts_.Version, *nonce));
+      return std::move(a.response());
+    }
+    if (target->path == "/v1/ping.gif") {
+      a.set("Content-Type", "image/gif");
+      a.set("Cross-Origin-Resource-Policy", "cross-origin");
+      a.reply(200, pingImage_);
+      return std::move(a.response());
+    }
+
+    // 7. The gate: an allowed origin, the service's own pages, or no browser page at all.
+    bool pass = originAllowed;
+    if (!pass && req.Origin) {
+      pass = origin == (req.TLS ? "https://" : "http://") + host;
+    } else if (!pass) {
+      const std::string site = req.SecFetchSite.value_or("");
+      pass = site != "cross-site" && site != "same-site";
+    }
+    if (!pass) {
+      a.replyError(403, "origin_not_allowed");
+      return std::move(a.response());
+    }
+
+    // 8.
+    addCORS();
+    const Response guarded = a.response();
+    try {
+      route(*this, a, *target);
+    } catch (...) {
+      // A crash of a route answers "failed" with the headers it had before the route began.
+      a.response() = guarded;
+      a.replyError(500, "failed");
+    }
+    return std::move(a.response());
+  } catch (...) {
+    Response failed;
+    failed.Status = 500;
+    failed.Set("Cache-Control", "no-store");
+    failed.Set("X-Content-Type-Options", "nosniff");
+    failed.Set("Content-Type", std::string(kJSONType));
+    static const std::string body = R"({"error":"failed"})";
+    failed.Set("Content-Length", std::to_string(body.size()));
+    if (req.Method != "HEAD") failed.Body = body;
+    return failed;
+  }
+}
+
+}  // namespace service

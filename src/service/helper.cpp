@@ -1,0 +1,34 @@
+#include "service/helper.h"
+
+#include <algorithm>
+#include <utility>
+
+#include "service/base64.h"
+
+namespace service {
+namespace {
+
+// The probe image: one transparent GIF89a pixel, as the pages' <img> probes expect it.
+constexpr std::string_view kPingImageBase64 =
+    "R0lGODlhAQABAIAAAAAAAP///yH5BAEAAAAALAAAAAABAAEAAAIBRAA7";
+
+constexpr std::chrono::seconds kDefaultMaxAge{15};
+
+}  // namespace
+
+Helper::Helper(Options opts)
+    : opts_(std::move(opts)), pingImage_(Base64Decode(kPingImageBase64).value()) {}
+
+bool Helper::allowed(std::string_view origin) const {
+  return std::ranges::find(opts_.Origins, origin) != opts_.Origins.end();
+}
+
+std::shared_ptr<Helper> New(Options opts) {
+  if (opts.Origins.empty()) opts.Origins = {MH_DEFAULT_ORIGIN_0, MH_DEFAULT_ORIGIN_1};
+  if (opts.MaxAge == std::chrono::nanoseconds::zero()) opts.MaxAge = kDefaultMaxAge;
+  if (!opts.Log) opts.Log = [](const HandOut&) {};
+  if (!opts.Now) opts.Now = [] { return std::chrono::steady_clock::now(); };
+  return std::make_shared<Helper>(std::move(opts));
+}
+
+}  // namespace service

@@ -3,11 +3,17 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <set>
 #include <string>
 #include <vector>
 
 #include <nlohmann/json.hpp>
 
+#ifndef _WIN32
+#include <sys/stat.h>
+#endif
+
+#include "fixtures/files.h"
 #include "fixtures/run_program.h"
 #include "fixtures/sfnt_builder.h"
 #include "platform/paths.h"
@@ -120,5 +126,34 @@ TEST(CommandLine, ListPrintsTheBodyAndTouchesNothing) {
         << "the data folder was made";
   }
 }
+
+#ifndef _WIN32
+// A FIFO in the home folder's .fonts, where the desktop's fontconfig configuration looks, blocks
+// fontconfig's scan for ever. --list still ends: after fontconfig's deadline it walks the font
+// folders, which pass the FIFO over, and the font beside it is listed as the user's own.
+TEST(CommandLine, ListEndsWhenAFifoBlocksFontconfig) {
+  constexpr const char* realFont = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
+  if (!std::filesystem::exists(realFont)) GTEST_SKIP() << realFont << " is not installed";
+  fixtures::TempFolder home;
+  const std::string fonts = home.path() + "/.fonts";
+  std::filesystem::create_directories(fonts);
+  std::filesystem::copy_file(realFont, fonts + "/mine.ttf");
+  ASSERT_EQ(::mkfifo((fonts + "/pipe.ttf").c_str(), 0600), 0);
+  auto run = RunProgram({"--list", "--origin", "http://127.0.0.1:9/"},
+                        {{"HOME", home.path()},
+                         {"FONTCONFIG_FILE", "/etc/fonts/fonts.conf"},
+                         {"XDG_CONFIG_HOME", home.path() + "/.config"},
+                         {"XDG_CACHE_HOME", home.path() + "/.cache"},
+                         {"XDG_DATA_HOME", home.path() + "/.local/share"}});
+  ASSERT_EQ(run.status, 0) << run.err;
+  auto body = nlohmann::json::parse(run.out, nullptr, false);
+  ASSERT_TRUE(body.is_object()) << run.out.substr(0, 200);
+  EXPECT_EQ(body["read_from"], "folders");
+  std::set<std::string> sources;
+  for (const auto& family : body["families"])
+    for (const auto& source : family["sources"]) sources.insert(source.get<std::string>());
+  EXPECT_TRUE(sources.contains("Installed by you")) << run.out.substr(0, 400);
+}
+#endif
 
 }  // namespace

@@ -1,7 +1,10 @@
 // The check is written out rather than run through a regular-expression engine: the pattern
 // ^https?://[^/\s]+$ is small, and a hand check cannot differ between the two builds' engines
-// in what counts as white space (here exactly space, tab, line feed, form feed, carriage return).
+// in what counts as white space (here the ASCII white space of URLs: space, tab, line feed, form
+// feed, carriage return).
 #include "app/origins.h"
+
+#include "platform/white_space.h"
 
 namespace app {
 namespace {
@@ -17,7 +20,8 @@ bool isBareOrigin(std::string_view value) {
   }
   if (host.empty()) return false;
   for (char c : host) {
-    if (c == '/' || c == ' ' || c == '\t' || c == '\n' || c == '\f' || c == '\r') return false;
+    if (c == '/' || platform::IsSpace(static_cast<unsigned char>(c), platform::Spaces::Ascii))
+      return false;
   }
   return true;
 }

@@ -6,6 +6,7 @@
 
 #include <vector>
 
+#include "platform/ascii.h"
 #include "platform/http_client.h"
 
 namespace app {
@@ -15,17 +16,6 @@ using Json = nlohmann::json;
 
 constexpr size_t kBodyLimit = 4 * 1024 * 1024;
 constexpr std::chrono::seconds kTimeout{10};
-
-bool sameKey(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i) {
-    char x = a[i], y = b[i];
-    if (x >= 'A' && x <= 'Z') x = static_cast<char>(x - 'A' + 'a');
-    if (y >= 'A' && y <= 'Z') y = static_cast<char>(y - 'A' + 'a');
-    if (x != y) return false;
-  }
-  return true;
-}
 
 // Builds the OSLists from parser events. Any value of the wrong type where a record or list is
 // expected makes the document unreadable, as a typed decoder would; everything under keys the
@@ -78,10 +68,10 @@ class ListsReader : public nlohmann::json_sax<Json> {
 
   bool key(string_t& name) override {
     if (frames_.back() == Frame::Root) {
-      slot_ = sameKey(name, "windows") ? Slot::Windows : Slot::Ignored;
+      slot_ = platform::EqualIgnoringAsciiCase(name, "windows") ? Slot::Windows : Slot::Ignored;
     } else if (frames_.back() == Frame::Windows) {
-      slot_ = sameKey(name, "system")     ? Slot::System
-              : sameKey(name, "optional") ? Slot::Optional
+      slot_ = platform::EqualIgnoringAsciiCase(name, "system")     ? Slot::System
+              : platform::EqualIgnoringAsciiCase(name, "optional") ? Slot::Optional
                                           : Slot::Ignored;
     }
     return true;

@@ -3,9 +3,12 @@
 
 #include <algorithm>
 
+#include "platform/ascii.h"
 #include "platform/files.h"
 #include "platform/paths.h"
 #include "platform/text.h"
+#include "platform/utf8.h"
+#include "platform/white_space.h"
 
 namespace catalogue {
 namespace {
@@ -26,44 +29,8 @@ std::string withoutTrailing(std::string text, char c) {
   return text;
 }
 
-// The code point that starts at text[pos], moving pos past it; a malformed sequence reads as
-// U+FFFD and moves pos by one byte.
-char32_t decodeAt(std::string_view text, size_t& pos) {
-  auto lead = static_cast<unsigned char>(text[pos]);
-  int extra = 0;
-  char32_t cp = 0;
-  if (lead < 0x80) {
-    ++pos;
-    return lead;
-  } else if ((lead & 0xE0) == 0xC0) {
-    extra = 1, cp = lead & 0x1F;
-  } else if ((lead & 0xF0) == 0xE0) {
-    extra = 2, cp = lead & 0x0F;
-  } else if ((lead & 0xF8) == 0xF0) {
-    extra = 3, cp = lead & 0x07;
-  } else {
-    ++pos;
-    return 0xFFFD;
-  }
-  for (int i = 1; i <= extra; ++i) {
-    if (pos + i >= text.size() || (static_cast<unsigned char>(text[pos + i]) & 0xC0) != 0x80) {
-      ++pos;
-      return 0xFFFD;
-    }
-    cp = (cp << 6) | (static_cast<unsigned char>(text[pos + i]) & 0x3F);
-  }
-  pos += extra + 1;
-  return cp;
-}
-
-// The White_Space property of Unicode.
-bool isWhiteSpace(char32_t c) {
-  return (c >= 0x09 && c <= 0x0D) || c == 0x20 || c == 0x85 || c == 0xA0 || c == 0x1680 ||
-         (c >= 0x2000 && c <= 0x200A) || c == 0x2028 || c == 0x2029 || c == 0x202F || c == 0x205F ||
-         c == 0x3000;
-}
-
-// ASCII lower-casing with "/" turned into "\": the form in which Windows paths are compared.
+// Lower-cased (Unicode's simple mapping) with "/" turned into "\": the form in which Windows paths
+// are compared.
 std::string windowsTestForm(std::string_view path) {
   std::string lower = platform::LowerCase(path);
   std::replace(lower.begin(), lower.end(), '/', '\\');
@@ -133,21 +100,25 @@ std::string OSFontKey(std::string_view name) {
   std::string key;
   key.reserve(lower.size());
   for (size_t pos = 0; pos < lower.size();) {
-    size_t start = pos;
-    char32_t c = decodeAt(lower, pos);
-    if ((c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || c >= 0xC0)
-      key.append(lower, start, pos - start);
+    const platform::Utf8Char c = platform::DecodeUtf8At(lower, pos);
+    if ((c.code >= '0' && c.code <= '9') || (c.code >= 'a' && c.code <= 'z') || c.code >= 0xC0)
+      key.append(lower, pos, c.length);
+    pos += c.length;
   }
   return key;
 }
 
 std::string FamilyKey(std::string_view name) {
   size_t begin = name.size(), end = 0;
+  // An ill-formed sequence reads as U+FFFD, which is not white space: an overlong form of a
+  // space is not trimmed.
   for (size_t pos = 0; pos < name.size();) {
-    size_t start = pos;
-    if (isWhiteSpace(decodeAt(name, pos))) continue;
-    begin = std::min(begin, start);
-    end = pos;
+    const platform::Utf8Char c = platform::DecodeUtf8At(name, pos);
+    if (!platform::IsSpace(c.code, platform::Spaces::Unicode)) {
+      begin = std::min(begin, pos);
+      end = pos + c.length;
+    }
+    pos += c.length;
   }
   if (begin >= end) return {};
   return platform::LowerCase(name.substr(begin, end - begin));
@@ -161,8 +132,7 @@ bool adobePattern(std::string_view path) {
     for (; i < segments.size(); ++i) {
       char c = path[at + i];
       if (c == '/') c = '\\';
-      if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-      if (c != segments[i]) break;
+      if (platform::AsciiLower(c) != segments[i]) break;
     }
     if (i == segments.size()) return true;
   }

@@ -4,14 +4,14 @@
 #include <unordered_set>
 
 #include "catalogue/folders.h"
+#include "platform/ascii.h"
 #include "platform/paths.h"
 #include "platform/text.h"
 
 namespace catalogue {
 
 bool absolutePathPattern(std::string_view path) {
-  auto isLetter = [](char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); };
-  if (path.size() >= 3 && isLetter(path[0]) && path[1] == ':' &&
+  if (path.size() >= 3 && platform::IsAsciiLetter(path[0]) && path[1] == ':' &&
       (path[2] == '\\' || path[2] == '/'))
     return true;
   return path.starts_with("\\\\");

@@ -4,6 +4,7 @@
 // registry and installed_posix.cpp asks fontconfig instead.
 #pragma once
 
+#include <chrono>
 #include <functional>
 #include <string>
 #include <string_view>
@@ -31,5 +32,11 @@ bool absolutePathPattern(std::string_view path);
 InstalledFiles windowsInstalled(const Env& env, std::vector<std::string> walked,
                                 const platform::Registry& registry,
                                 const std::function<bool(const std::string&)>& exists);
+
+#ifndef _WIN32
+// The Linux form of Installed, with the time fontconfig is given before the font folders are
+// walked instead; Installed passes platform::kFontconfigDeadline.
+InstalledFiles posixInstalled(const Env& env, std::chrono::milliseconds fontconfigDeadline);
+#endif
 
 }  // namespace catalogue

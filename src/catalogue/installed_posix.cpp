@@ -1,5 +1,5 @@
 // Installed on Linux: the font files fontconfig knows, so the list matches what the desktop's
-// programs offer; the font folders only when fontconfig gives nothing.
+// programs offer; the font folders when fontconfig gives nothing or does not answer in time.
 #include "catalogue/folders.h"
 #include "catalogue/installed.h"
 #include "catalogue/walk.h"
@@ -8,15 +8,23 @@
 
 namespace catalogue {
 
-InstalledFiles Installed(const Env& env) {
+InstalledFiles posixInstalled(const Env& env, std::chrono::milliseconds fontconfigDeadline) {
   InstalledFiles result{"fontconfig", {}, {}};
   // fontconfig answers from its caches, which can name files removed since.
-  for (auto& file : platform::FontconfigFiles())
-    if (platform::Exists(file)) result.files.push_back(std::move(file));
+  if (auto files = platform::FontconfigFiles(fontconfigDeadline)) {
+    for (auto& file : *files)
+      if (platform::Exists(file)) result.files.push_back(std::move(file));
+  }
   if (!result.files.empty()) return result;
+  // The walk takes regular files only and opens nothing but folders, so a FIFO that stopped
+  // fontconfig cannot stop it.
   result.how = "folders";
   result.files = walk(FontFolders(env), walkDepth, walkLimit);
   return result;
+}
+
+InstalledFiles Installed(const Env& env) {
+  return posixInstalled(env, platform::kFontconfigDeadline);
 }
 
 }  // namespace catalogue

@@ -9,6 +9,7 @@
 #include "fonts/directory.h"
 #include "fonts/maker.h"
 #include "fonts/names.h"
+#include "platform/ascii.h"
 
 namespace fonts {
 
@@ -62,10 +63,9 @@ bool vendorPattern(std::string_view text) {
 }
 
 bool italicPattern(std::string_view text) {
-  auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
   auto contains = [&](std::string_view word) {
     auto hit = std::search(text.begin(), text.end(), word.begin(), word.end(),
-                           [&](char a, char b) { return lower(a) == b; });
+                           [](char a, char b) { return platform::AsciiLower(a) == b; });
     return hit != text.end();
   };
   return contains("italic") || contains("oblique");

@@ -3,6 +3,7 @@
 #include "fonts/kinds.h"
 
 #include "fonts/bytes.h"
+#include "platform/ascii.h"
 
 namespace fonts {
 
@@ -16,14 +17,6 @@ bool type1Pattern(std::string_view text) {
 
 namespace {
 
-std::string lowerAscii(std::string_view s) {
-  std::string out(s);
-  for (char& c : out) {
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  }
-  return out;
-}
-
 FileKind kind(const char* k) {
   return {k, "", true};
 }
@@ -35,7 +28,7 @@ FileKind reason(const char* r) {
 
 FileKind kindOf(std::span<const uint8_t> head, std::string_view name) {
   // Only ASCII suffixes are tested, so lower-casing ASCII letters is the whole of it.
-  const std::string lower = lowerAscii(name);
+  const std::string lower = platform::AsciiLowerCase(name);
   if (head.size() >= 4) {
     Bytes b(head);
     const uint32_t magic = *b.u32(0);

@@ -8,6 +8,8 @@
 
 #include "fonts/bytes.h"
 #include "platform/text.h"
+#include "platform/utf8.h"
+#include "platform/white_space.h"
 
 namespace fonts {
 
@@ -52,40 +54,9 @@ constexpr std::array<MacEncoding, 5> macEncodings = {{
     {25, platform::LegacyEncoding::Gbk},
 }};
 
-// U+FFFD in UTF-8.
-constexpr std::string_view kReplacement = "\xEF\xBF\xBD";
-
-// One character of valid UTF-8 at i: its code point and length. Bytes that are not valid UTF-8
-// (never produced by the decoders here) count as one character each.
-std::pair<char32_t, size_t> nextChar(std::string_view s, size_t i) {
-  const auto c = static_cast<unsigned char>(s[i]);
-  size_t n = c < 0x80 ? 1 : (c >> 5) == 0x6 ? 2 : (c >> 4) == 0xE ? 3 : (c >> 3) == 0x1E ? 4 : 0;
-  if (n == 0 || i + n > s.size()) return {c, 1};
-  char32_t cp = n == 1 ? c : n == 2 ? (c & 0x1F) : n == 3 ? (c & 0x0F) : (c & 0x07);
-  for (size_t k = 1; k < n; ++k) {
-    const auto t = static_cast<unsigned char>(s[i + k]);
-    if ((t >> 6) != 0x2) return {c, 1};
-    cp = cp << 6 | (t & 0x3F);
-  }
-  return {cp, n};
-}
-
+// Separators: the C0 controls, DEL and JavaScript's white space.
 bool isSeparator(char32_t c) {
-  if (c <= 0x1F || c == 0x7F) return true;
-  switch (c) {
-    case 0x20:
-    case 0xA0:
-    case 0x1680:
-    case 0x2028:
-    case 0x2029:
-    case 0x202F:
-    case 0x205F:
-    case 0x3000:
-    case 0xFEFF:
-      return true;
-    default:
-      return c >= 0x2000 && c <= 0x200A;
-  }
+  return c <= 0x1F || c == 0x7F || platform::IsSpace(c, platform::Spaces::JavaScript);
 }
 
 bool isEnglish(const NameRecord& r) {
@@ -153,7 +124,7 @@ std::optional<std::string> textOf(const NameRecord& record) {
     auto text =
         platform::DecodeLegacy(macEncodings[static_cast<size_t>(*index)].decoder, record.bytes);
     // A code page that maps a byte to U+FFFD has not really decoded it.
-    if (!text || text->find(kReplacement) != std::string::npos) return std::nullopt;
+    if (!text || text->find(platform::kReplacementUtf8) != std::string::npos) return std::nullopt;
     return text;
   }
   return std::nullopt;
@@ -166,8 +137,11 @@ std::optional<std::string> clean(const std::optional<std::string>& text) {
   out.reserve(s.size());
   bool pending = false;
   for (size_t i = 0; i < s.size();) {
-    auto [c, n] = nextChar(s, i);
-    if (isSeparator(c)) {
+    // The decoders give well-formed text; bytes that are not (from another caller) are copied
+    // as they stand, never taken for a separator.
+    const platform::Utf8Char ch = platform::DecodeUtf8At(s, i);
+    const size_t n = ch.length;
+    if (ch.valid && isSeparator(ch.code)) {
       pending = true;
     } else {
       if (pending && !out.empty()) out.push_back(' ');

@@ -36,7 +36,7 @@ TEST(FontconfigTest, ListsEachFontFileOnceInByteOrder) {
   fixtures::ScopedEnv config("FONTCONFIG_FILE", folder.path() + "/fonts.conf");
 
   std::string fonts = folder.path() + "/fonts/";
-  EXPECT_EQ(FontconfigFiles(),
+  EXPECT_EQ(FontconfigFiles(kFontconfigDeadline),
             (std::vector<std::string>{fonts + "A.ttf", fonts + "b.ttf", fonts + "sub/a.ttf"}));
 }
 
@@ -44,7 +44,9 @@ TEST(FontconfigTest, ConfigurationWithoutFontsGivesNothing) {
   fixtures::TempFolder folder;
   writeConfig(folder.path() + "/fonts.conf", folder.path() + "/none", folder.path() + "/cache");
   fixtures::ScopedEnv config("FONTCONFIG_FILE", folder.path() + "/fonts.conf");
-  EXPECT_TRUE(FontconfigFiles().empty());
+  auto files = FontconfigFiles(kFontconfigDeadline);
+  ASSERT_TRUE(files.has_value()) << "fontconfig did not answer in time";
+  EXPECT_TRUE(files->empty());
 }
 
 }  // namespace

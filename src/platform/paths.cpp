@@ -6,6 +6,8 @@
 #include <string>
 #include <string_view>
 
+#include "platform/ascii.h"
+
 namespace platform {
 namespace {
 
@@ -14,9 +16,6 @@ bool isWindowsSeparator(char c) {
 }
 bool isPosixSeparator(char c) {
   return c == '/';
-}
-bool isAsciiLetter(char c) {
-  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
 }
 
 // Whether path begins with prefix, letters compared without case and either separator matching
@@ -29,9 +28,7 @@ bool hasElementPrefixFold(std::string_view path, std::string_view prefix) {
       if (!isWindowsSeparator(a)) return false;
       continue;
     }
-    if (a >= 'a' && a <= 'z') a = static_cast<char>(a - 'a' + 'A');
-    if (b >= 'a' && b <= 'z') b = static_cast<char>(b - 'a' + 'A');
-    if (a != b) return false;
+    if (AsciiLower(a) != AsciiLower(b)) return false;
   }
   return path.size() == prefix.size() || isWindowsSeparator(path[prefix.size()]);
 }
@@ -46,7 +43,7 @@ size_t separatorFrom(std::string_view path, size_t from) {
 // ("\\.\COM1", "\\?\C:", "\??\C:") with its first element, where "\\?\UNC\server\share"
 // keeps host and share; 0 when there is none.
 size_t windowsVolumeLength(std::string_view path) {
-  if (path.size() >= 2 && path[1] == ':' && isAsciiLetter(path[0])) return 2;
+  if (path.size() >= 2 && path[1] == ':' && IsAsciiLetter(path[0])) return 2;
   if (path.empty() || !isWindowsSeparator(path[0])) return 0;
   if (hasElementPrefixFold(path, "\\\\.\\UNC") || hasElementPrefixFold(path, "\\\\?\\UNC")) {
     // The host ends at the next separator, the share at the one after it.

@@ -1,18 +1,10 @@
 // The table-fed registry that native tests run the registry rules against.
-#include <algorithm>
 
+#include "platform/ascii.h"
 #include "platform/registry.h"
 
 namespace platform {
 namespace {
-
-std::string lowerAscii(std::string_view text) {
-  std::string out(text);
-  std::transform(out.begin(), out.end(), out.begin(), [](unsigned char c) {
-    return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : char(c);
-  });
-  return out;
-}
 
 class FakeKey : public RegistryKey {
  public:
@@ -24,9 +16,9 @@ class FakeKey : public RegistryKey {
     return names;
   }
   std::optional<RegistryValue> Value(const std::string& name) const override {
-    std::string lower = lowerAscii(name);
+    std::string lower = AsciiLowerCase(name);
     for (const auto& entry : key_.values)
-      if (lowerAscii(entry.name) == lower) return entry.value;
+      if (AsciiLowerCase(entry.name) == lower) return entry.value;
     return std::nullopt;
   }
 
@@ -37,15 +29,15 @@ class FakeKey : public RegistryKey {
 }  // namespace
 
 void FakeRegistry::add(RegistryRoot root, const std::string& path, Key key) {
-  keys_[{root, lowerAscii(path)}] = std::move(key);
+  keys_[{root, AsciiLowerCase(path)}] = std::move(key);
 }
 
 void FakeRegistry::setVariable(const std::string& name, const std::string& value) {
-  variables_[lowerAscii(name)] = value;
+  variables_[AsciiLowerCase(name)] = value;
 }
 
 std::unique_ptr<RegistryKey> FakeRegistry::Open(RegistryRoot root, const std::string& path) const {
-  auto it = keys_.find({root, lowerAscii(path)});
+  auto it = keys_.find({root, AsciiLowerCase(path)});
   if (it == keys_.end()) return nullptr;
   return std::make_unique<FakeKey>(it->second);
 }
@@ -60,7 +52,7 @@ std::optional<std::string> FakeRegistry::Expand(const std::string& text) const {
     if (close == std::string::npos) break;
     out.append(text, pos, open - pos);
     auto it =
-        variables_.find(lowerAscii(std::string_view(text).substr(open + 1, close - open - 1)));
+        variables_.find(AsciiLowerCase(std::string_view(text).substr(open + 1, close - open - 1)));
     if (it != variables_.end()) {
       out += it->second;
       pos = close + 1;

@@ -1,8 +1,6 @@
-// ICU implementation of the text services (see text.h). The legacy decoders use the ICU
-// converters named after the Windows code pages, so this build decodes a name exactly as the
-// Windows build does with MultiByteToWideChar.
-#include "platform/text.h"
-
+// ICU implementation of the text services (see text.h): the East Asian converters named after
+// the Windows code pages, NFKC and the simple lower-case mapping, so that this build decodes and
+// folds a name as the Windows build does with Win32 NLS.
 #include <unicode/normalizer2.h>
 #include <unicode/uchar.h>
 #include <unicode/ucnv.h>
@@ -13,6 +11,9 @@
 #include <climits>
 #include <memory>
 
+#include "platform/text.h"
+#include "platform/text_system.h"
+
 namespace platform {
 
 namespace {
@@ -22,26 +23,6 @@ bool fitsIcu(size_t n) {
   return n <= static_cast<size_t>(INT32_MAX);
 }
 
-}  // namespace
-
-std::u16string Utf16(std::string_view utf8) {
-  if (!fitsIcu(utf8.size())) return {};
-  icu::UnicodeString s = icu::UnicodeString::fromUTF8(
-      icu::StringPiece(utf8.data(), static_cast<int32_t>(utf8.size())));
-  return std::u16string(s.getBuffer(), static_cast<size_t>(s.length()));
-}
-
-std::string Utf8(std::u16string_view utf16) {
-  // UnicodeString::toUTF8String writes U+FFFD for unpaired surrogates.
-  if (!fitsIcu(utf16.size())) return {};
-  icu::UnicodeString s(false, utf16.data(), static_cast<int32_t>(utf16.size()));
-  std::string out;
-  s.toUTF8String(out);
-  return out;
-}
-
-namespace {
-
 struct ConverterClose {
   void operator()(UConverter* c) const { ucnv_close(c); }
 };
@@ -49,8 +30,6 @@ using Converter = std::unique_ptr<UConverter, ConverterClose>;
 
 const char* converterName(LegacyEncoding encoding) {
   switch (encoding) {
-    case LegacyEncoding::MacRoman:
-      return "macintosh";
     case LegacyEncoding::ShiftJis:
       return "windows-31j";
     case LegacyEncoding::Big5:
@@ -59,6 +38,8 @@ const char* converterName(LegacyEncoding encoding) {
       return "windows-949";
     case LegacyEncoding::Gbk:
       return "windows-936";
+    case LegacyEncoding::MacRoman:
+      break;  // decoded in text.cpp
   }
   return nullptr;
 }
@@ -66,11 +47,13 @@ const char* converterName(LegacyEncoding encoding) {
 // A UConverter holds conversion state and may not be shared between threads, so each thread
 // keeps its own, opened on first use and stopping at the first byte it cannot map.
 UConverter* converterFor(LegacyEncoding encoding) {
+  const char* name = converterName(encoding);
+  if (!name) return nullptr;
   thread_local std::array<Converter, 5> converters;
   Converter& slot = converters[static_cast<size_t>(encoding)];
   if (!slot) {
     UErrorCode status = U_ZERO_ERROR;
-    Converter c(ucnv_open(converterName(encoding), &status));
+    Converter c(ucnv_open(name, &status));
     if (U_FAILURE(status) || !c) return nullptr;
     ucnv_setToUCallBack(c.get(), UCNV_TO_U_CALLBACK_STOP, nullptr, nullptr, nullptr, &status);
     if (U_FAILURE(status)) return nullptr;
@@ -80,10 +63,21 @@ UConverter* converterFor(LegacyEncoding encoding) {
   return slot.get();
 }
 
+// Callers check fitsIcu(utf8.size()): a text has no more UTF-16 units than UTF-8 bytes.
+icu::UnicodeString unicodeOf(std::string_view utf8) {
+  std::u16string units = Utf16(utf8);
+  return icu::UnicodeString(units.data(), static_cast<int32_t>(units.size()));
+}
+
+std::string utf8Of(const icu::UnicodeString& s) {
+  return Utf8(std::u16string_view(s.getBuffer(), static_cast<size_t>(s.length())));
+}
+
 }  // namespace
 
-std::optional<std::string> DecodeLegacy(LegacyEncoding encoding, std::span<const uint8_t> bytes) {
-  if (bytes.empty()) return std::string();
+std::optional<std::u16string> SystemDecode(LegacyEncoding encoding,
+                                           std::span<const uint8_t> bytes) {
+  if (bytes.empty()) return std::u16string();
   UConverter* conv = converterFor(encoding);
   if (!conv || !fitsIcu(bytes.size() * 2 + 1)) return std::nullopt;
   // Every byte gives at most one UTF-16 unit in these code pages; twice that leaves room to spare
@@ -95,20 +89,16 @@ std::optional<std::string> DecodeLegacy(LegacyEncoding encoding, std::span<const
                             static_cast<int32_t>(bytes.size()), &status);
   if (U_FAILURE(status) || n < 0) return std::nullopt;
   units.resize(static_cast<size_t>(n));
-  return Utf8(units);
+  return units;
 }
 
 std::string Nfkc(std::string_view utf8) {
   UErrorCode status = U_ZERO_ERROR;
   const icu::Normalizer2* nfkc = icu::Normalizer2::getNFKCInstance(status);
   if (U_FAILURE(status) || !fitsIcu(utf8.size())) return std::string(utf8);
-  icu::UnicodeString s = icu::UnicodeString::fromUTF8(
-      icu::StringPiece(utf8.data(), static_cast<int32_t>(utf8.size())));
-  icu::UnicodeString out = nfkc->normalize(s, status);
+  icu::UnicodeString out = nfkc->normalize(unicodeOf(utf8), status);
   if (U_FAILURE(status)) return std::string(utf8);
-  std::string result;
-  out.toUTF8String(result);
-  return result;
+  return utf8Of(out);
 }
 
 std::string LowerCase(std::string_view utf8) {

@@ -1,76 +1,38 @@
-// Win32 NLS implementation of the text services (see text.h): MultiByteToWideChar with the
-// Macintosh and East Asian code pages, NormalizeString and LCMapStringEx. The native build uses
-// ICU's converters of the same code pages, so both builds give the same answers.
-#include "platform/text.h"
-
+// Win32 NLS implementation of the text services (see text.h): MultiByteToWideChar with the East
+// Asian code pages, NormalizeString and LCMapStringEx. The native build uses ICU's converters of
+// the same code pages, so both builds give the same answers.
 #include <windows.h>
 
 #include <climits>
+
+#include "platform/text.h"
+#include "platform/text_system.h"
 
 namespace platform {
 
 namespace {
 
-// MultiByteToWideChar / WideCharToMultiByte take int counts; larger inputs are cut into the
-// answer "nothing" rather than being truncated silently.
+// The Win32 calls take int counts; larger inputs are cut into the answer "nothing" rather than
+// being truncated silently.
 bool fitsInt(size_t n) {
   return n <= static_cast<size_t>(INT_MAX);
-}
-
-std::wstring wideFrom(UINT codePage, DWORD flags, const char* data, size_t size, bool* ok) {
-  *ok = true;
-  if (size == 0) return {};
-  if (!fitsInt(size)) {
-    *ok = false;
-    return {};
-  }
-  int n = MultiByteToWideChar(codePage, flags, data, static_cast<int>(size), nullptr, 0);
-  if (n <= 0) {
-    *ok = false;
-    return {};
-  }
-  std::wstring out(static_cast<size_t>(n), L'\0');
-  if (MultiByteToWideChar(codePage, flags, data, static_cast<int>(size), out.data(), n) != n) {
-    *ok = false;
-    return {};
-  }
-  return out;
 }
 
 }  // namespace
 
 std::wstring Wide(std::string_view utf8) {
-  bool ok = false;
-  return wideFrom(CP_UTF8, 0, utf8.data(), utf8.size(), &ok);
+  std::u16string units = Utf16(utf8);
+  return std::wstring(units.begin(), units.end());
 }
 
 std::string Narrow(std::wstring_view wide) {
-  if (wide.empty() || !fitsInt(wide.size())) return {};
-  // Without WC_ERR_INVALID_CHARS an unpaired surrogate becomes U+FFFD.
-  int n = WideCharToMultiByte(CP_UTF8, 0, wide.data(), static_cast<int>(wide.size()), nullptr, 0,
-                              nullptr, nullptr);
-  if (n <= 0) return {};
-  std::string out(static_cast<size_t>(n), '\0');
-  WideCharToMultiByte(CP_UTF8, 0, wide.data(), static_cast<int>(wide.size()), out.data(), n,
-                      nullptr, nullptr);
-  return out;
+  return Utf8(std::u16string_view(reinterpret_cast<const char16_t*>(wide.data()), wide.size()));
 }
 
-std::u16string Utf16(std::string_view utf8) {
-  std::wstring w = Wide(utf8);
-  return std::u16string(w.begin(), w.end());
-}
-
-std::string Utf8(std::u16string_view utf16) {
-  return Narrow(std::wstring_view(reinterpret_cast<const wchar_t*>(utf16.data()), utf16.size()));
-}
-
-std::optional<std::string> DecodeLegacy(LegacyEncoding encoding, std::span<const uint8_t> bytes) {
+std::optional<std::u16string> SystemDecode(LegacyEncoding encoding,
+                                           std::span<const uint8_t> bytes) {
   UINT codePage = 0;
   switch (encoding) {
-    case LegacyEncoding::MacRoman:
-      codePage = 10000;
-      break;
     case LegacyEncoding::ShiftJis:
       codePage = 932;
       break;
@@ -83,13 +45,19 @@ std::optional<std::string> DecodeLegacy(LegacyEncoding encoding, std::span<const
     case LegacyEncoding::Gbk:
       codePage = 936;
       break;
+    case LegacyEncoding::MacRoman:
+      return std::nullopt;  // decoded in text.cpp
   }
-  if (bytes.empty()) return std::string();
-  bool ok = false;
-  std::wstring w = wideFrom(codePage, MB_ERR_INVALID_CHARS,
-                            reinterpret_cast<const char*>(bytes.data()), bytes.size(), &ok);
-  if (!ok) return std::nullopt;
-  return Narrow(w);
+  if (bytes.empty()) return std::u16string();
+  if (!fitsInt(bytes.size())) return std::nullopt;
+  const auto* data = reinterpret_cast<const char*>(bytes.data());
+  const int size = static_cast<int>(bytes.size());
+  int n = MultiByteToWideChar(codePage, MB_ERR_INVALID_CHARS, data, size, nullptr, 0);
+  if (n <= 0) return std::nullopt;
+  std::wstring out(static_cast<size_t>(n), L'\0');
+  if (MultiByteToWideChar(codePage, MB_ERR_INVALID_CHARS, data, size, out.data(), n) != n)
+    return std::nullopt;
+  return std::u16string(out.begin(), out.end());
 }
 
 std::string Nfkc(std::string_view utf8) {

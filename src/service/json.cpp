@@ -6,39 +6,12 @@
 #include <array>
 #include <charconv>
 
+#include "platform/utf8.h"
+
 namespace service {
 namespace {
 
 constexpr char kHex[] = "0123456789abcdef";
-
-// The length of the well-formed UTF-8 sequence at s[i] (whose first byte is 0x80 or above), or,
-// as a negative number, the length of its maximal ill-formed prefix: the bytes that one U+FFFD
-// replaces before reading goes on at the byte that broke the sequence.
-int sequenceAt(std::string_view s, size_t i) {
-  auto byte = [&](size_t k) { return static_cast<unsigned char>(s[k]); };
-  const unsigned char lead = byte(i);
-  int length;
-  unsigned char low = 0x80, high = 0xBF;  // the range of the second byte
-  if (lead >= 0xC2 && lead <= 0xDF) {
-    length = 2;
-  } else if (lead >= 0xE0 && lead <= 0xEF) {
-    length = 3;
-    if (lead == 0xE0) low = 0xA0;   // no overlong forms
-    if (lead == 0xED) high = 0x9F;  // no surrogates
-  } else if (lead >= 0xF0 && lead <= 0xF4) {
-    length = 4;
-    if (lead == 0xF0) low = 0x90;
-    if (lead == 0xF4) high = 0x8F;  // nothing above U+10FFFF
-  } else {
-    return -1;
-  }
-  for (int k = 1; k < length; ++k) {
-    if (i + k >= s.size()) return -k;
-    unsigned char c = byte(i + k);
-    if (k == 1 ? (c < low || c > high) : (c < 0x80 || c > 0xBF)) return -k;
-  }
-  return length;
-}
 
 void writeTree(JSONWriter& w, const JSON& value) {
   switch (value.type()) {
@@ -100,24 +73,20 @@ void AppendJSONString(std::string& out, std::string_view s) {
     if (i == size) break;
     const unsigned char c = static_cast<unsigned char>(data[i]);
     if (c >= 0x80) {
-      int n = sequenceAt(s, i);
-      if (n > 0) {
-        // U+2028 and U+2029 end a line in JavaScript source.
-        if (n == 3 && c == 0xE2 && s[i + 1] == '\x80' &&
-            (s[i + 2] == '\xA8' || s[i + 2] == '\xA9')) {
-          flush();
-          out += s[i + 2] == '\xA8' ? "\\u2028" : "\\u2029";
-          i += 3;
-          done = i;
-        } else {
-          i += static_cast<size_t>(n);
-        }
-      } else {
-        flush();
-        out += "\xEF\xBF\xBD";
-        i += static_cast<size_t>(-n);
-        done = i;
+      // Each ill-formed sequence (its maximal prefix) becomes one U+FFFD.
+      const platform::Utf8Char ch = platform::DecodeUtf8At(s, i);
+      if (ch.valid && ch.code != 0x2028 && ch.code != 0x2029) {
+        i += ch.length;
+        continue;
       }
+      flush();
+      // U+2028 and U+2029 end a line in JavaScript source.
+      if (!ch.valid)
+        out += platform::kReplacementUtf8;
+      else
+        out += ch.code == 0x2028 ? "\\u2028" : "\\u2029";
+      i += ch.length;
+      done = i;
       continue;
     }
     flush();

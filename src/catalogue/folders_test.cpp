@@ -147,6 +147,18 @@ TEST(FoldersTest, FamilyKey) {
        "Arial",
        "\xE2\x80\x8B"
        "arial"},  // zero-width space is not white space
+      {"\xC2\x85"
+       "Arial",
+       "arial"},  // U+0085 is Unicode white space
+      {"\xEF\xBB\xBF"
+       "Arial",
+       "\xEF\xBB\xBF"
+       "arial"},  // the byte order mark is not
+      // An overlong space is ill-formed, not white space: it stays, as two U+FFFD once lowered.
+      {"\xC0\xA0"
+       "Arial",
+       "\xEF\xBF\xBD\xEF\xBF\xBD"
+       "arial"},
   };
   for (const auto& c : cases) EXPECT_EQ(FamilyKey(c.name), c.want) << c.name;
 }

@@ -114,6 +114,11 @@ TEST(NamesTest, TextOfDecodesByPlatformAndEncoding) {
       {"windows shift jis is never decoded", rec(3, 2, 0x411, 1, ab), std::nullopt},
       {"windows big5", rec(3, 4, 0, 1, ab), std::nullopt},
       {"mac roman", rec(1, 0, 0, 1, fixtures::Text("Caf\x8E")), "Caf\xC3\xA9"},
+      {"mac roman omega and apple logo", rec(1, 0, 0, 1, fixtures::Text("\xBD\xF0")),
+       "\xCE\xA9\xEF\xA3\xBF"},
+      {"mac simplified chinese stray FF", rec(1, 25, 33, 1, fixtures::Text("A\xFF")),
+       std::nullopt},
+      {"mac japanese stray 80", rec(1, 1, 11, 1, fixtures::Text("A\x80")), std::nullopt},
       {"mac japanese", rec(1, 1, 11, 1, fixtures::Text("\x83\x53\x83\x56\x83\x62\x83\x4E")),
        "\xE3\x82\xB4\xE3\x82\xB7\xE3\x83\x83\xE3\x82\xAF"},  // ゴシック
       {"mac japanese unmappable", rec(1, 1, 11, 1, fixtures::Text("\x83\x53\x81")), std::nullopt},
@@ -160,6 +165,11 @@ TEST(NamesTest, CleanDropsSeparatorsAndCollapsesRuns) {
        "a\xC2\x85"
        "b"},                             // nor is a C1 control
       {"\xEF\xBF\xBD", "\xEF\xBF\xBD"},  // U+FFFD is kept
+      {"a\xC2\x85", "a\xC2\x85"},        // nor is U+0085, though Unicode calls it white space
+      {"a\xC0\xA0"
+       "b",
+       "a\xC0\xA0"
+       "b"},  // an overlong space is ill-formed: copied, never taken for a separator
       {"MiXeD", "MiXeD"},                // no case change
       {"", std::nullopt},
       {std::nullopt, std::nullopt},

@@ -72,7 +72,7 @@ class ListsReader : public nlohmann::json_sax<Json> {
     } else if (frames_.back() == Frame::Windows) {
       slot_ = platform::EqualIgnoringAsciiCase(name, "system")     ? Slot::System
               : platform::EqualIgnoringAsciiCase(name, "optional") ? Slot::Optional
-                                          : Slot::Ignored;
+                                                                   : Slot::Ignored;
     }
     return true;
   }

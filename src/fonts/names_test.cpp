@@ -116,8 +116,7 @@ TEST(NamesTest, TextOfDecodesByPlatformAndEncoding) {
       {"mac roman", rec(1, 0, 0, 1, fixtures::Text("Caf\x8E")), "Caf\xC3\xA9"},
       {"mac roman omega and apple logo", rec(1, 0, 0, 1, fixtures::Text("\xBD\xF0")),
        "\xCE\xA9\xEF\xA3\xBF"},
-      {"mac simplified chinese stray FF", rec(1, 25, 33, 1, fixtures::Text("A\xFF")),
-       std::nullopt},
+      {"mac simplified chinese stray FF", rec(1, 25, 33, 1, fixtures::Text("A\xFF")), std::nullopt},
       {"mac japanese stray 80", rec(1, 1, 11, 1, fixtures::Text("A\x80")), std::nullopt},
       {"mac japanese", rec(1, 1, 11, 1, fixtures::Text("\x83\x53\x83\x56\x83\x62\x83\x4E")),
        "\xE3\x82\xB4\xE3\x82\xB7\xE3\x83\x83\xE3\x82\xAF"},  // ゴシック
@@ -169,8 +168,8 @@ TEST(NamesTest, CleanDropsSeparatorsAndCollapsesRuns) {
       {"a\xC0\xA0"
        "b",
        "a\xC0\xA0"
-       "b"},  // an overlong space is ill-formed: copied, never taken for a separator
-      {"MiXeD", "MiXeD"},                // no case change
+       "b"},               // an overlong space is ill-formed: copied, never taken for a separator
+      {"MiXeD", "MiXeD"},  // no case change
       {"", std::nullopt},
       {std::nullopt, std::nullopt},
   };

@@ -1,7 +1,7 @@
 // The table-fed registry that native tests run the registry rules against.
 
-#include "platform/ascii.h"
 #include "platform/registry.h"
+#include "platform/ascii.h"
 
 namespace platform {
 namespace {

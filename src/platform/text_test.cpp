@@ -149,9 +149,13 @@ TEST(TextTest, NfkcFoldsCompatibilityForms) {
 
 TEST(TextTest, LowerCaseMapsEveryScriptAndIgnoresLocale) {
   const std::vector<std::pair<std::string, std::string>> cases = {
-      {"Arial BOLD", "arial bold"}, {"ÀÉÎÕÜ", "àéîõü"}, {"ΣΟΦΊΑ", "σοφία"},
-      {"ЖУРНАЛ", "журнал"},         {"I", "i"},  // never the Turkish dotless i
-      {"日本 123 ß", "日本 123 ß"}, {"", ""},
+      {"Arial BOLD", "arial bold"},
+      {"ÀÉÎÕÜ", "àéîõü"},
+      {"ΣΟΦΊΑ", "σοφία"},
+      {"ЖУРНАЛ", "журнал"},
+      {"I", "i"},  // never the Turkish dotless i
+      {"日本 123 ß", "日本 123 ß"},
+      {"", ""},
       {"A\xC0\xC1Z", "a\uFFFD\uFFFDz"},  // ill-formed UTF-8 as the one decoder replaces it
   };
   for (const auto& [in, out] : cases) EXPECT_EQ(LowerCase(in), out) << in;

@@ -65,8 +65,8 @@ TEST(Utf8Test, DecodesAtAnOffsetWithoutReadingPastTheEnd) {
 }
 
 TEST(Utf8Test, EncodesEachLengthAndRefusesWhatIsNoCharacter) {
-  for (char32_t code : {0x0u, 0x7Fu, 0x80u, 0x7FFu, 0x800u, 0xD7FFu, 0xE000u, 0xFFFFu, 0x10000u,
-                        0x10FFFFu}) {
+  for (char32_t code :
+       {0x0u, 0x7Fu, 0x80u, 0x7FFu, 0x800u, 0xD7FFu, 0xE000u, 0xFFFFu, 0x10000u, 0x10FFFFu}) {
     std::string out;
     AppendUtf8(out, code);
     const Utf8Char back = DecodeUtf8At(out, 0);

@@ -32,7 +32,8 @@ enum class LegacyEncoding { MacRoman, ShiftJis, Big5, EucKr, Gbk };
 // byte at the end is an error; any other byte (80, A0 and FD..FF in Shift JIS, 80 and FF in Big5
 // and EUC-KR, FF in GBK) is an error, although one system or the other would give it a control
 // or a private-use character. The system's converter then maps the characters that are not
-// ASCII, and refuses a pair its table does not hold: the two systems' tables agree on every pair.
+// ASCII, and refuses a pair its table does not hold; the two systems' tables agree on every pair
+// (text_test.cpp checks every one- and two-byte input on both builds).
 std::optional<std::string> DecodeLegacy(LegacyEncoding encoding, std::span<const uint8_t> bytes);
 
 // NFKC normalisation.

@@ -139,8 +139,13 @@ TEST(CommandLine, ListEndsWhenAFifoBlocksFontconfig) {
   std::filesystem::create_directories(fonts);
   std::filesystem::copy_file(realFont, fonts + "/mine.ttf");
   ASSERT_EQ(::mkfifo((fonts + "/pipe.ttf").c_str(), 0600), 0);
+  // The listing left behind still holds fontconfig's objects when the program ends; under the
+  // leak checker those, and only those, are expected.
+  const std::string suppressions = home.path() + "/lsan.supp";
+  fixtures::WriteFile(suppressions, "leak:libfontconfig.so\n");
   auto run = RunProgram({"--list", "--origin", "http://127.0.0.1:9/"},
                         {{"HOME", home.path()},
+                         {"LSAN_OPTIONS", "suppressions=" + suppressions},
                          {"FONTCONFIG_FILE", "/etc/fonts/fonts.conf"},
                          {"XDG_CONFIG_HOME", home.path() + "/.config"},
                          {"XDG_CACHE_HOME", home.path() + "/.cache"},

@@ -8,6 +8,7 @@
 #include "app/serve.h"
 #include "platform/process.h"
 #include "platform/small_files.h"
+#include "platform/white_space.h"
 
 namespace app {
 namespace {
@@ -46,7 +47,7 @@ void removeApp(app& a) {
           digits = false;  // no process id is that long
           break;
         }
-      } else if (c != ' ' && c != '\n' && c != '\r' && c != '\t') {
+      } else if (!platform::IsSpace(static_cast<unsigned char>(c), platform::Spaces::Ascii)) {
         digits = false;
         break;
       }

@@ -11,6 +11,7 @@
 #include "fonts/features.h"
 #include "fonts/file_of.h"
 #include "fonts/record.h"
+#include "platform/ascii.h"
 #include "platform/files.h"
 #include "service/bridge.h"
 #include "service/helper.h"
@@ -104,13 +105,6 @@ bool idPattern(std::string_view id) {
   for (char c : id)
     if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'))) return false;
   return true;
-}
-
-std::string lowered(std::string_view text) {
-  std::string out(text);
-  for (char& c : out)
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  return out;
 }
 
 // Writes one answer into the response record. HEAD gets every header the GET would get,
@@ -269,7 +263,7 @@ Response Helper::ServeHTTP(const Request& req) {
     }
 
     // 2. Only requests addressed to this loopback service, on the port they reached.
-    const std::string host = lowered(req.Host);
+    const std::string host = platform::AsciiLowerCase(req.Host);
     const std::string port = std::to_string(req.LocalPort);
     if (host != "127.0.0.1:" + port && host != "localhost:" + port && host != "[::1]:" + port) {
       a.replyError(421, "wrong_host");

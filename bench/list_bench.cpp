@@ -15,8 +15,8 @@ catalogue::Result syntheticScan() {
   constexpr int kFamilies = 3000;
   constexpr int kFaces = 10000;
   catalogue::Result r;
-  r.OS = "windows";
-  r.How = "registry";
+  r.OS = catalogue::OS::Windows;
+  r.How = catalogue::ReadFrom::Registry;
   r.Hidden = {3, 12};
   r.Files = kFaces;
   int face = 0;
@@ -24,7 +24,7 @@ catalogue::Result syntheticScan() {
     catalogue::Family fam;
     fam.Name = "Synthetic Family " + std::to_string(f);
     fam.Key = "synthetic family " + std::to_string(f);
-    fam.Origin = f % 3 == 0 ? "system" : "own";
+    fam.Origin = f % 3 == 0 ? fonts::Origin::System : fonts::Origin::Own;
     fam.Sources = {f % 3 == 0 ? "Windows" : "Installed by you"};
     // 10,000 faces over 3,000 families: every third family has four faces, the others three.
     int count = f % 3 == 0 ? 4 : 3;
@@ -35,7 +35,7 @@ catalogue::Result syntheticScan() {
       x->Path = "C:\\Users\\someone\\AppData\\Local\\Microsoft\\Windows\\Fonts\\synthetic" +
                 std::to_string(f) + (collection ? ".ttc" : "-" + std::to_string(i) + ".ttf");
       x->Index = collection ? i : -1;
-      x->Kind = collection ? "ttc" : "ttf";
+      x->Kind = collection ? fonts::Kind::Ttc : fonts::Kind::Ttf;
       x->Family = fam.Name;
       x->Style = i == 0 ? "Regular" : i == 1 ? "Bold" : i == 2 ? "Italic" : "Bold Italic";
       x->FullName = fam.Name + " " + x->Style;

@@ -14,7 +14,7 @@ extern char** environ;
 namespace {
 
 catalogue::Env machineEnv() {
-  catalogue::Env env{"linux", "", {}};
+  catalogue::Env env{catalogue::OS::Linux, "", {}};
   if (const char* home = std::getenv("HOME")) env.Home = home;
   for (char** entry = environ; *entry; ++entry) {
     std::string_view text = *entry;
@@ -45,8 +45,7 @@ void BM_InstalledAndScan(benchmark::State& state) {
   int64_t faces = 0, files = 0;
   for (auto _ : state) {
     catalogue::InstalledFiles installed = catalogue::Installed(env);
-    catalogue::Result result =
-        catalogue::Scan(installed.how, installed.files, installed.listed, std::nullopt, env);
+    catalogue::Result result = catalogue::Scan(installed, std::nullopt, env);
     faces = facesOf(result);
     files = result.Files;
     benchmark::DoNotOptimize(result);
@@ -72,13 +71,12 @@ BENCHMARK(BM_Installed)->Unit(benchmark::kMillisecond);
 void BM_Scan(benchmark::State& state) {
   catalogue::Env env = machineEnv();
   catalogue::InstalledFiles installed = catalogue::Installed(env);
-  if (state.range(0) == 1) env.OS = "windows";
+  if (state.range(0) == 1) env.OS = catalogue::OS::Windows;
   catalogue::OSLists lists{
       catalogue::WindowsLists{{"dejavusans", "liberationsans"}, {"notosanscjkjp"}}};
   int64_t faces = 0;
   for (auto _ : state) {
-    catalogue::Result result =
-        catalogue::Scan(installed.how, installed.files, installed.listed, lists, env);
+    catalogue::Result result = catalogue::Scan(installed, lists, env);
     faces = facesOf(result);
     benchmark::DoNotOptimize(result);
   }
@@ -93,7 +91,7 @@ namespace {
 // The catalogue's own share of a scan, without the reading: the Windows source rules for every
 // face and the grouping into families, over 10,000 made-up faces in 3,000 families.
 void BM_SourcesAndFamilies(benchmark::State& state) {
-  catalogue::Env env{"windows",
+  catalogue::Env env{catalogue::OS::Windows,
                      "C:\\Users\\u",
                      {{"WINDIR", "C:\\Windows"}, {"LOCALAPPDATA", "C:\\Users\\u\\AppData\\Local"}}};
   catalogue::WindowsLists windows;
@@ -118,7 +116,7 @@ void BM_SourcesAndFamilies(benchmark::State& state) {
     faces.reserve(made.size());
     for (fonts::Face face : made) {
       catalogue::Source source = rules.of(face.Path, face.Family);
-      face.Origin = std::move(source.origin);
+      face.Origin = source.origin;
       face.Source = std::move(source.label);
       faces.push_back(std::make_shared<const fonts::Face>(std::move(face)));
     }

@@ -55,12 +55,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::fclose(f);
 
   const fonts::FontRead read = fonts::ReadFont(path);
-  check(read.faces.empty() || (read.isFont && read.reason.empty()));
+  check(read.faces.empty() || (read.isFont && !read.reason));
   size_t served = 0;
   for (const fonts::Face& face : read.faces) {
     check(!face.Family.empty() || !face.FullName.empty() || !face.PostscriptName.empty());
     check(face.Weight >= 1 && face.Weight <= 1000);
-    check((face.Index == -1) == (face.Kind == "otf" || face.Kind == "ttf"));
+    check((face.Index == -1) == (face.Kind == fonts::Kind::Otf || face.Kind == fonts::Kind::Ttf));
     check(face.End <= static_cast<int64_t>(size));
 
     // What the service asks of a face once it is listed, and what each answer promises; only
@@ -82,7 +82,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       }
     }
     if (auto bytes = fonts::FileOf(face)) {
-      const int64_t want = face.Kind == "dfont" ? face.End - face.Base : static_cast<int64_t>(size);
+      const int64_t want =
+          face.Kind == fonts::Kind::Dfont ? face.End - face.Base : static_cast<int64_t>(size);
       check(!bytes->empty() && static_cast<int64_t>(bytes->size()) == want);
     }
   }

@@ -42,11 +42,11 @@ catalogue::Env EnvOf(std::string_view buildOS, std::string home,
   catalogue::Env env;
   // Only two build names differ from the catalogue's; everything else is treated as Linux.
   if (buildOS == "darwin") {
-    env.OS = "macos";
+    env.OS = catalogue::OS::Macos;
   } else if (buildOS == "windows") {
-    env.OS = "windows";
+    env.OS = catalogue::OS::Windows;
   } else {
-    env.OS = "linux";
+    env.OS = catalogue::OS::Linux;
   }
   env.Home = std::move(home);
   for (const auto& entry : entries) {

@@ -53,7 +53,7 @@ TEST(MakeApp, SiteAndOrigins) {
 }
 
 TEST(MakeApp, PortsQuietEnvAndData) {
-  catalogue::Env env{"windows", "C:\\Users\\Zo\xc3\xab", {{"LOCALAPPDATA", "D:\\Local"}}};
+  catalogue::Env env{catalogue::OS::Windows, "C:\\Users\\Zo\xc3\xab", {{"LOCALAPPDATA", "D:\\Local"}}};
   app byDefault = MakeApp(parsed({}), env);
   EXPECT_EQ(byDefault.ports, (std::vector<uint16_t>{36687, 36688, 36689}));
   EXPECT_FALSE(byDefault.quiet);
@@ -71,7 +71,7 @@ TEST(EnvOf, SplitsEntriesAtTheFirstEquals) {
   catalogue::Env env = EnvOf("windows", "C:\\Users\\Zo\xc3\xab",
                              {"PATH=C:\\bin", "=C:=C:\\work", "NOEQUALS", "A=1=2",
                               "EMPTY=", "Path=lower case is another name", "A=3", "=", "B=x"});
-  EXPECT_EQ(env.OS, "windows");
+  EXPECT_EQ(env.OS, catalogue::OS::Windows);
   EXPECT_EQ(env.Home, "C:\\Users\\Zo\xc3\xab");
   const std::map<std::string, std::string> want = {
       {"PATH", "C:\\bin"}, {"Path", "lower case is another name"}, {"A", "3"}, {"EMPTY", ""},
@@ -85,7 +85,7 @@ TEST(EnvOf, OperatingSystemNames) {
     std::string_view build, os;
   } cases[] = {{"windows", "windows"}, {"darwin", "macos"}, {"linux", "linux"},
                {"freebsd", "linux"},   {"", "linux"},       {"Windows", "linux"}};
-  for (const auto& c : cases) EXPECT_EQ(EnvOf(c.build, "", {}).OS, c.os) << c.build;
+  for (const auto& c : cases) EXPECT_EQ(TextOf(EnvOf(c.build, "", {}).OS), c.os) << c.build;
 }
 
 // Sets a variable of this process (UTF-8 name and value) or, with no value, removes it.
@@ -118,9 +118,9 @@ TEST(Environment, IsTheProcessEnvironment) {
   setVariable(homeVariable, savedHome.empty() ? nullptr : savedHome.c_str());
 
 #ifdef _WIN32
-  EXPECT_EQ(env.OS, "windows");
+  EXPECT_EQ(env.OS, catalogue::OS::Windows);
 #else
-  EXPECT_EQ(env.OS, "linux");
+  EXPECT_EQ(env.OS, catalogue::OS::Linux);
 #endif
   EXPECT_EQ(env.Home, home);
   EXPECT_EQ(env.Vars["MH_TEST_ZO\xc3\x8b"], "\xe5\xad\x97 = \xc3\xab");
@@ -141,19 +141,19 @@ TEST(DataPaths, FollowLocalAppDataThenHome) {
       {"", {}, platform::JoinPath({"AppData", "Local"})},  // relative, under the working folder
   };
   for (const auto& c : cases) {
-    catalogue::Env env{"windows", c.home, c.vars};
+    catalogue::Env env{catalogue::OS::Windows, c.home, c.vars};
     EXPECT_EQ(localAppData(env), c.local);
     EXPECT_EQ(dataDir(env), platform::JoinPath({c.local, "Morvanta Helper"}));
     EXPECT_EQ(logPath(env), platform::JoinPath({c.local, "Morvanta Helper", "helper.log"}));
   }
   // Written out in the build's own style, cleaned.
-  catalogue::Env env{"windows", "", {{"LOCALAPPDATA", "C:/Users/Zo\xc3\xab/AppData/Local/"}}};
+  catalogue::Env env{catalogue::OS::Windows, "", {{"LOCALAPPDATA", "C:/Users/Zo\xc3\xab/AppData/Local/"}}};
 #ifdef _WIN32
   EXPECT_EQ(logPath(env), "C:\\Users\\Zo\xc3\xab\\AppData\\Local\\Morvanta Helper\\helper.log");
-  EXPECT_EQ(dataDir(catalogue::Env{"windows", "", {}}), "AppData\\Local\\Morvanta Helper");
+  EXPECT_EQ(dataDir(catalogue::Env{catalogue::OS::Windows, "", {}}), "AppData\\Local\\Morvanta Helper");
 #else
   EXPECT_EQ(logPath(env), "C:/Users/Zo\xc3\xab/AppData/Local/Morvanta Helper/helper.log");
-  EXPECT_EQ(dataDir(catalogue::Env{"linux", "", {}}), "AppData/Local/Morvanta Helper");
+  EXPECT_EQ(dataDir(catalogue::Env{catalogue::OS::Linux, "", {}}), "AppData/Local/Morvanta Helper");
 #endif
 }
 

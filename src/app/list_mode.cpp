@@ -12,10 +12,9 @@ namespace app {
 std::string fontListText(const catalogue::Env& env, const std::string& site) {
   // The site's lists tell Windows' own fonts from the user's; other systems have no such lists.
   std::optional<catalogue::OSLists> lists;
-  if (env.OS == "windows") lists = siteLists(site);
+  if (env.OS == catalogue::OS::Windows) lists = siteLists(site);
   const catalogue::InstalledFiles installed = catalogue::Installed(env);
-  const catalogue::Result result =
-      catalogue::Scan(installed.how, installed.files, installed.listed, lists, env);
+  const catalogue::Result result = catalogue::Scan(installed, lists, env);
   std::string text = service::BodyJSON(service::ListOf(result).body, true);
   text += '\n';
   return text;

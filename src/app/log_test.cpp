@@ -30,7 +30,7 @@ namespace {
 
 // An Env whose data folder lies inside folder.
 catalogue::Env envIn(const std::string& folder) {
-  return catalogue::Env{"windows", "", {{"LOCALAPPDATA", folder}}};
+  return catalogue::Env{catalogue::OS::Windows, "", {{"LOCALAPPDATA", folder}}};
 }
 
 TEST(LogLine, DateTimeMessageAndOneLineBreak) {
@@ -163,7 +163,7 @@ TEST(OpenLog, FallsBackToStandardErrorWhenTheFileCannotBeOpened) {
   const std::string captured = platform::JoinPath({folder.path(), "stderr.txt"});
   {
     StandardErrorToFile redirect(captured);
-    openLog(catalogue::Env{"windows", blocked, {}})->Log("to standard error");
+    openLog(catalogue::Env{catalogue::OS::Windows, blocked, {}})->Log("to standard error");
   }
   EXPECT_TRUE(fixtures::ContentsOf(captured).ends_with(" to standard error\n"))
       << fixtures::ContentsOf(captured);

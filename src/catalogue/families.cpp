@@ -39,15 +39,14 @@ Family familyOf(std::string name, std::string key, const std::vector<FacePtr>& m
   });
 
   Family family{std::move(name), std::move(key), {}, {}, {}};
-  int best = 3;
+  fonts::Origin best = fonts::Origin::None;
   for (const auto& face : kept) {
     if (std::find(family.Sources.begin(), family.Sources.end(), face->Source) ==
         family.Sources.end())
       family.Sources.push_back(face->Source);
-    best = std::min(best, originRank(face->Origin));
+    if (originRank(face->Origin) < originRank(best)) best = face->Origin;
   }
-  static constexpr std::string_view byRank[] = {OriginOwn, OriginOptional, OriginSystem, ""};
-  family.Origin = byRank[best];
+  family.Origin = best;
   family.Faces = std::move(kept);
   return family;
 }
@@ -64,9 +63,9 @@ bool IsHidden(const fonts::Face& face) {
   return displayName(face).starts_with('.');
 }
 
-bool IsUnlisted(const fonts::Face& face, std::string_view origin,
+bool IsUnlisted(const fonts::Face& face, fonts::Origin origin,
                 const std::set<std::string>& listed) {
-  return !listed.empty() && (origin == OriginSystem || origin == OriginOptional) &&
+  return !listed.empty() && (origin == fonts::Origin::System || origin == fonts::Origin::Optional) &&
          !face.PostscriptName.empty() && !listed.contains(face.PostscriptName);
 }
 

@@ -4,14 +4,19 @@
 
 #include <gtest/gtest.h>
 
+#include "fixtures/print_enums.h"
+
 namespace catalogue {
 namespace {
+
+using fonts::Origin;
 
 struct Made {
   std::string tag, family, style = "Regular", postscript, full;
   int64_t weight = 400;
   bool italic = false;
-  std::string origin, source = "Another folder";
+  Origin origin = Origin::None;
+  std::string source = "Another folder";
 };
 
 FacePtr faceOf(const Made& m) {
@@ -47,7 +52,7 @@ std::vector<Want> familiesOf(const std::vector<Made>& made) {
   for (const auto& m : made) faces.push_back(faceOf(m));
   std::vector<Want> got;
   for (const auto& family : FamiliesOf(faces)) {
-    Want w{family.Name, family.Key, family.Origin, family.Sources, {}};
+    Want w{family.Name, family.Key, std::string(TextOf(family.Origin)), family.Sources, {}};
     for (const auto& face : family.Faces) w.tags.push_back(face->Path);
     got.push_back(std::move(w));
   }
@@ -76,17 +81,17 @@ TEST(FamiliesTest, GroupsDeduplicatesAndOrders) {
        {{.tag = "sys",
          .family = "Segoe UI",
          .postscript = "SegoeUI",
-         .origin = "system",
+         .origin = Origin::System,
          .source = windows},
         {.tag = "own",
          .family = "Segoe UI",
          .postscript = "SegoeUI",
-         .origin = "own",
+         .origin = Origin::Own,
          .source = byYou}},
        {{"Segoe UI", "segoe ui", "own", {byYou}, {"own"}}}},
       {"of equal rank the first read stays",
-       {{.tag = "first", .family = "F", .postscript = "F-R", .origin = "own"},
-        {.tag = "second", .family = "F", .postscript = "F-R", .origin = "own"}},
+       {{.tag = "first", .family = "F", .postscript = "F-R", .origin = Origin::Own},
+        {.tag = "second", .family = "F", .postscript = "F-R", .origin = Origin::Own}},
        {{"F", "f", "own", {"Another folder"}, {"first"}}}},
       {"without PostScript and full names the style decides",
        {{.tag = "1", .family = "F", .style = "Bold"},
@@ -108,20 +113,20 @@ TEST(FamiliesTest, GroupsDeduplicatesAndOrders) {
          .family = "F",
          .postscript = "b",
          .weight = 700,
-         .origin = "own",
+         .origin = Origin::Own,
          .source = "From X"},
-        {.tag = "r", .family = "F", .postscript = "r", .origin = "system", .source = windows},
+        {.tag = "r", .family = "F", .postscript = "r", .origin = Origin::System, .source = windows},
         {.tag = "l",
          .family = "F",
          .postscript = "l",
          .weight = 300,
-         .origin = "own",
+         .origin = Origin::Own,
          .source = "From X"},
         {.tag = "o",
          .family = "F",
          .postscript = "o",
          .weight = 500,
-         .origin = "optional",
+         .origin = Origin::Optional,
          .source = "Windows, optional"}},
        {{"F", "f", "own", {"From X", windows, "Windows, optional"}, {"l", "r", "o", "b"}}}},
       // Equal weight and style keep the rank order of the duplicate pass.
@@ -129,10 +134,10 @@ TEST(FamiliesTest, GroupsDeduplicatesAndOrders) {
        {{.tag = "1",
          .family = "F",
          .postscript = "1",
-         .origin = "",
+         .origin = Origin::None,
          .source = "Windows Fonts folder"},
-        {.tag = "2", .family = "F", .postscript = "2", .origin = "optional", .source = "W"},
-        {.tag = "3", .family = "F", .postscript = "3", .origin = "system", .source = "S"}},
+        {.tag = "2", .family = "F", .postscript = "2", .origin = Origin::Optional, .source = "W"},
+        {.tag = "3", .family = "F", .postscript = "3", .origin = Origin::System, .source = "S"}},
        {{"F", "f", "optional", {"W", "S", "Windows Fonts folder"}, {"2", "3", "1"}}}},
       {"families by lower-cased name in byte order",
        {{.tag = "1", .family = "beta"},
@@ -160,28 +165,28 @@ TEST(FamiliesTest, HiddenAndUnlisted) {
   std::set<std::string> listed = {"Listed-Regular"};
   struct Case {
     Made face;
-    std::string origin;
+    Origin origin;
     const std::set<std::string>& listed;
     bool hidden, unlisted;
   } cases[] = {
-      {{.family = ".Hidden Sans"}, "", {}, true, false},
-      {{.family = "", .full = ".SF NS"}, "", {}, true, false},
-      {{.family = "", .postscript = ".Dot"}, "", {}, true, false},
-      {{.family = "Shown", .full = ".Full"}, "", {}, false, false},
-      {{.family = " .Space first"}, "", {}, false, false},
-      {{.family = "S", .postscript = "Other"}, "system", listed, false, true},
-      {{.family = "S", .postscript = "Other"}, "optional", listed, false, true},
-      {{.family = "S", .postscript = "Listed-Regular"}, "system", listed, false, false},
-      {{.family = "S", .postscript = "Other"}, "own", listed, false, false},
-      {{.family = "S", .postscript = "Other"}, "", listed, false, false},
-      {{.family = "S", .postscript = ""}, "system", listed, false, false},
-      {{.family = "S", .postscript = "Other"}, "system", {}, false, false},
+      {{.family = ".Hidden Sans"}, Origin::None, {}, true, false},
+      {{.family = "", .full = ".SF NS"}, Origin::None, {}, true, false},
+      {{.family = "", .postscript = ".Dot"}, Origin::None, {}, true, false},
+      {{.family = "Shown", .full = ".Full"}, Origin::None, {}, false, false},
+      {{.family = " .Space first"}, Origin::None, {}, false, false},
+      {{.family = "S", .postscript = "Other"}, Origin::System, listed, false, true},
+      {{.family = "S", .postscript = "Other"}, Origin::Optional, listed, false, true},
+      {{.family = "S", .postscript = "Listed-Regular"}, Origin::System, listed, false, false},
+      {{.family = "S", .postscript = "Other"}, Origin::Own, listed, false, false},
+      {{.family = "S", .postscript = "Other"}, Origin::None, listed, false, false},
+      {{.family = "S", .postscript = ""}, Origin::System, listed, false, false},
+      {{.family = "S", .postscript = "Other"}, Origin::System, {}, false, false},
   };
   for (const auto& c : cases) {
     auto face = faceOf(c.face);
     EXPECT_EQ(IsHidden(*face), c.hidden) << c.face.family << "/" << c.face.full;
     EXPECT_EQ(IsUnlisted(*face, c.origin, c.listed), c.unlisted)
-        << c.face.postscript << " " << c.origin;
+        << c.face.postscript << " " << TextOf(c.origin);
   }
 }
 

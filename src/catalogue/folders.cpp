@@ -13,11 +13,13 @@
 namespace catalogue {
 namespace {
 
+using fonts::Origin;
+
 bool isWindows(const Env& env) {
-  return env.OS == "windows";
+  return env.OS == OS::Windows;
 }
 bool isMacos(const Env& env) {
-  return env.OS == "macos";
+  return env.OS == OS::Macos;
 }
 
 std::string joinFor(const Env& env, std::initializer_list<std::string_view> parts) {
@@ -152,62 +154,68 @@ SourceRules::SourceRules(const Env& env, const std::optional<OSLists>& lists)
 }
 
 Source SourceRules::of(std::string_view path, std::string_view name) const {
-  if (adobePattern(path)) return {"own", "Adobe Fonts"};
-  if (os_ == "windows") return windowsOf(path, name);
-  if (os_ == "macos") return macosOf(path);
+  if (adobePattern(path)) return {Origin::Own, "Adobe Fonts"};
+  switch (os_) {
+    case OS::Windows:
+      return windowsOf(path, name);
+    case OS::Macos:
+      return macosOf(path);
+    case OS::Linux:
+      return linuxOf(path);
+  }
   return linuxOf(path);
 }
 
 Source SourceRules::windowsOf(std::string_view path, std::string_view name) const {
   std::string test = windowsTestForm(path);
   if (!userFontsFolder_.empty() && test.starts_with(userFontsFolder_))
-    return {"own", "Installed by you"};
+    return {Origin::Own, "Installed by you"};
   if (test.starts_with(windowsFolder_ + "\\fonts\\")) {
-    if (!windowsLists_) return {"", "Windows Fonts folder"};
+    if (!windowsLists_) return {Origin::None, "Windows Fonts folder"};
     std::string key = OSFontKey(name);
-    if (windowsLists_->first.contains(key)) return {"system", "Windows"};
-    if (windowsLists_->second.contains(key)) return {"optional", "Windows, optional"};
-    return {"own", "Installed for all users"};
+    if (windowsLists_->first.contains(key)) return {Origin::System, "Windows"};
+    if (windowsLists_->second.contains(key)) return {Origin::Optional, "Windows, optional"};
+    return {Origin::Own, "Installed for all users"};
   }
   for (std::string_view marker : {"\\AppData\\Roaming\\", "\\AppData\\Local\\", "\\Program Files\\",
                                   "\\Program Files (x86)\\"}) {
     std::string app = appIn(path, marker);
-    if (!app.empty()) return {"own", "From " + app};
+    if (!app.empty()) return {Origin::Own, "From " + app};
   }
-  return {"own", "Another folder"};
+  return {Origin::Own, "Another folder"};
 }
 
 Source SourceRules::macosOf(std::string_view path) const {
   if (path.starts_with("/System/Library/Assets/") || path.starts_with("/System/Library/AssetsV2/"))
-    return {"optional", "macOS, downloaded"};
-  if (path.starts_with("/System/")) return {"system", "macOS"};
-  if (hasHome() && path.starts_with(home_ + "/Library/Fonts/")) return {"own", "Installed by you"};
-  if (path.starts_with("/Library/Fonts/")) return {"own", "Installed for all users"};
+    return {Origin::Optional, "macOS, downloaded"};
+  if (path.starts_with("/System/")) return {Origin::System, "macOS"};
+  if (hasHome() && path.starts_with(home_ + "/Library/Fonts/")) return {Origin::Own, "Installed by you"};
+  if (path.starts_with("/Library/Fonts/")) return {Origin::Own, "Installed for all users"};
   // appBundlePattern /([^/]+)\.app/: the first whole segment named <name>.app with a "/" after it.
   for (size_t slash = path.find('/'); slash != std::string_view::npos;) {
     size_t next = path.find('/', slash + 1);
     if (next == std::string_view::npos) break;
     std::string_view segment = path.substr(slash + 1, next - slash - 1);
     if (segment.size() > 4 && segment.ends_with(".app"))
-      return {"own", "From " + std::string(segment.substr(0, segment.size() - 4))};
+      return {Origin::Own, "From " + std::string(segment.substr(0, segment.size() - 4))};
     slash = next;
   }
   for (std::string_view marker : {"/Library/Application Support/", "/Library/Containers/"}) {
     std::string app = appIn(path, marker);
-    if (!app.empty()) return {"own", "From " + app};
+    if (!app.empty()) return {Origin::Own, "From " + app};
   }
-  if (hasHome() && path.starts_with(home_ + "/")) return {"own", "Another folder of yours"};
-  return {"own", "Another folder"};
+  if (hasHome() && path.starts_with(home_ + "/")) return {Origin::Own, "Another folder of yours"};
+  return {Origin::Own, "Another folder"};
 }
 
 Source SourceRules::linuxOf(std::string_view path) const {
   if (hasHome() &&
       (path.starts_with(home_ + "/.local/share/fonts/") || path.starts_with(home_ + "/.fonts/")))
-    return {"own", "Installed by you"};
-  if (path.starts_with("/usr/local/share/fonts/")) return {"own", "Installed for all users"};
-  if (path.starts_with("/usr/share/fonts/")) return {"system", "Linux packages"};
-  if (hasHome() && path.starts_with(home_ + "/")) return {"own", "Another folder of yours"};
-  return {"own", "Another folder"};
+    return {Origin::Own, "Installed by you"};
+  if (path.starts_with("/usr/local/share/fonts/")) return {Origin::Own, "Installed for all users"};
+  if (path.starts_with("/usr/share/fonts/")) return {Origin::System, "Linux packages"};
+  if (hasHome() && path.starts_with(home_ + "/")) return {Origin::Own, "Another folder of yours"};
+  return {Origin::Own, "Another folder"};
 }
 
 Source SourceOf(std::string_view path, const Env& env, std::string_view name,

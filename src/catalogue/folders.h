@@ -1,5 +1,5 @@
 // Where fonts live and what a font file's place says about it. FontFolders gives the folders a
-// scan walks; SourceOf decides a face's origin ("own", "optional", "system" or empty) and the
+// scan walks; SourceOf decides a face's origin (own, optional, system or none) and the
 // short label the pages show beside it. Called by the scan (Installed and Scan).
 //
 // Everything here is a function of the Env and the path alone, with the path style chosen by the
@@ -53,7 +53,7 @@ std::string FamilyKey(std::string_view name);
 bool adobePattern(std::string_view path);
 
 struct Source {
-  std::string origin;  // "own", "optional", "system" or empty
+  fonts::Origin origin = fonts::Origin::None;
   std::string label;   // "Installed by you", "Windows" ...
   bool operator==(const Source&) const = default;
 };
@@ -73,7 +73,7 @@ class SourceRules {
   // Without a home folder (or with "/" as home) the home rules would take in every path.
   bool hasHome() const { return !home_.empty(); }
 
-  std::string os_;
+  catalogue::OS os_;
   std::string home_;             // without trailing "/"
   std::string windowsFolder_;    // lower-cased, without trailing "\"
   std::string userFontsFolder_;  // lower-cased, ending in "\microsoft\windows\fonts\"

@@ -7,13 +7,16 @@
 #include <filesystem>
 #include <fstream>
 
+#include "fixtures/print_enums.h"
 #include "fixtures/sfnt_builder.h"
 
 namespace catalogue {
 namespace {
 
+using fonts::Origin;
+
 Env windowsEnv() {
-  return {"windows",
+  return {OS::Windows,
           "C:\\Users\\u",
           {{"LOCALAPPDATA", "C:\\Users\\u\\AppData\\Local"},
            {"APPDATA", "C:\\Users\\u\\AppData\\Roaming"},
@@ -34,18 +37,18 @@ TEST(FoldersTest, WindowsFolders) {
        "C:\\Users\\u\\AppData\\Roaming\\Adobe\\CoreSync\\plugins\\livetype"},
       // The Windows folder under a name that differs from WINDIR only in case is not WINDIR.
       {"SystemRoot after windir",
-       {"windows", "", {{"windir", "C:\\Other"}, {"SystemRoot", "D:\\Win"}}},
+       {OS::Windows, "", {{"windir", "C:\\Other"}, {"SystemRoot", "D:\\Win"}}},
        "D:\\Win",
        "",
        ""},
       {"empty counts as unset",
-       {"windows", "C:\\Users\\u", {{"WINDIR", ""}, {"SystemRoot", "E:\\W"}, {"LOCALAPPDATA", ""}}},
+       {OS::Windows, "C:\\Users\\u", {{"WINDIR", ""}, {"SystemRoot", "E:\\W"}, {"LOCALAPPDATA", ""}}},
        "E:\\W",
        "C:\\Users\\u\\AppData\\Local",
        "C:\\Users\\u\\AppData\\Roaming\\Adobe\\CoreSync\\plugins\\livetype"},
-      {"nothing set", {"windows", "", {}}, "C:\\Windows", "", ""},
+      {"nothing set", {OS::Windows, "", {}}, "C:\\Windows", "", ""},
       {"home with forward slashes",
-       {"windows", "C:/Users/u", {}},
+       {OS::Windows, "C:/Users/u", {}},
        "C:\\Windows",
        "C:\\Users\\u\\AppData\\Local",
        "C:\\Users\\u\\AppData\\Roaming\\Adobe\\CoreSync\\plugins\\livetype"},
@@ -65,17 +68,17 @@ TEST(FoldersTest, CandidatesPerOs) {
       {windowsEnv(),
        {"C:\\Windows\\Fonts", "C:\\Users\\u\\AppData\\Local\\Microsoft\\Windows\\Fonts",
         "C:\\Users\\u\\AppData\\Roaming\\Adobe\\CoreSync\\plugins\\livetype"}},
-      {{"macos", "/Users/u", {}},
+      {{OS::Macos, "/Users/u", {}},
        {"/System/Library/Fonts", "/System/Library/AssetsV2", "/Library/Fonts",
         "/Users/u/Library/Fonts",
         "/Users/u/Library/Application Support/Adobe/CoreSync/plugins/livetype"}},
-      {{"linux", "/home/u/", {}},
+      {{OS::Linux, "/home/u/", {}},
        {"/usr/share/fonts", "/usr/local/share/fonts", "/home/u/.local/share/fonts",
         "/home/u/.fonts"}},
       // Without a home folder nothing is made relative to the working folder.
-      {{"linux", "", {}}, {"/usr/share/fonts", "/usr/local/share/fonts", "", ""}},
+      {{OS::Linux, "", {}}, {"/usr/share/fonts", "/usr/local/share/fonts", "", ""}},
   };
-  for (const auto& c : cases) EXPECT_EQ(fontFolderCandidates(c.env), c.want) << c.env.OS;
+  for (const auto& c : cases) EXPECT_EQ(fontFolderCandidates(c.env), c.want) << TextOf(c.env.OS);
 }
 
 TEST(FoldersTest, FontFoldersKeepsWhatExistsFolderOrNot) {
@@ -87,7 +90,7 @@ TEST(FoldersTest, FontFoldersKeepsWhatExistsFolderOrNot) {
   for (const char* system : {"/usr/share/fonts", "/usr/local/share/fonts"})
     if (std::filesystem::exists(system)) want.push_back(system);
   want.push_back(home.path() + "/.local/share/fonts");  // ~/.fonts does not exist
-  EXPECT_EQ(FontFolders({"linux", home.path(), {}}), want);
+  EXPECT_EQ(FontFolders({OS::Linux, home.path(), {}}), want);
 }
 
 TEST(FoldersTest, AppIn) {
@@ -181,8 +184,8 @@ TEST(FoldersTest, AdobePattern) {
 
 TEST(FoldersTest, SourceOfWindows) {
   Env full = windowsEnv();
-  Env bare{"windows", "", {}};
-  Env trailing{"windows", "", {{"WINDIR", "C:\\Windows\\\\"}}};
+  Env bare{OS::Windows, "", {}};
+  Env trailing{OS::Windows, "", {{"WINDIR", "C:\\Windows\\\\"}}};
   std::optional<OSLists> none;
   auto keyed = std::optional(listsOf({"segoeui"}, {"arialnova"}));
   auto asWritten = std::optional(listsOf({"Segoe UI"}, {}));
@@ -200,122 +203,121 @@ TEST(FoldersTest, SourceOfWindows) {
        "C:\\WINDOWS\\FONTS\\X.TTF",
        "X",
        none,
-       {"", "Windows Fonts folder"}},
-      {"forward slashes", full, "C:/Windows/Fonts/x.ttf", "X", none, {"", "Windows Fonts folder"}},
+       {Origin::None, "Windows Fonts folder"}},
+      {"forward slashes", full, "C:/Windows/Fonts/x.ttf", "X", none, {Origin::None, "Windows Fonts folder"}},
       {"trailing separators of WINDIR",
        trailing,
        "C:\\Windows\\Fonts\\x.ttf",
        "X",
        none,
-       {"", "Windows Fonts folder"}},
+       {Origin::None, "Windows Fonts folder"}},
       {"listed as system",
        full,
        "C:\\Windows\\Fonts\\segoeui.ttf",
        "Segoe UI",
        keyed,
-       {"system", "Windows"}},
+       {Origin::System, "Windows"}},
       {"in a subfolder",
        full,
        "C:\\Windows\\Fonts\\sub\\segoeui.ttf",
        "Segoe UI",
        keyed,
-       {"system", "Windows"}},
+       {Origin::System, "Windows"}},
       {"listed as optional",
        full,
        "C:\\Windows\\Fonts\\ArialNova.ttf",
        "Arial Nova",
        keyed,
-       {"optional", "Windows, optional"}},
+       {Origin::Optional, "Windows, optional"}},
       {"list entry not in key form",
        full,
        "C:\\Windows\\Fonts\\segoeui.ttf",
        "Segoe UI",
        asWritten,
-       {"own", "Installed for all users"}},
+       {Origin::Own, "Installed for all users"}},
       {"no lists",
        full,
        "C:\\Windows\\Fonts\\segoeui.ttf",
        "Segoe UI",
        none,
-       {"", "Windows Fonts folder"}},
+       {Origin::None, "Windows Fonts folder"}},
       {"lists without Windows",
        full,
        "C:\\Windows\\Fonts\\segoeui.ttf",
        "Segoe UI",
        noWindows,
-       {"", "Windows Fonts folder"}},
+       {Origin::None, "Windows Fonts folder"}},
       {"empty Windows lists",
        full,
        "C:\\Windows\\Fonts\\segoeui.ttf",
        "Segoe UI",
        empty,
-       {"own", "Installed for all users"}},
-      {"Windows folder itself", full, "C:\\Windows\\x.ttf", "X", keyed, {"own", "Another folder"}},
+       {Origin::Own, "Installed for all users"}},
+      {"Windows folder itself", full, "C:\\Windows\\x.ttf", "X", keyed, {Origin::Own, "Another folder"}},
       {"user's Fonts folder before AppData",
        full,
        "C:\\Users\\u\\AppData\\Local\\Microsoft\\Windows\\Fonts\\x.ttf",
        "X",
        keyed,
-       {"own", "Installed by you"}},
+       {Origin::Own, "Installed by you"}},
       {"user's Fonts folder, any case",
        full,
        "c:/users/U/appdata/local/microsoft/windows/fonts/x.ttf",
        "X",
        none,
-       {"own", "Installed by you"}},
+       {Origin::Own, "Installed by you"}},
       {"Program Files (x86)",
        full,
        "C:\\Program Files (x86)\\Foo\\x.ttf",
        "X",
        none,
-       {"own", "From Foo"}},
+       {Origin::Own, "From Foo"}},
       {"first folder after the marker",
        full,
        "C:\\Users\\u\\AppData\\Local\\Programs\\Foo\\x.ttf",
        "X",
        none,
-       {"own", "From Programs"}},
+       {Origin::Own, "From Programs"}},
       {"roaming",
        full,
        "C:\\Users\\u\\AppData\\Roaming\\Bar\\fonts\\x.ttf",
        "X",
        none,
-       {"own", "From Bar"}},
+       {Origin::Own, "From Bar"}},
       {"marker at the end, next marker tried",
        full,
        "D:\\Program Files\\Baz\\AppData\\Local\\",
        "X",
        none,
-       {"own", "From Baz"}},
+       {Origin::Own, "From Baz"}},
       {"markers are tested as written",
        full,
        "C:/Program Files/Foo/x.ttf",
        "X",
        none,
-       {"own", "Another folder"}},
+       {Origin::Own, "Another folder"}},
       {"Adobe Fonts before From",
        full,
        "C:\\Users\\u\\AppData\\Roaming\\Adobe\\CoreSync\\plugins\\livetype\\.r\\.1.otf",
        "X",
        none,
-       {"own", "Adobe Fonts"}},
-      {"anywhere else", full, "D:\\Fonts\\x.ttf", "X", keyed, {"own", "Another folder"}},
+       {Origin::Own, "Adobe Fonts"}},
+      {"anywhere else", full, "D:\\Fonts\\x.ttf", "X", keyed, {Origin::Own, "Another folder"}},
       {"no local folder known",
        bare,
        "\\microsoft\\windows\\fonts\\x.ttf",
        "X",
        none,
-       {"own", "Another folder"}},
+       {Origin::Own, "Another folder"}},
   };
   for (const auto& c : cases) EXPECT_EQ(SourceOf(c.path, c.env, c.name, c.lists), c.want) << c.what;
 }
 
 TEST(FoldersTest, SourceOfMacosAndLinux) {
-  Env mac{"macos", "/Users/u/", {}};
-  Env macNoHome{"macos", "", {}};
-  Env linux{"linux", "/home/u", {}};
-  Env other{"freebsd", "/home/u", {}};
-  Env linuxNoHome{"linux", "", {}};
+  Env mac{OS::Macos, "/Users/u/", {}};
+  Env macNoHome{OS::Macos, "", {}};
+  Env linux{OS::Linux, "/home/u", {}};
+  Env linuxNoHome{OS::Linux, "", {}};
   struct Case {
     const Env& env;
     std::string path;
@@ -323,35 +325,34 @@ TEST(FoldersTest, SourceOfMacosAndLinux) {
   } cases[] = {
       {mac,
        "/System/Library/AssetsV2/com_apple_MobileAsset_Font7/x.ttc",
-       {"optional", "macOS, downloaded"}},
-      {mac, "/System/Library/Assets/x.ttc", {"optional", "macOS, downloaded"}},
-      {mac, "/System/Library/Fonts/Helvetica.ttc", {"system", "macOS"}},
-      {mac, "/Users/u/Library/Fonts/x.otf", {"own", "Installed by you"}},
-      {mac, "/Library/Fonts/x.otf", {"own", "Installed for all users"}},
-      {mac, "/Applications/Foo Bar.app/Contents/Resources/x.ttf", {"own", "From Foo Bar"}},
-      {mac, "/a/.app/b.c.app/x.ttf", {"own", "From b.c"}},
-      {mac, "/Users/u/Library/Application Support/Baz/f/x.ttf", {"own", "From Baz"}},
-      {mac, "/Users/u/Library/Containers/com.qux/Data/x.ttf", {"own", "From com.qux"}},
-      {mac, "/Users/u/Documents/x.ttf", {"own", "Another folder of yours"}},
-      {mac, "/opt/x.ttf", {"own", "Another folder"}},
+       {Origin::Optional, "macOS, downloaded"}},
+      {mac, "/System/Library/Assets/x.ttc", {Origin::Optional, "macOS, downloaded"}},
+      {mac, "/System/Library/Fonts/Helvetica.ttc", {Origin::System, "macOS"}},
+      {mac, "/Users/u/Library/Fonts/x.otf", {Origin::Own, "Installed by you"}},
+      {mac, "/Library/Fonts/x.otf", {Origin::Own, "Installed for all users"}},
+      {mac, "/Applications/Foo Bar.app/Contents/Resources/x.ttf", {Origin::Own, "From Foo Bar"}},
+      {mac, "/a/.app/b.c.app/x.ttf", {Origin::Own, "From b.c"}},
+      {mac, "/Users/u/Library/Application Support/Baz/f/x.ttf", {Origin::Own, "From Baz"}},
+      {mac, "/Users/u/Library/Containers/com.qux/Data/x.ttf", {Origin::Own, "From com.qux"}},
+      {mac, "/Users/u/Documents/x.ttf", {Origin::Own, "Another folder of yours"}},
+      {mac, "/opt/x.ttf", {Origin::Own, "Another folder"}},
       {mac,
        "/Users/u/Library/Application Support/Adobe/CoreSync/plugins/livetype/.r/x.otf",
-       {"own", "Adobe Fonts"}},
-      {macNoHome, "/Library/Fonts/x.otf", {"own", "Installed for all users"}},
-      {macNoHome, "/opt/x.ttf", {"own", "Another folder"}},
-      {linux, "/home/u/.local/share/fonts/x.ttf", {"own", "Installed by you"}},
-      {linux, "/home/u/.fonts/sub/x.ttf", {"own", "Installed by you"}},
-      {linux, "/usr/local/share/fonts/x.ttf", {"own", "Installed for all users"}},
-      {linux, "/usr/share/fonts/truetype/x.ttf", {"system", "Linux packages"}},
-      {linux, "/usr/share/fontsx/x.ttf", {"own", "Another folder"}},
-      {linux, "/home/u/.fontsx/x.ttf", {"own", "Another folder of yours"}},
-      {linux, "/home/uu/x.ttf", {"own", "Another folder"}},
-      {linux, "/USR/SHARE/FONTS/x.ttf", {"own", "Another folder"}},  // case counts
-      {other, "/usr/share/fonts/x.ttf", {"system", "Linux packages"}},
-      {linuxNoHome, "/home/u/.fonts/x.ttf", {"own", "Another folder"}},
+       {Origin::Own, "Adobe Fonts"}},
+      {macNoHome, "/Library/Fonts/x.otf", {Origin::Own, "Installed for all users"}},
+      {macNoHome, "/opt/x.ttf", {Origin::Own, "Another folder"}},
+      {linux, "/home/u/.local/share/fonts/x.ttf", {Origin::Own, "Installed by you"}},
+      {linux, "/home/u/.fonts/sub/x.ttf", {Origin::Own, "Installed by you"}},
+      {linux, "/usr/local/share/fonts/x.ttf", {Origin::Own, "Installed for all users"}},
+      {linux, "/usr/share/fonts/truetype/x.ttf", {Origin::System, "Linux packages"}},
+      {linux, "/usr/share/fontsx/x.ttf", {Origin::Own, "Another folder"}},
+      {linux, "/home/u/.fontsx/x.ttf", {Origin::Own, "Another folder of yours"}},
+      {linux, "/home/uu/x.ttf", {Origin::Own, "Another folder"}},
+      {linux, "/USR/SHARE/FONTS/x.ttf", {Origin::Own, "Another folder"}},  // case counts
+      {linuxNoHome, "/home/u/.fonts/x.ttf", {Origin::Own, "Another folder"}},
   };
   for (const auto& c : cases)
-    EXPECT_EQ(SourceOf(c.path, c.env, "X", std::nullopt), c.want) << c.env.OS << " " << c.path;
+    EXPECT_EQ(SourceOf(c.path, c.env, "X", std::nullopt), c.want) << TextOf(c.env.OS) << " " << c.path;
 }
 
 }  // namespace

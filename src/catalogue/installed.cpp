@@ -21,7 +21,7 @@ InstalledFiles windowsInstalled(const Env& env, std::vector<std::string> walked,
                                 const platform::Registry& registry,
                                 const std::function<bool(const std::string&)>& exists) {
   std::string fontsFolder = platform::JoinWindows({windowsDir(env), "Fonts"});
-  InstalledFiles result{"folders", {}, {}};
+  InstalledFiles result{ReadFrom::Folders, {}, {}};
   std::vector<std::string> files = std::move(walked);
   for (auto root : {platform::RegistryRoot::LocalMachine, platform::RegistryRoot::CurrentUser}) {
     auto key = registry.Open(root, fontsKey);
@@ -36,7 +36,7 @@ InstalledFiles windowsInstalled(const Env& env, std::vector<std::string> walked,
       if (!absolutePathPattern(path)) path = platform::JoinWindows({fontsFolder, path});
       files.push_back(std::move(path));
     }
-    result.how = "registry";
+    result.how = ReadFrom::Registry;
   }
   std::unordered_set<std::string> seen;
   for (auto& path : files) {

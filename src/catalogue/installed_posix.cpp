@@ -9,7 +9,7 @@
 namespace catalogue {
 
 InstalledFiles posixInstalled(const Env& env, std::chrono::milliseconds fontconfigDeadline) {
-  InstalledFiles result{"fontconfig", {}, {}};
+  InstalledFiles result{ReadFrom::Fontconfig, {}, {}};
   // fontconfig answers from its caches, which can name files removed since.
   if (auto files = platform::FontconfigFiles(fontconfigDeadline)) {
     for (auto& file : *files)
@@ -18,7 +18,7 @@ InstalledFiles posixInstalled(const Env& env, std::chrono::milliseconds fontconf
   if (!result.files.empty()) return result;
   // The walk takes regular files only and opens nothing but folders, so a FIFO that stopped
   // fontconfig cannot stop it.
-  result.how = "folders";
+  result.how = ReadFrom::Folders;
   result.files = walk(FontFolders(env), walkDepth, walkLimit);
   return result;
 }

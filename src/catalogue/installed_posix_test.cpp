@@ -11,6 +11,7 @@
 
 #include "catalogue/installed.h"
 #include "catalogue/scan.h"
+#include "fixtures/print_enums.h"
 #include "fixtures/files.h"
 #include "fixtures/sfnt_builder.h"
 #include "platform/fontconfig.h"
@@ -41,8 +42,8 @@ TEST(InstalledPosixTest, FontconfigFilesWhenItKnowsAny) {
   std::filesystem::copy_file(realFont, temp.path() + "/fonts/b.ttf");
   std::filesystem::copy_file(realFont, temp.path() + "/fonts/a.ttf");
   FontconfigOf config(temp, temp.path() + "/fonts");
-  auto got = Installed({"linux", temp.path(), {}});
-  EXPECT_EQ(got.how, "fontconfig");
+  auto got = Installed({OS::Linux, temp.path(), {}});
+  EXPECT_EQ(got.how, ReadFrom::Fontconfig);
   EXPECT_EQ(got.files,
             (std::vector<std::string>{temp.path() + "/fonts/a.ttf", temp.path() + "/fonts/b.ttf"}));
   EXPECT_TRUE(got.listed.empty());
@@ -53,8 +54,8 @@ TEST(InstalledPosixTest, FontFoldersWhenFontconfigKnowsNothing) {
   std::filesystem::create_directories(temp.path() + "/.fonts");
   std::ofstream(temp.path() + "/.fonts/mine.ttf") << "x";
   FontconfigOf config(temp, temp.path() + "/none");
-  auto got = Installed({"linux", temp.path(), {}});
-  EXPECT_EQ(got.how, "folders");
+  auto got = Installed({OS::Linux, temp.path(), {}});
+  EXPECT_EQ(got.how, ReadFrom::Folders);
   // The last font folder, the home folder's .fonts, is walked first.
   ASSERT_FALSE(got.files.empty());
   EXPECT_EQ(got.files.front(), temp.path() + "/.fonts/mine.ttf");

@@ -1,6 +1,7 @@
 // The Windows rules of Installed over a table-fed registry and a table of existing files, so
 // they run in the native build.
 #include "catalogue/installed.h"
+#include "fixtures/print_enums.h"
 
 #include <gtest/gtest.h>
 
@@ -17,7 +18,7 @@ using platform::RegistryRoot;
 using platform::RegistryType;
 
 Env windowsEnv() {
-  return {"windows",
+  return {OS::Windows,
           "C:\\Users\\u",
           {{"WINDIR", "C:\\Windows"}, {"LOCALAPPDATA", "C:\\Users\\u\\AppData\\Local"}}};
 }
@@ -66,7 +67,7 @@ TEST(InstalledTest, RegistryFilesFollowTheWalkEachOnceAndOnlyWhenTheyExist) {
   InstalledFiles got = windowsInstalled(
       windowsEnv(), {"C:\\Windows\\Fonts\\arial.ttf", "C:\\Windows\\Fonts\\desktop.ini"}, registry,
       exists);
-  EXPECT_EQ(got.how, "registry");
+  EXPECT_EQ(got.how, ReadFrom::Registry);
   EXPECT_EQ(got.files,
             (std::vector<std::string>{
                 "C:\\Windows\\Fonts\\arial.ttf", "C:\\Windows\\Fonts\\desktop.ini", mine,
@@ -79,13 +80,13 @@ TEST(InstalledTest, HowSaysWhetherTheValueNamesOfAKeyWereRead) {
   struct Case {
     const char* what;
     std::optional<FakeRegistry::Key> machine, user;
-    std::string how;
+    ReadFrom how;
   } cases[] = {
-      {"neither key opens", std::nullopt, std::nullopt, "folders"},
-      {"only the per-user key", std::nullopt, FakeRegistry::Key{{text("a", "a.ttf")}}, "registry"},
-      {"a key without values", FakeRegistry::Key{}, std::nullopt, "registry"},
+      {"neither key opens", std::nullopt, std::nullopt, ReadFrom::Folders},
+      {"only the per-user key", std::nullopt, FakeRegistry::Key{{text("a", "a.ttf")}}, ReadFrom::Registry},
+      {"a key without values", FakeRegistry::Key{}, std::nullopt, ReadFrom::Registry},
       {"names cannot be listed", FakeRegistry::Key{{text("a", "a.ttf")}, false}, std::nullopt,
-       "folders"},
+       ReadFrom::Folders},
   };
   for (const auto& c : cases) {
     FakeRegistry registry;

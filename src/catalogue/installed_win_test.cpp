@@ -10,6 +10,7 @@
 #include <random>
 
 #include "catalogue/installed.h"
+#include "fixtures/print_enums.h"
 #include "fixtures/sfnt_builder.h"
 #include "platform/text.h"
 
@@ -78,9 +79,9 @@ TEST(InstalledWinTest, WalkThenRegistryFilesThatExistEachOnce) {
   values.set("MH test gone " + tag, REG_SZ, local.path() + "\\gone.ttf");
   values.setNumber("MH test number " + tag, 1);
 
-  Env env{"windows", "", {{"WINDIR", windowsFolder()}, {"LOCALAPPDATA", local.path()}}};
+  Env env{OS::Windows, "", {{"WINDIR", windowsFolder()}, {"LOCALAPPDATA", local.path()}}};
   InstalledFiles got = Installed(env);
-  EXPECT_EQ(got.how, "registry");
+  EXPECT_EQ(got.how, ReadFrom::Registry);
   auto at = [&](const std::string& path) {
     return std::find(got.files.begin(), got.files.end(), path) - got.files.begin();
   };

@@ -23,9 +23,40 @@ namespace catalogue {
 
 using FacePtr = std::shared_ptr<const fonts::Face>;
 
+// The operating systems whose font places the catalogue knows.
+enum class OS { Windows, Macos, Linux };
+
+// Where a scan found its candidate files: the Windows font registry was read, fontconfig
+// answered (Linux), or only the font folders were walked.
+enum class ReadFrom { Registry, Fontconfig, Folders };
+
+// The text of each in the font list ("os", "read_from").
+constexpr std::string_view TextOf(OS os) {
+  switch (os) {
+    case OS::Windows:
+      return "windows";
+    case OS::Macos:
+      return "macos";
+    case OS::Linux:
+      return "linux";
+  }
+  return {};
+}
+constexpr std::string_view TextOf(ReadFrom how) {
+  switch (how) {
+    case ReadFrom::Registry:
+      return "registry";
+    case ReadFrom::Fontconfig:
+      return "fontconfig";
+    case ReadFrom::Folders:
+      return "folders";
+  }
+  return {};
+}
+
 // Where a scan looks: the operating system's name, the user's home folder, the environment.
 struct Env {
-  std::string OS;  // "windows", "macos" or "linux"
+  catalogue::OS OS = catalogue::OS::Linux;
   std::string Home;
   std::map<std::string, std::string> Vars;  // names exactly as the system gives them
 
@@ -58,28 +89,32 @@ struct OSLists {
   }
 };
 
-// Origins, ranked where one face or family is preferred over another: lower is better.
-inline constexpr std::string_view OriginOwn = "own";
-inline constexpr std::string_view OriginOptional = "optional";
-inline constexpr std::string_view OriginSystem = "system";
-
-inline int originRank(std::string_view origin) {
-  if (origin == OriginOwn) return 0;
-  if (origin == OriginOptional) return 1;
-  if (origin == OriginSystem) return 2;
+// Origins, ranked where one face or family is preferred over another: lower is better, no
+// origin last.
+constexpr int originRank(fonts::Origin origin) {
+  switch (origin) {
+    case fonts::Origin::Own:
+      return 0;
+    case fonts::Origin::Optional:
+      return 1;
+    case fonts::Origin::System:
+      return 2;
+    case fonts::Origin::None:
+      return 3;
+  }
   return 3;
 }
 
 // One font file that yielded no face.
 struct Skipped {
   std::string Path;
-  std::string Reason;  // "woff", "type1", "bitmap" or "unreadable"
+  fonts::SkipReason Reason = fonts::SkipReason::Unreadable;
 };
 
 struct Family {
   std::string Name;  // display name of its first face in scan order, as that face has it
   std::string Key;   // FamilyKey of Name; unique within a Result
-  std::string Origin;
+  fonts::Origin Origin = fonts::Origin::None;  // the best of its faces' origins
   std::vector<std::string> Sources;  // distinct Source labels, in face order
   std::vector<FacePtr> Faces;        // never empty
 };
@@ -90,8 +125,8 @@ struct Hidden {
 };
 
 struct Result {
-  std::string OS;
-  std::string How;  // "registry" (Windows font registry read), "fontconfig" (Linux), else "folders"
+  catalogue::OS OS = catalogue::OS::Linux;
+  ReadFrom How = ReadFrom::Folders;
   std::vector<Family> Families;             // ordered by name
   std::vector<catalogue::Skipped> Skipped;  // in reading order
   catalogue::Hidden Hidden;

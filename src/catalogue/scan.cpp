@@ -9,12 +9,12 @@
 #include "fonts/read_font.h"
 
 namespace catalogue {
-Result Scan(const std::string& how, const std::vector<std::string>& files,
-            const std::set<std::string>& listed, const std::optional<OSLists>& lists,
-            const Env& env) {
+Result Scan(const InstalledFiles& installed, const std::optional<OSLists>& lists, const Env& env) {
+  const std::vector<std::string>& files = installed.files;
+  const std::set<std::string>& listed = installed.listed;
   Result result;
   result.OS = env.OS;
-  result.How = how;
+  result.How = installed.how;
   result.Files = static_cast<int64_t>(files.size());
   SourceRules sources(env, lists);
   std::map<std::string, std::set<std::string>> hidden;
@@ -22,9 +22,9 @@ Result Scan(const std::string& how, const std::vector<std::string>& files,
   for (const auto& path : files) {
     fonts::FontRead read = fonts::ReadFont(path);
     if (!read.isFont) continue;
-    if (!read.reason.empty() || read.faces.empty()) {
+    if (read.reason || read.faces.empty()) {
       // A font file that gave no face without saying why is still one we could not read.
-      result.Skipped.push_back({path, read.reason.empty() ? "unreadable" : read.reason});
+      result.Skipped.push_back({path, read.reason.value_or(fonts::SkipReason::Unreadable)});
       continue;
     }
     for (auto& face : read.faces) {
@@ -34,7 +34,7 @@ Result Scan(const std::string& how, const std::vector<std::string>& files,
         hidden[FamilyKey(displayName(face))].insert(hiddenNameOf(face));
         continue;
       }
-      face.Origin = std::move(source.origin);
+      face.Origin = source.origin;
       face.Source = std::move(source.label);
       shown.push_back(std::make_shared<const fonts::Face>(std::move(face)));
     }

@@ -13,15 +13,14 @@
 namespace catalogue {
 
 struct InstalledFiles {
-  std::string how;                 // "registry", "fontconfig" or "folders"
+  ReadFrom how = ReadFrom::Folders;
   std::vector<std::string> files;  // candidate paths, each existing, each once
   std::set<std::string> listed;    // PostScript names for the unlisted rule; empty on Windows
 };
 
 InstalledFiles Installed(const Env& env);
 
-Result Scan(const std::string& how, const std::vector<std::string>& files,
-            const std::set<std::string>& listed, const std::optional<OSLists>& lists,
-            const Env& env);
+// Reads every file Installed gave; lists are the site's, when it could be asked.
+Result Scan(const InstalledFiles& installed, const std::optional<OSLists>& lists, const Env& env);
 
 }  // namespace catalogue

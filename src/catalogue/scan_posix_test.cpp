@@ -6,6 +6,7 @@
 #include <set>
 
 #include "catalogue/scan.h"
+#include "fixtures/print_enums.h"
 #include "fixtures/sfnt_builder.h"
 
 namespace catalogue {
@@ -33,22 +34,22 @@ const Family* familyNamed(const Result& result, const std::string& name) {
 TEST(ScanPosixTest, RealFilesOfEveryKind) {
   if (!allInstalled({dejavu, dejavuBold, type1, metrics, pcf, cjk}))
     GTEST_SKIP() << "the test font packages are not installed";
-  Env env{"linux", "/home/nobody", {}};
-  Result got =
-      Scan("fontconfig", {dejavuBold, type1, metrics, pcf, cjk, dejavu}, {}, std::nullopt, env);
+  Env env{OS::Linux, "/home/nobody", {}};
+  Result got = Scan({ReadFrom::Fontconfig, {dejavuBold, type1, metrics, pcf, cjk, dejavu}, {}},
+                    std::nullopt, env);
   EXPECT_EQ(got.Files, 6);
   ASSERT_EQ(got.Skipped.size(), 2u);
   EXPECT_EQ(got.Skipped[0].Path, type1);
-  EXPECT_EQ(got.Skipped[0].Reason, "type1");
+  EXPECT_EQ(got.Skipped[0].Reason, fonts::SkipReason::Type1);
   EXPECT_EQ(got.Skipped[1].Path, pcf);
-  EXPECT_EQ(got.Skipped[1].Reason, "bitmap");
+  EXPECT_EQ(got.Skipped[1].Reason, fonts::SkipReason::Bitmap);
 
   const Family* sans = familyNamed(got, "DejaVu Sans");
   ASSERT_NE(sans, nullptr);
   ASSERT_EQ(sans->Faces.size(), 2u);
   EXPECT_EQ(sans->Faces[0]->Path, dejavu);  // 400 before 700, whatever the reading order
   EXPECT_EQ(sans->Faces[1]->Path, dejavuBold);
-  EXPECT_EQ(sans->Origin, "system");
+  EXPECT_EQ(sans->Origin, fonts::Origin::System);
   EXPECT_EQ(sans->Sources, std::vector<std::string>{"Linux packages"});
 
   // Every face of the collection, each in a family of its own language, from one file.
@@ -68,9 +69,9 @@ TEST(ScanPosixTest, ListedSetHidesOnlyUnlistedSystemFaces) {
   std::filesystem::create_directories(home.path() + "/.fonts");
   std::string own = home.path() + "/.fonts/DejaVuSans.ttf";
   std::filesystem::copy_file(dejavu, own);
-  Env env{"linux", home.path(), {}};
-  Result got =
-      Scan("fontconfig", {dejavu, dejavuBold, own}, {"DejaVuSans-Bold"}, std::nullopt, env);
+  Env env{OS::Linux, home.path(), {}};
+  Result got = Scan({ReadFrom::Fontconfig, {dejavu, dejavuBold, own}, {"DejaVuSans-Bold"}},
+                    std::nullopt, env);
   // The system's DejaVuSans is not listed: hidden. The user's copy of it is theirs: shown.
   EXPECT_EQ(got.Hidden.Families, 1);
   EXPECT_EQ(got.Hidden.Fonts, 1);
@@ -78,7 +79,7 @@ TEST(ScanPosixTest, ListedSetHidesOnlyUnlistedSystemFaces) {
   ASSERT_EQ(got.Families[0].Faces.size(), 2u);
   EXPECT_EQ(got.Families[0].Faces[0]->Path, own);
   EXPECT_EQ(got.Families[0].Faces[1]->Path, dejavuBold);
-  EXPECT_EQ(got.Families[0].Origin, "own");
+  EXPECT_EQ(got.Families[0].Origin, fonts::Origin::Own);
   EXPECT_EQ(got.Families[0].Sources,
             (std::vector<std::string>{"Installed by you", "Linux packages"}));
 }

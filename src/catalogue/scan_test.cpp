@@ -9,6 +9,7 @@
 #include <fstream>
 
 #include "catalogue/folders.h"
+#include "fixtures/print_enums.h"
 #include "fixtures/sfnt_builder.h"
 #include "platform/paths.h"
 
@@ -24,10 +25,10 @@ class FontFolder {
  public:
   FontFolder() {
 #ifdef _WIN32
-    env_ = {"windows", "", {{"WINDIR", root_.path()}}};
+    env_ = {OS::Windows, "", {{"WINDIR", root_.path()}}};
     folder_ = platform::JoinPath({root_.path(), "Fonts"});
 #else
-    env_ = {"linux", root_.path(), {}};
+    env_ = {OS::Linux, root_.path(), {}};
     folder_ = platform::JoinPath({root_.path(), ".fonts"});
 #endif
     std::filesystem::create_directories(
@@ -59,9 +60,11 @@ class FontFolder {
 // The source every face of this folder gets: with lists that name "alpha" as a system font on
 // Windows; the user's own on Linux.
 #ifdef _WIN32
-const Source alphaSource{"system", "Windows"}, otherSource{"own", "Installed for all users"};
+const Source alphaSource{fonts::Origin::System, "Windows"},
+    otherSource{fonts::Origin::Own, "Installed for all users"};
 #else
-const Source alphaSource{"own", "Installed by you"}, otherSource{"own", "Installed by you"};
+const Source alphaSource{fonts::Origin::Own, "Installed by you"},
+    otherSource{fonts::Origin::Own, "Installed by you"};
 #endif
 
 TEST(ScanTest, ReadsSkipsHidesAndGroups) {
@@ -85,13 +88,13 @@ TEST(ScanTest, ReadsSkipsHidesAndGroups) {
               fixtures::Collection({NamedFace("Beta"), NamedFace(".Hidden Sans", "Bold")}));
 
   OSLists lists{WindowsLists{{"alpha"}, {}}};
-  Result got = Scan("folders", fonts.files(), {}, lists, fonts.env());
+  Result got = Scan({ReadFrom::Folders, fonts.files(), {}}, lists, fonts.env());
   EXPECT_EQ(got.OS, fonts.env().OS);
-  EXPECT_EQ(got.How, "folders");
+  EXPECT_EQ(got.How, ReadFrom::Folders);
   EXPECT_EQ(got.Files, 9);
   ASSERT_EQ(got.Skipped.size(), 1u);
   EXPECT_EQ(got.Skipped[0].Path, skipped);
-  EXPECT_EQ(got.Skipped[0].Reason, "woff");
+  EXPECT_EQ(got.Skipped[0].Reason, fonts::SkipReason::Woff);
   EXPECT_EQ(got.Hidden.Families, 2);
   // HiddenSans-Regular, HiddenSans-Bold, and h3.ttf#0 and h4.ttf#0 in the other.
   EXPECT_EQ(got.Hidden.Fonts, 4);
@@ -116,9 +119,9 @@ TEST(ScanTest, ReadsSkipsHidesAndGroups) {
 }
 
 TEST(ScanTest, NothingToScan) {
-  Env env{"windows", "", {}};
-  Result got = Scan("folders", {}, {}, std::nullopt, env);
-  EXPECT_EQ(got.OS, "windows");
+  Env env{OS::Windows, "", {}};
+  Result got = Scan({ReadFrom::Folders, {}, {}}, std::nullopt, env);
+  EXPECT_EQ(got.OS, OS::Windows);
   EXPECT_TRUE(got.Families.empty());
   EXPECT_TRUE(got.Skipped.empty());
   EXPECT_EQ(got.Hidden.Families, 0);

@@ -4,6 +4,11 @@
 // A read that does not fit the data gives none instead of touching memory outside it, so callers
 // never do pointer arithmetic on file data: they ask a Bytes, and a "none" means the data is
 // shorter than the format promises.
+//
+// Each format struct reads itself: Bytes::fixed<N> checks once that the struct's N bytes are
+// there and gives a Fixed<N>, whose field reads take their positions as template arguments and
+// are proven inside N when compiled. So no read depends on a size some caller checked earlier,
+// and a field placed past its struct's size does not compile.
 #pragma once
 
 #include <cstddef>
@@ -13,6 +18,59 @@
 #include <string>
 
 namespace fonts {
+
+// Bytes as Latin-1 text: each byte the character of the same number, as UTF-8.
+inline std::string latin1Of(std::span<const uint8_t> bytes) {
+  std::string out;
+  out.reserve(bytes.size() * 2);
+  for (uint8_t c : bytes) {
+    if (c < 0x80) {
+      out.push_back(static_cast<char>(c));
+    } else {
+      out.push_back(static_cast<char>(0xC0 | c >> 6));
+      out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+    }
+  }
+  return out;
+}
+
+// N bytes known to be there; see Bytes::fixed.
+template <size_t N>
+class Fixed {
+ public:
+  explicit Fixed(std::span<const uint8_t, N> data) : data_(data) {}
+
+  template <size_t At>
+  uint8_t u8() const {
+    static_assert(At + 1 <= N, "field past the end of its struct");
+    return data_[At];
+  }
+  template <size_t At>
+  uint16_t u16() const {
+    static_assert(At + 2 <= N, "field past the end of its struct");
+    return static_cast<uint16_t>(data_[At] << 8 | data_[At + 1]);
+  }
+  template <size_t At>
+  uint32_t u24() const {
+    static_assert(At + 3 <= N, "field past the end of its struct");
+    return uint32_t{data_[At]} << 16 | uint32_t{data_[At + 1]} << 8 | data_[At + 2];
+  }
+  template <size_t At>
+  uint32_t u32() const {
+    static_assert(At + 4 <= N, "field past the end of its struct");
+    return uint32_t{data_[At]} << 24 | uint32_t{data_[At + 1]} << 16 |
+           uint32_t{data_[At + 2]} << 8 | data_[At + 3];
+  }
+  // The Count bytes at At, as raw bytes (a tag compared byte for byte).
+  template <size_t At, size_t Count>
+  std::span<const uint8_t, Count> bytes() const {
+    static_assert(At + Count <= N, "field past the end of its struct");
+    return data_.template subspan<At, Count>();
+  }
+
+ private:
+  std::span<const uint8_t, N> data_;
+};
 
 class Bytes {
  public:
@@ -42,6 +100,12 @@ class Bytes {
     return uint32_t{data_[at]} << 24 | uint32_t{data_[at + 1]} << 16 |
            uint32_t{data_[at + 2]} << 8 | data_[at + 3];
   }
+  // The N bytes at at as a Fixed<N>, or none when they do not all lie inside.
+  template <size_t N>
+  std::optional<Fixed<N>> fixed(size_t at) const {
+    if (!has(at, N)) return std::nullopt;
+    return Fixed<N>(data_.subspan(at).template first<N>());
+  }
   // The n bytes at at, or none when they do not all lie inside.
   std::optional<Bytes> sub(size_t at, size_t n) const {
     if (!has(at, n)) return std::nullopt;
@@ -50,19 +114,9 @@ class Bytes {
   // n bytes at at as Latin-1 text (each byte the character of the same number, as UTF-8).
   std::optional<std::string> latin1(size_t at, size_t n) const {
     if (!has(at, n)) return std::nullopt;
-    std::string out;
-    out.reserve(n * 2);
-    for (size_t i = at; i < at + n; ++i) {
-      uint8_t c = data_[i];
-      if (c < 0x80) {
-        out.push_back(static_cast<char>(c));
-      } else {
-        out.push_back(static_cast<char>(0xC0 | c >> 6));
-        out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-      }
-    }
-    return out;
+    return latin1Of(data_.subspan(at, n));
   }
+
 
  private:
   std::span<const uint8_t> data_;

@@ -2,6 +2,8 @@
 // of tags are never looked at, since fonts in the wild get them wrong and still work.
 #include "fonts/directory.h"
 
+#include <optional>
+
 #include "fonts/bytes.h"
 
 namespace fonts {
@@ -15,7 +17,11 @@ struct TableDirectory {
   // searchRange, entrySelector, rangeShift: not read
 
   static constexpr size_t kSize = 12;
-  static TableDirectory at(const Bytes& b) { return {*b.u32(0), *b.u16(4)}; }
+  static std::optional<TableDirectory> read(const Bytes& b) {
+    return b.fixed<kSize>(0).transform([](const Fixed<kSize>& f) {
+      return TableDirectory{f.u32<0>(), f.u16<4>()};
+    });
+  }
 };
 
 // One table record.
@@ -26,35 +32,39 @@ struct TableRecord {
   uint32_t length;  // unpadded
 
   static constexpr size_t kSize = 16;
-  static TableRecord at(const Bytes& b, size_t pos) {
-    return {*b.latin1(pos, 4), *b.u32(pos + 8), *b.u32(pos + 12)};
+  static std::optional<TableRecord> read(const Bytes& b, size_t pos) {
+    return b.fixed<kSize>(pos).transform([](const Fixed<kSize>& f) {
+      return TableRecord{latin1Of(f.bytes<0, 4>()), f.u32<8>(), f.u32<12>()};
+    });
   }
 };
 
 }  // namespace
 
-std::expected<Directory, std::string> directoryAt(const FontFile& file, int64_t at, int64_t base,
-                                                  int64_t end) {
+std::expected<Directory, std::string> directoryAt(const FontFile& file, const FacePlace& place) {
+  const int64_t at = place.directory;
   auto head = file.read(at, TableDirectory::kSize);
   if (!head) return std::unexpected(head.error());
-  const TableDirectory header = TableDirectory::at(Bytes(*head));
-  if (header.numTables == 0 || header.numTables > kMaxTables) {
+  const std::optional<TableDirectory> header = TableDirectory::read(Bytes(*head));
+  if (!header) return std::unexpected(std::string(ErrPastEnd));
+  if (header->numTables == 0 || header->numTables > kMaxTables) {
     return std::unexpected(std::string(ErrNoDirectory));
   }
   // at + 12 cannot overflow: the first read proved at + 12 <= the file's size.
   auto records = file.read(at + static_cast<int64_t>(TableDirectory::kSize),
-                           int64_t{TableRecord::kSize} * header.numTables);
+                           int64_t{TableRecord::kSize} * header->numTables);
   if (!records) return std::unexpected(records.error());
   const Bytes b(*records);
   Directory dir;
-  dir.version = header.sfntVersion;
-  dir.tables.reserve(header.numTables);
-  for (size_t i = 0; i < header.numTables; ++i) {
-    TableRecord rec = TableRecord::at(b, TableRecord::kSize * i);
+  dir.version = header->sfntVersion;
+  dir.tables.reserve(header->numTables);
+  for (size_t i = 0; i < header->numTables; ++i) {
+    std::optional<TableRecord> rec = TableRecord::read(b, TableRecord::kSize * i);
+    if (!rec) return std::unexpected(std::string(ErrPastEnd));
     // base is a file position and the stored fields are 32-bit: the sums stay far inside int64.
-    const int64_t offset = base + int64_t{rec.offset};
-    if (offset + int64_t{rec.length} > end) dir.damaged = true;
-    dir.tables.push_back(Table{std::move(rec.tableTag), offset, int64_t{rec.length}});
+    const int64_t offset = place.base + int64_t{rec->offset};
+    if (offset + int64_t{rec->length} > place.end) dir.damaged = true;
+    dir.tables.push_back(Table{std::move(rec->tableTag), offset, int64_t{rec->length}});
   }
   return dir;
 }

@@ -22,9 +22,17 @@ struct Directory {
   bool damaged = false;       // some table ends beyond end
 };
 
-// The directory at at; base is added to every stored table offset and end is where the face's
-// bytes end. Fails with the read's error, or ErrNoDirectory for 0 or more than kMaxTables tables.
-std::expected<Directory, std::string> directoryAt(const FontFile& file, int64_t at, int64_t base,
-                                                  int64_t end);
+// Where one face's bytes lie in its file. Only a resource file's faces have a base other than 0,
+// and only collections put more than one directory in a file.
+struct FacePlace {
+  int64_t directory = 0;  // position of the face's table directory
+  int64_t base = 0;       // what the directory's stored table offsets count from
+  int64_t end = 0;        // where the face's bytes end
+};
+
+// The directory at place.directory, its table offsets made absolute with place.base and
+// judged against place.end. Fails with the read's error, or ErrNoDirectory for 0 or more than
+// kMaxTables tables.
+std::expected<Directory, std::string> directoryAt(const FontFile& file, const FacePlace& place);
 
 }  // namespace fonts

@@ -32,7 +32,7 @@ TEST(DirectoryTest, TableCountMustLieIn1To1024) {
     fixtures::TempFile tmp(fixtures::Sfnt(face));
     auto file = openFont(tmp.path());
     ASSERT_TRUE(file);
-    auto dir = directoryAt(*file, 0, 0, file->size());
+    auto dir = directoryAt(*file, {0, 0, file->size()});
     if (c.ok) {
       ASSERT_TRUE(dir) << c.tables << ": " << dir.error();
       EXPECT_EQ(dir->tables.size(), c.tables);
@@ -56,7 +56,7 @@ TEST(DirectoryTest, KeepsEveryEntryInOrderAndFlagsTablesPastTheEnd) {
   fixtures::TempFile tmp(bytes);
   auto file = openFont(tmp.path());
   ASSERT_TRUE(file);
-  auto dir = directoryAt(*file, 0, 0, file->size());
+  auto dir = directoryAt(*file, {0, 0, file->size()});
   ASSERT_TRUE(dir);
   EXPECT_EQ(dir->version, 0x12345678u);
   ASSERT_EQ(dir->tables.size(), 4u);
@@ -70,10 +70,10 @@ TEST(DirectoryTest, KeepsEveryEntryInOrderAndFlagsTablesPastTheEnd) {
 
   // The last table ends 4 bytes before the file's end; an end there is exact, one less damages.
   const int64_t lastEnd = dir->tables[3].Offset + dir->tables[3].Length;
-  EXPECT_FALSE(directoryAt(*file, 0, 0, lastEnd)->damaged);
-  EXPECT_TRUE(directoryAt(*file, 0, 0, lastEnd - 1)->damaged);
+  EXPECT_FALSE(directoryAt(*file, {0, 0, lastEnd})->damaged);
+  EXPECT_TRUE(directoryAt(*file, {0, 0, lastEnd - 1})->damaged);
   // A base moves every offset; the entries are still returned, only flagged.
-  auto shifted = directoryAt(*file, 0, 100, file->size());
+  auto shifted = directoryAt(*file, {0, 100, file->size()});
   ASSERT_TRUE(shifted);
   EXPECT_EQ(shifted->tables[0].Offset, 100 + 12 + 16 * 4);
   EXPECT_TRUE(shifted->damaged);
@@ -84,7 +84,7 @@ TEST(DirectoryTest, LyingOffsetsAndLengthsDamageButDoNotFail) {
   face.tables = {{"head", Bytes(54), {}, 0xFFFFFFFF}, {"name", Bytes(8), 0xFFFFFFF0, {}}};
   fixtures::TempFile tmp(fixtures::Sfnt(face));
   auto file = openFont(tmp.path());
-  auto dir = directoryAt(*file, 0, 0, file->size());
+  auto dir = directoryAt(*file, {0, 0, file->size()});
   ASSERT_TRUE(dir);
   EXPECT_TRUE(dir->damaged);
   EXPECT_EQ(dir->tables[0].Length, 0xFFFFFFFFll);
@@ -99,15 +99,15 @@ TEST(DirectoryTest, ShortFilesFailWithPastTheEnd) {
     fixtures::TempFile tmp(cut);
     auto file = openFont(tmp.path());
     ASSERT_TRUE(file);
-    auto dir = directoryAt(*file, 0, 0, file->size());
+    auto dir = directoryAt(*file, {0, 0, file->size()});
     ASSERT_FALSE(dir) << keep;
     EXPECT_EQ(dir.error(), ErrPastEnd) << keep;
   }
   // A directory position beyond the file, or negative, is the same error.
   fixtures::TempFile tmp(whole);
   auto file = openFont(tmp.path());
-  EXPECT_EQ(directoryAt(*file, file->size(), 0, file->size()).error(), ErrPastEnd);
-  EXPECT_EQ(directoryAt(*file, -4, 0, file->size()).error(), ErrPastEnd);
+  EXPECT_EQ(directoryAt(*file, {file->size(), 0, file->size()}).error(), ErrPastEnd);
+  EXPECT_EQ(directoryAt(*file, {-4, 0, file->size()}).error(), ErrPastEnd);
 }
 
 }  // namespace

@@ -9,9 +9,31 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
+#include "fonts/kinds.h"
+
 namespace fonts {
+
+// Where a face came from, as the catalogue decides it. None is a face whose place says nothing
+// (a Windows Fonts folder without the site's lists); the font list writes it as null.
+enum class Origin { None, Own, Optional, System };
+
+// The text of an origin in the font list; empty for None.
+constexpr std::string_view TextOf(Origin origin) {
+  switch (origin) {
+    case Origin::None:
+      return "";
+    case Origin::Own:
+      return "own";
+    case Origin::Optional:
+      return "optional";
+    case Origin::System:
+      return "system";
+  }
+  return {};
+}
 
 struct Table {
   std::string Tag;     // the four tag bytes as Latin-1 text ("name", "OS/2" ...)
@@ -29,7 +51,7 @@ struct Maker {
 struct Face {
   std::string Path;    // the file's path exactly as the catalogue gave it
   int64_t Index = -1;  // -1 for a whole-file face; else its position in the collection/resource map
-  std::string Kind;    // "otf", "ttf", "ttc" or "dfont"
+  fonts::Kind Kind = fonts::Kind::Ttf;
   int64_t Dir = 0;     // position of the face's table directory
   int64_t Base = 0;    // what the directory's offsets count from (non-zero only for "dfont")
   int64_t End = 0;     // where the face's bytes end
@@ -45,7 +67,7 @@ struct Face {
   bool Variable = false;  // the directory has an 'fvar' entry
   int64_t FsType = -1;    // OS/2 fsType, -1 when the table is too short
   fonts::Maker Maker;
-  std::string Origin;  // set by the catalogue: "own", "optional", "system" or empty
+  fonts::Origin Origin = fonts::Origin::None;  // set by the catalogue
   std::string Source;  // set by the catalogue: where the file was found
 };
 

@@ -4,6 +4,7 @@
 #include "fonts/face_of.h"
 
 #include <algorithm>
+#include <optional>
 
 #include "fonts/bytes.h"
 #include "fonts/directory.h"
@@ -15,18 +16,30 @@ namespace fonts {
 
 namespace {
 
-// The fields of 'OS/2' that are read (all versions share these positions).
+// The fields of 'OS/2' that are read (all versions share these positions). Old and damaged
+// fonts carry short tables, so each field is there or not on its own.
 struct Os2Fields {
-  static constexpr int64_t kRead = 64;         // bytes read at most: up to fsSelection
-  static constexpr size_t kUsWeightClass = 4;  // uint16
-  static constexpr size_t kFsType = 8;         // uint16 embedding permissions
-  static constexpr size_t kAchVendID = 58;     // Tag: four Latin-1 characters
-  static constexpr size_t kFsSelection = 62;   // uint16; bit 0 ITALIC
+  std::optional<uint16_t> usWeightClass;  // 1..1000 when sane
+  std::optional<uint16_t> fsType;         // embedding permissions
+  std::optional<Bytes> achVendID;         // Tag: four bytes, the vendor's code
+  std::optional<uint16_t> fsSelection;    // bit 0 ITALIC
+
+  static constexpr int64_t kRead = 64;  // bytes read at most: up to fsSelection
+  static Os2Fields read(const Bytes& b) {
+    return {b.u16(4), b.u16(8), b.sub(58, 4), b.u16(62)};
+  }
 };
 
 // The one field of 'head' that is read.
 struct HeadFields {
-  static constexpr int64_t kMacStyle = 44;  // uint16; bit 1 Italic
+  uint16_t macStyle;  // bit 1 Italic
+
+  static constexpr int64_t kMacStyleAt = 44;
+  static constexpr size_t kSize = 2;  // read from kMacStyleAt on
+  static std::optional<HeadFields> read(const Bytes& b) {
+    return b.fixed<kSize>(0).transform(
+        [](const Fixed<kSize>& f) { return HeadFields{f.u16<0>()}; });
+  }
 };
 
 constexpr int64_t kDefaultWeight = 400;
@@ -40,8 +53,7 @@ const Table* lookup(const std::vector<Table>& tables, std::string_view tag, int6
   return nullptr;
 }
 
-std::string vendorCode(const Bytes& os2) {
-  auto raw = os2.sub(Os2Fields::kAchVendID, 4);
+std::string vendorCode(const std::optional<Bytes>& raw) {
   if (!raw) return {};
   std::string text;
   for (uint8_t c : raw->span()) {
@@ -71,11 +83,11 @@ bool italicPattern(std::string_view text) {
   return contains("italic") || contains("oblique");
 }
 
-std::expected<Face, std::string> faceOf(const FontFile& file, const std::string& path, int64_t at,
-                                        int64_t base, int64_t end, int64_t index,
-                                        const std::string& kind) {
-  auto dir = directoryAt(file, at, base, end);
+std::expected<Face, std::string> faceOf(const FontFile& file, const std::string& path,
+                                        const FacePlace& place, int64_t index, Kind kind) {
+  auto dir = directoryAt(file, place);
   if (!dir) return std::unexpected(dir.error());
+  const int64_t end = place.end;
 
   auto names = nameRecords(file, lookup(dir->tables, "name", end));
   if (!names) return std::unexpected(names.error());
@@ -86,29 +98,28 @@ std::expected<Face, std::string> faceOf(const FontFile& file, const std::string&
     if (!read) return std::unexpected(read.error());
     os2Data = std::move(*read);
   }
-  const Bytes os2(os2Data);
+  const Os2Fields os2 = Os2Fields::read(Bytes(os2Data));
 
-  int64_t weight = os2.u16(Os2Fields::kUsWeightClass).value_or(kDefaultWeight);
+  int64_t weight = os2.usWeightClass.value_or(kDefaultWeight);
   if (weight < 1 || weight > 1000) weight = kDefaultWeight;
-  const std::string code = vendorCode(os2);
+  const std::string code = vendorCode(os2.achVendID);
 
   uint16_t macStyle = 0;
   const Table* head = lookup(dir->tables, "head", end);
-  if (head && head->Length >= HeadFields::kMacStyle + 2) {
-    auto read = file.read(head->Offset + HeadFields::kMacStyle, 2);
+  if (head && head->Length >= HeadFields::kMacStyleAt + int64_t{HeadFields::kSize}) {
+    auto read = file.read(head->Offset + HeadFields::kMacStyleAt, HeadFields::kSize);
     if (!read) return std::unexpected(read.error());
-    macStyle = *Bytes(*read).u16(0);
+    if (auto fields = HeadFields::read(Bytes(*read))) macStyle = fields->macStyle;
   }
 
   const std::vector<NameRecord>& records = names->records;
   Face face;
   face.Style = nameOf(records, 17).or_else([&] { return nameOf(records, 2); }).value_or("");
-  const uint16_t fsSelection = os2.u16(Os2Fields::kFsSelection).value_or(0);
+  const uint16_t fsSelection = os2.fsSelection.value_or(0);
   face.Family = nameOf(records, 16).or_else([&] { return nameOf(records, 1); }).value_or("");
   face.FullName = nameOf(records, 4).value_or("");
   face.PostscriptName = nameOf(records, 6).value_or("");
-  face.FsType =
-      os2.u16(Os2Fields::kFsType).transform([](uint16_t v) { return int64_t{v}; }).value_or(-1);
+  face.FsType = os2.fsType.transform([](uint16_t v) { return int64_t{v}; }).value_or(-1);
   face.Variable = std::any_of(dir->tables.begin(), dir->tables.end(),
                               [](const Table& t) { return t.Tag == "fvar"; });
   face.Italic = (fsSelection & 0x1) != 0 || (macStyle & 0x2) != 0 || italicPattern(face.Style);
@@ -117,9 +128,9 @@ std::expected<Face, std::string> faceOf(const FontFile& file, const std::string&
   face.Path = path;
   face.Index = index;
   face.Kind = kind;
-  face.Dir = at;
-  face.Base = base;
-  face.End = end;
+  face.Dir = place.directory;
+  face.Base = place.base;
+  face.End = place.end;
   face.Version = dir->version;
   face.Tables = std::move(dir->tables);
   face.Damaged = dir->damaged;

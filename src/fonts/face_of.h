@@ -7,17 +7,18 @@
 #include <string>
 #include <string_view>
 
+#include "fonts/directory.h"
 #include "fonts/face.h"
 #include "fonts/font_file.h"
+#include "fonts/kinds.h"
 
 namespace fonts {
 
-// The face whose directory lies at at (offsets from base, bytes ending at end); index and kind
-// go to the face unchanged. Fails with the error of the first read that fails. At most five
-// reads: the directory's header and records, 'name', at most 64 bytes of 'OS/2', 2 of 'head'.
-std::expected<Face, std::string> faceOf(const FontFile& file, const std::string& path, int64_t at,
-                                        int64_t base, int64_t end, int64_t index,
-                                        const std::string& kind);
+// The face that lies at place; index (-1 for a whole-file face) and kind go to the face
+// unchanged. Fails with the error of the first read that fails. At most five reads: the
+// directory's header and records, 'name', at most 64 bytes of 'OS/2', 2 of 'head'.
+std::expected<Face, std::string> faceOf(const FontFile& file, const std::string& path,
+                                        const FacePlace& place, int64_t index, Kind kind);
 
 // Four printable ASCII characters, the first not a space (an OS/2 vendor code worth showing).
 bool vendorPattern(std::string_view text);

@@ -14,7 +14,7 @@ Face describe(const fixtures::Face& face, int64_t* reads = nullptr) {
   fixtures::TempFile tmp(fixtures::Sfnt(face));
   auto file = openFont(tmp.path());
   EXPECT_TRUE(file);
-  auto got = faceOf(*file, tmp.path(), 0, 0, file->size(), -1, "ttf");
+  auto got = faceOf(*file, tmp.path(), {.directory = 0, .base = 0, .end = file->size()}, -1, Kind::Ttf);
   EXPECT_TRUE(got) << got.error();
   if (reads) *reads = file->reads();
   return got ? *got : Face{};
@@ -38,10 +38,10 @@ TEST(FaceOfTest, DescribesANamedFaceInFiveReads) {
   EXPECT_FALSE(f.Variable);
   EXPECT_FALSE(f.Damaged);
   EXPECT_EQ(f.Index, -1);
-  EXPECT_EQ(f.Kind, "ttf");
+  EXPECT_EQ(f.Kind, Kind::Ttf);
   EXPECT_EQ(f.Version, 0x00010000u);
   ASSERT_EQ(f.Tables.size(), 3u);
-  EXPECT_TRUE(f.Origin.empty());
+  EXPECT_EQ(f.Origin, Origin::None);
   EXPECT_TRUE(f.Source.empty());
 }
 

@@ -33,12 +33,15 @@ bool isFeatureTag(const std::string& tag) {
 bool addTags(const FontFile& file, int64_t offset, std::set<std::string>& tags) {
   auto head = file.read(offset + kFeatureListOffsetAt, 2);
   if (!head) return false;
-  const int64_t listOffset = *Bytes(*head).u16(0);
-  if (listOffset == 0) return true;
-  const int64_t list = offset + listOffset;
+  auto listOffset = Bytes(*head).u16(0);
+  if (!listOffset) return false;
+  if (*listOffset == 0) return true;
+  const int64_t list = offset + *listOffset;
   auto count = file.read(list, 2);
   if (!count) return false;
-  const int64_t n = std::min<int64_t>(*Bytes(*count).u16(0), MaxFeatureRecords);
+  auto featureCount = Bytes(*count).u16(0);
+  if (!featureCount) return false;
+  const int64_t n = std::min<int64_t>(*featureCount, MaxFeatureRecords);
   if (n == 0) return true;
   // The last record's featureOffset is not needed, so the read stops at its tag.
   auto records = file.read(list + 2, kFeatureRecordBytes * n - 2);

@@ -17,7 +17,7 @@ std::optional<std::vector<uint8_t>> FileOf(const Face& face, const FontFile& fil
   // The file's present size, not the one of the scan: it may have been replaced since.
   int64_t from = 0;
   int64_t to = file.size();
-  if (face.Kind == "dfont") {
+  if (face.Kind == Kind::Dfont) {
     from = face.Base;
     to = face.End;
   }

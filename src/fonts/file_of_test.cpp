@@ -29,22 +29,22 @@ TEST(FileOf, GivesTheBytesThatHoldTheFace) {
   // End and Base only count for a resource-fork face; the others are the whole file as it is
   // now, even when it changed since the scan (End 2000).
   const Case cases[] = {
-      {"single face", {.Kind = "ttf", .End = 1000}, bytes},
-      {"damaged face", {.Kind = "otf", .End = 1000, .Damaged = true}, bytes},
-      {"collection member", {.Index = 3, .Kind = "ttc", .Dir = 400, .End = 1000}, bytes},
-      {"grown since the scan", {.Kind = "ttf", .End = 2000}, bytes},
+      {"single face", {.Kind = Kind::Ttf, .End = 1000}, bytes},
+      {"damaged face", {.Kind = Kind::Otf, .End = 1000, .Damaged = true}, bytes},
+      {"collection member", {.Index = 3, .Kind = Kind::Ttc, .Dir = 400, .End = 1000}, bytes},
+      {"grown since the scan", {.Kind = Kind::Ttf, .End = 2000}, bytes},
       {"resource",
-       {.Index = 0, .Kind = "dfont", .Dir = 260, .Base = 260, .End = 900},
+       {.Index = 0, .Kind = Kind::Dfont, .Dir = 260, .Base = 260, .End = 900},
        span(260, 900)},
       {"resource to the end",
-       {.Index = 1, .Kind = "dfont", .Dir = 4, .Base = 4, .End = 1000},
+       {.Index = 1, .Kind = Kind::Dfont, .Dir = 4, .Base = 4, .End = 1000},
        span(4, 1000)},
       {"resource past the end",
-       {.Kind = "dfont", .Dir = 260, .Base = 260, .End = 1001},
+       {.Kind = Kind::Dfont, .Dir = 260, .Base = 260, .End = 1001},
        std::nullopt},
-      {"empty resource", {.Kind = "dfont", .Dir = 260, .Base = 260, .End = 260}, std::nullopt},
+      {"empty resource", {.Kind = Kind::Dfont, .Dir = 260, .Base = 260, .End = 260}, std::nullopt},
       {"resource ending before it starts",
-       {.Kind = "dfont", .Base = 260, .End = 100},
+       {.Kind = Kind::Dfont, .Base = 260, .End = 100},
        std::nullopt},
   };
   TempFile file(bytes);
@@ -62,8 +62,8 @@ TEST(FileOf, GivesTheBytesThatHoldTheFace) {
 
 TEST(FileOf, AnEmptyOrMissingFileGivesNone) {
   TempFile empty(std::vector<uint8_t>{});
-  EXPECT_EQ(FileOf(Face{.Path = empty.path(), .Kind = "ttf"}), std::nullopt);
-  EXPECT_EQ(FileOf(Face{.Path = empty.path() + ".gone", .Kind = "ttf"}), std::nullopt);
+  EXPECT_EQ(FileOf(Face{.Path = empty.path(), .Kind = Kind::Ttf}), std::nullopt);
+  EXPECT_EQ(FileOf(Face{.Path = empty.path() + ".gone", .Kind = Kind::Ttf}), std::nullopt);
 }
 
 }  // namespace

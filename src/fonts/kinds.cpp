@@ -17,11 +17,11 @@ bool type1Pattern(std::string_view text) {
 
 namespace {
 
-FileKind kind(const char* k) {
-  return {k, "", true};
+FileKind kind(Kind k) {
+  return {k, std::nullopt};
 }
-FileKind reason(const char* r) {
-  return {"", r, true};
+FileKind reason(SkipReason r) {
+  return {std::nullopt, r};
 }
 
 }  // namespace
@@ -29,26 +29,25 @@ FileKind reason(const char* r) {
 FileKind kindOf(std::span<const uint8_t> head, std::string_view name) {
   // Only ASCII suffixes are tested, so lower-casing ASCII letters is the whole of it.
   const std::string lower = platform::AsciiLowerCase(name);
-  if (head.size() >= 4) {
-    Bytes b(head);
-    const uint32_t magic = *b.u32(0);
+  if (auto first = Bytes(head).fixed<4>(0)) {
+    const uint32_t magic = first->u32<0>();
     const size_t n = head.size() < 16 ? head.size() : 16;
     // Latin-1 bytes compared with ASCII prefixes: comparing the raw bytes is the same test.
     const std::string_view text(reinterpret_cast<const char*>(head.data()), n);
-    if (isSfntVersion(magic)) return kind(magic == kVersionOtto ? "otf" : "ttf");
-    if (magic == 0x74746366) return kind("ttc");                            // 'ttcf'
-    if (magic == 0x774F4646 || magic == 0x774F4632) return reason("woff");  // 'wOFF', 'wOF2'
-    if (head[0] == 0x80 && head[1] == 0x01) return reason("type1");         // PFB segment
-    if (type1Pattern(text)) return reason("type1");
-    if (magic == 0x01666370) return reason("bitmap");            // PCF: 0x01 'f' 'c' 'p'
-    if (text.starts_with("STARTFONT")) return reason("bitmap");  // BDF
+    if (isSfntVersion(magic)) return kind(magic == kVersionOtto ? Kind::Otf : Kind::Ttf);
+    if (magic == 0x74746366) return kind(Kind::Ttc);                            // 'ttcf'
+    if (magic == 0x774F4646 || magic == 0x774F4632) return reason(SkipReason::Woff);  // 'wOFF', 'wOF2'
+    if (head[0] == 0x80 && head[1] == 0x01) return reason(SkipReason::Type1);         // PFB segment
+    if (type1Pattern(text)) return reason(SkipReason::Type1);
+    if (magic == 0x01666370) return reason(SkipReason::Bitmap);            // PCF: 0x01 'f' 'c' 'p'
+    if (text.starts_with("STARTFONT")) return reason(SkipReason::Bitmap);  // BDF
     if (head[0] == 0x1F && head[1] == 0x8B &&
         (lower.ends_with(".pcf.gz") || lower.ends_with(".bdf.gz"))) {
-      return reason("bitmap");
+      return reason(SkipReason::Bitmap);
     }
-    if (text.starts_with("MZ") && lower.ends_with(".fon")) return reason("bitmap");
+    if (text.starts_with("MZ") && lower.ends_with(".fon")) return reason(SkipReason::Bitmap);
   }
-  if (lower.ends_with(".dfont")) return kind("dfont");
+  if (lower.ends_with(".dfont")) return kind(Kind::Dfont);
   return {};
 }
 

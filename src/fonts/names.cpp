@@ -22,7 +22,11 @@ struct NamingTableHeader {
   uint16_t storageOffset;  // from the table's start to the string storage
 
   static constexpr size_t kSize = 6;
-  static NamingTableHeader at(const Bytes& b) { return {*b.u16(2), *b.u16(4)}; }
+  static std::optional<NamingTableHeader> read(const Bytes& b) {
+    return b.fixed<kSize>(0).transform([](const Fixed<kSize>& f) {
+      return NamingTableHeader{f.u16<2>(), f.u16<4>()};
+    });
+  }
 };
 
 // One name record.
@@ -35,9 +39,11 @@ struct NameRecordFields {
   uint16_t stringOffset;  // from the start of storage
 
   static constexpr size_t kSize = 12;
-  static NameRecordFields at(const Bytes& b, size_t pos) {
-    return {*b.u16(pos),     *b.u16(pos + 2), *b.u16(pos + 4),
-            *b.u16(pos + 6), *b.u16(pos + 8), *b.u16(pos + 10)};
+  static std::optional<NameRecordFields> read(const Bytes& b, size_t pos) {
+    return b.fixed<kSize>(pos).transform([](const Fixed<kSize>& f) {
+      return NameRecordFields{f.u16<0>(), f.u16<2>(), f.u16<4>(),
+                              f.u16<6>(), f.u16<8>(), f.u16<10>()};
+    });
   }
 };
 
@@ -77,15 +83,16 @@ bool isUtf16Record(const NameRecord& r) {
 std::vector<NameRecord> parseNameRecords(std::span<const uint8_t> data) {
   const Bytes b(data);
   std::vector<NameRecord> out;
-  if (b.size() < NamingTableHeader::kSize) return out;
-  const NamingTableHeader header = NamingTableHeader::at(b);
-  for (size_t j = 0; j < header.count; ++j) {
+  const std::optional<NamingTableHeader> header = NamingTableHeader::read(b);
+  if (!header) return out;
+  for (size_t j = 0; j < header->count; ++j) {
     const size_t pos = NamingTableHeader::kSize + NameRecordFields::kSize * j;
-    if (!b.has(pos, NameRecordFields::kSize)) break;
-    const NameRecordFields f = NameRecordFields::at(b, pos);
-    auto string = b.sub(size_t{header.storageOffset} + f.stringOffset, f.length);
+    const std::optional<NameRecordFields> f = NameRecordFields::read(b, pos);
+    if (!f) break;
+    auto string = b.sub(size_t{header->storageOffset} + f->stringOffset, f->length);
     if (!string) continue;
-    out.push_back(NameRecord{f.platformID, f.encodingID, f.languageID, f.nameID, string->span()});
+    out.push_back(
+        NameRecord{f->platformID, f->encodingID, f->languageID, f->nameID, string->span()});
   }
   return out;
 }

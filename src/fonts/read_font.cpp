@@ -18,7 +18,7 @@ constexpr int64_t kMinFontFile = 12;  // the smallest table directory header
 constexpr int64_t kHeadBytes = 16;    // what kindOf looks at
 
 FontRead unreadable() {
-  return FontRead{{}, "unreadable", true};
+  return FontRead{{}, SkipReason::Unreadable, true};
 }
 
 }  // namespace
@@ -35,8 +35,8 @@ FontRead ReadOpenFont(const FontFile& opened, const std::string& path) {
   auto head = file->read(0, std::min(kHeadBytes, file->size()));
   if (!head) return unreadable();
   const FileKind kind = kindOf(*head, path);
-  if (!kind.recognised) return {};
-  if (!kind.reason.empty()) return FontRead{{}, kind.reason, true};
+  if (!kind.recognised()) return {};
+  if (kind.reason) return FontRead{{}, kind.reason, true};
 
   const int64_t size = file->size();
   std::vector<Face> made;
@@ -48,25 +48,27 @@ FontRead ReadOpenFont(const FontFile& opened, const std::string& path) {
       made.push_back(std::move(*face));
     }
   };
-  if (kind.kind == "ttc") {
+  if (kind.kind == Kind::Ttc) {
     auto dirs = collectionDirectories(*file);
     if (!dirs) return unreadable();
     for (size_t i = 0; i < dirs->size() && i < kMaxFaces; ++i) {
-      add(faceOf(*file, path, (*dirs)[i], 0, size, static_cast<int64_t>(i), "ttc"));
+      add(faceOf(*file, path, {.directory = (*dirs)[i], .base = 0, .end = size},
+                 static_cast<int64_t>(i), Kind::Ttc));
     }
-  } else if (kind.kind == "dfont") {
+  } else if (kind.kind == Kind::Dfont) {
     auto resources = dfontFaces(*file, kMaxFaces);
     if (!resources) return unreadable();
     for (size_t i = 0; i < resources->size() && i < kMaxFaces; ++i) {
       const Resource& r = (*resources)[i];
       const int64_t end = std::min(size, r.base + r.length);
-      add(faceOf(*file, path, r.base, r.base, end, static_cast<int64_t>(i), "dfont"));
+      add(faceOf(*file, path, {.directory = r.base, .base = r.base, .end = end},
+                 static_cast<int64_t>(i), Kind::Dfont));
     }
   } else {
-    add(faceOf(*file, path, 0, 0, size, -1, kind.kind));
+    add(faceOf(*file, path, {.directory = 0, .base = 0, .end = size}, -1, *kind.kind));
   }
   if (made.empty()) return unreadable();
-  return FontRead{std::move(made), "", true};
+  return FontRead{std::move(made), std::nullopt, true};
 }
 
 }  // namespace fonts

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "fixtures/print_enums.h"
 #include "fixtures/sfnt_builder.h"
 #include "fonts/collection.h"
 #include "fonts/dfont.h"
@@ -51,24 +52,24 @@ TEST(ReadFontTest, AnswersForFilesThatGiveNoFace) {
     Bytes bytes;
     std::string name;
     bool isFont;
-    std::string reason;
+    std::optional<SkipReason> reason;
   };
   const Case cases[] = {
-      {"empty file", {}, "a.ttf", false, ""},
-      {"11-byte OTTO", fixtures::Text("OTTO\x00\x01\x00\x00\x00\x00\x00"s), "a.otf", false, ""},
-      {"12 bytes of text", fixtures::Text("hello world!"), "a.ttf", false, ""},
-      {"woff2", woff2, "a.woff2", true, "woff"},
-      {"pfb", fixtures::Text("\x80\x01 segment of type 1"), "a.pfb", true, "type1"},
-      {"pcf.gz", fixtures::Text("\x1F\x8B\x08\x00 compressed bitmap"s), "a.pcf.gz", true, "bitmap"},
-      {"1025 tables", manyTables, "a.otf", true, "unreadable"},
-      {"no table names", fixtures::Sfnt(noNames), "a.ttf", true, "unreadable"},
-      {"collection claiming 5000 fonts in 100 bytes", ttc5000, "a.ttc", true, "unreadable"},
-      {"collection of none", fixtures::Collection({}), "a.ttc", true, "unreadable"},
+      {"empty file", {}, "a.ttf", false, {}},
+      {"11-byte OTTO", fixtures::Text("OTTO\x00\x01\x00\x00\x00\x00\x00"s), "a.otf", false, {}},
+      {"12 bytes of text", fixtures::Text("hello world!"), "a.ttf", false, {}},
+      {"woff2", woff2, "a.woff2", true, SkipReason::Woff},
+      {"pfb", fixtures::Text("\x80\x01 segment of type 1"), "a.pfb", true, SkipReason::Type1},
+      {"pcf.gz", fixtures::Text("\x1F\x8B\x08\x00 compressed bitmap"s), "a.pcf.gz", true, SkipReason::Bitmap},
+      {"1025 tables", manyTables, "a.otf", true, SkipReason::Unreadable},
+      {"no table names", fixtures::Sfnt(noNames), "a.ttf", true, SkipReason::Unreadable},
+      {"collection claiming 5000 fonts in 100 bytes", ttc5000, "a.ttc", true, SkipReason::Unreadable},
+      {"collection of none", fixtures::Collection({}), "a.ttc", true, SkipReason::Unreadable},
       {"resource map outside the file",
        fixtures::ResourceFileOf({fixtures::NamedFace("A")}, {.statedMapOffset = 0x7FFFFFF0}),
-       "a.dfont", true, "unreadable"},
+       "a.dfont", true, SkipReason::Unreadable},
       {"dfont of nothing", fixtures::Text("not a resource file at all"), "a.dfont", true,
-       "unreadable"},
+       SkipReason::Unreadable},
   };
   for (const Case& c : cases) {
     FontRead r = readBytes(c.bytes, c.name);
@@ -87,7 +88,7 @@ TEST(ReadFontTest, FoldersPipesAndMissingFilesAreNotFonts) {
   ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
   FontRead r = ReadFont(fifo);  // must come back at once, not wait for a writer
   EXPECT_FALSE(r.isFont);
-  EXPECT_TRUE(r.reason.empty());
+  EXPECT_FALSE(r.reason);
 #endif
 }
 
@@ -98,19 +99,19 @@ TEST(ReadFontTest, PlainSfntGivesOneWholeFileFace) {
   onlyPostscript.tables = {{"name", fixtures::NameTable({fixtures::WinName(6, "OnlyPS")}), {}, {}}};
   struct Case {
     fixtures::Face face;
-    std::string kind;
+    Kind kind;
     std::string family, postscript;
   };
   const Case cases[] = {
-      {otf, "otf", "Cff Face", "CffFaceRegular"},
-      {fixtures::NamedFace("Tt Face"), "ttf", "Tt Face", "TtFaceRegular"},
-      {onlyPostscript, "ttf", "", "OnlyPS"},
+      {otf, Kind::Otf, "Cff Face", "CffFaceRegular"},
+      {fixtures::NamedFace("Tt Face"), Kind::Ttf, "Tt Face", "TtFaceRegular"},
+      {onlyPostscript, Kind::Ttf, "", "OnlyPS"},
   };
   for (const Case& c : cases) {
     const Bytes bytes = fixtures::Sfnt(c.face);
     fixtures::TempFile tmp(bytes, "X.dfont");  // the magic decides, not the name
     FontRead r = ReadFont(tmp.path());
-    ASSERT_EQ(r.faces.size(), 1u) << c.family << r.reason;
+    ASSERT_EQ(r.faces.size(), 1u) << c.family;
     const Face& f = r.faces[0];
     EXPECT_TRUE(r.isFont);
     EXPECT_EQ(f.Kind, c.kind);
@@ -134,7 +135,7 @@ TEST(ReadFontTest, CollectionMembersKeepTheirIndexWhenOthersFail) {
   ASSERT_TRUE(r.isFont);
   EXPECT_EQ(indexes(r), (std::vector<int64_t>{0, 2}));
   for (const Face& f : r.faces) {
-    EXPECT_EQ(f.Kind, "ttc");
+    EXPECT_EQ(f.Kind, Kind::Ttc);
     EXPECT_EQ(f.Base, 0);
     EXPECT_EQ(f.End, int64_t(ttc.size()));
   }
@@ -160,10 +161,10 @@ TEST(ReadFontTest, ResourceFileFacesCountFromTheirResource) {
                               {"sfnt", fixtures::Sfnt(broken)},
                               {"sfnt", fixtures::Sfnt(fixtures::NamedFace("Third"))}});
   FontRead r = readBytes(dfont, "Family.DFONT");
-  ASSERT_TRUE(r.isFont) << r.reason;
+  ASSERT_TRUE(r.isFont);
   EXPECT_EQ(indexes(r), (std::vector<int64_t>{0, 2}));
   const Face& first = r.faces[0];
-  EXPECT_EQ(first.Kind, "dfont");
+  EXPECT_EQ(first.Kind, Kind::Dfont);
   EXPECT_EQ(first.Family, "First");
   EXPECT_EQ(first.Dir, 256 + 4 + 30 + 4);
   EXPECT_EQ(first.Base, first.Dir);
@@ -193,7 +194,7 @@ TEST(ReadFontTest, DamagedFacesAreDescribedOrDroppedByTheirNames) {
   for (auto& t : lost.tables) {
     if (t.tag == "name") t.statedLength = 0x00FFFFFF;
   }
-  EXPECT_EQ(readBytes(fixtures::Sfnt(lost)).reason, "unreadable");
+  EXPECT_EQ(readBytes(fixtures::Sfnt(lost)).reason, SkipReason::Unreadable);
   // Whose 'name' lies within the file but another table does not: kept, flagged.
   fixtures::Face kept = fixtures::NamedFace("Kept");
   kept.tables.push_back({"glyf", Bytes(8), {}, 0x00FFFFFF});
@@ -239,7 +240,8 @@ TEST(ReadFontTest, EachFaceCostsAtMostFiveReads) {
     ASSERT_EQ(file->reads(), 1 + c.containerReads) << c.what;
     for (auto [at, base] : dirs) {
       const int64_t before = file->reads();
-      auto f = faceOf(*file, tmp.path(), at, base, file->size(), 0, "ttf");
+      auto f = faceOf(*file, tmp.path(), {.directory = at, .base = base, .end = file->size()}, 0,
+                      Kind::Ttf);
       ASSERT_TRUE(f) << c.what;
       EXPECT_TRUE(f->Italic);
       EXPECT_LE(file->reads() - before, 5) << c.what;

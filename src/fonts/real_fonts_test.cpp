@@ -6,6 +6,7 @@
 #include <map>
 
 #include "fonts/read_font.h"
+#include "fixtures/print_enums.h"
 
 namespace fonts {
 namespace {
@@ -32,28 +33,29 @@ FontRead readInstalled(std::string_view relative) {
 TEST(RealFontsTest, TrueTypeOpenTypeAndVariableFaces) {
   struct Case {
     const char* file;
-    std::string kind, family, style, full, postscript;
+    Kind kind;
+    std::string family, style, full, postscript;
     int64_t weight;
     bool italic, variable;
     std::string code, manufacturer;
   };
   const Case cases[] = {
-      {"truetype/dejavu/DejaVuSans-BoldOblique.ttf", "ttf", "DejaVu Sans", "Bold Oblique",
+      {"truetype/dejavu/DejaVuSans-BoldOblique.ttf", Kind::Ttf, "DejaVu Sans", "Bold Oblique",
        "DejaVu Sans Bold Oblique", "DejaVuSans-BoldOblique", 700, true, false, "PfEd",
        "DejaVu fonts team"},
-      {"truetype/liberation2/LiberationSerif-Italic.ttf", "ttf", "Liberation Serif", "Italic",
+      {"truetype/liberation2/LiberationSerif-Italic.ttf", Kind::Ttf, "Liberation Serif", "Italic",
        "Liberation Serif Italic", "LiberationSerif-Italic", 400, true, false, "1ASC",
        "Ascender Corporation"},
-      {"opentype/cantarell/Cantarell-Bold.otf", "otf", "Cantarell", "Bold", "Cantarell Bold",
+      {"opentype/cantarell/Cantarell-Bold.otf", Kind::Otf, "Cantarell", "Bold", "Cantarell Bold",
        "Cantarell-Bold", 700, false, false, "ABAT", ""},
-      {"truetype/inter-vf/Inter.var.ttf", "ttf", "Inter", "Regular", "Inter", "Inter", 400, false,
+      {"truetype/inter-vf/Inter.var.ttf", Kind::Ttf, "Inter", "Regular", "Inter", "Inter", 400, false,
        true, "RSMS", "rsms"},
-      {"opentype/font-awesome/FontAwesome.otf", "otf", "FontAwesome", "Regular", "FontAwesome",
+      {"opentype/font-awesome/FontAwesome.otf", Kind::Otf, "FontAwesome", "Regular", "FontAwesome",
        "FontAwesome", 400, false, false, "pyrs", "Fort Awesome"},
   };
   for (const Case& c : cases) {
     FontRead r = readInstalled(c.file);
-    ASSERT_EQ(r.faces.size(), 1u) << c.file << " " << r.reason;
+    ASSERT_EQ(r.faces.size(), 1u) << c.file << " " << testing::PrintToString(r.reason);
     const Face& f = r.faces[0];
     EXPECT_EQ(f.Kind, c.kind) << c.file;
     EXPECT_EQ(f.Index, -1) << c.file;
@@ -79,7 +81,7 @@ TEST(RealFontsTest, ReadsOnlyWhatItDescribes) {
     FontRead r = ReadOpenFont(*opened, fontPath(file));
     ASSERT_FALSE(r.faces.empty()) << file;
     const int64_t faces = static_cast<int64_t>(r.faces.size());
-    const int64_t container = r.faces[0].Kind == "ttc" ? 2 : 0;
+    const int64_t container = r.faces[0].Kind == Kind::Ttc ? 2 : 0;
     EXPECT_LE(opened->reads(), 1 + container + 5 * faces) << file;
     EXPECT_LT(opened->bytesRead() * 10, opened->size()) << file;
   }
@@ -87,10 +89,10 @@ TEST(RealFontsTest, ReadsOnlyWhatItDescribes) {
 
 TEST(RealFontsTest, CollectionsWithLargeNameTables) {
   FontRead r = readInstalled("opentype/noto/NotoSansCJK-Bold.ttc");
-  ASSERT_EQ(r.faces.size(), 10u) << r.reason;
+  ASSERT_EQ(r.faces.size(), 10u) << testing::PrintToString(r.reason);
   for (size_t i = 0; i < r.faces.size(); ++i) {
     EXPECT_EQ(r.faces[i].Index, int64_t(i));
-    EXPECT_EQ(r.faces[i].Kind, "ttc");
+    EXPECT_EQ(r.faces[i].Kind, Kind::Ttc);
     EXPECT_EQ(r.faces[i].Weight, 700);
   }
   // The English names win over the Japanese, Korean and Chinese ones the table also holds.
@@ -104,14 +106,14 @@ TEST(RealFontsTest, KindsThatAreSkippedOrNotFonts) {
   struct Case {
     const char* file;
     bool isFont;
-    std::string reason;
+    std::optional<SkipReason> reason;
   };
   const Case cases[] = {
-      {"type1/urw-base35/NimbusSans-Regular.t1", true, "type1"},
-      {"X11/Type1/NimbusRoman-Bold.pfb", true, "type1"},
-      {"type1/urw-base35/NimbusSans-Regular.afm", false, ""},
-      {"X11/misc/10x20-ISO8859-1.pcf.gz", true, "bitmap"},
-      {"X11/misc/fonts.dir", false, ""},
+      {"type1/urw-base35/NimbusSans-Regular.t1", true, SkipReason::Type1},
+      {"X11/Type1/NimbusRoman-Bold.pfb", true, SkipReason::Type1},
+      {"type1/urw-base35/NimbusSans-Regular.afm", false, {}},
+      {"X11/misc/10x20-ISO8859-1.pcf.gz", true, SkipReason::Bitmap},
+      {"X11/misc/fonts.dir", false, {}},
   };
   for (const Case& c : cases) {
     FontRead r = readInstalled(c.file);
@@ -127,7 +129,7 @@ TEST(RealFontsTest, KindsThatAreSkippedOrNotFonts) {
   for (const char* ext : {".woff", ".woff2"}) {
     FontRead r = ReadFont(woff + ext);
     EXPECT_TRUE(r.isFont) << ext;
-    EXPECT_EQ(r.reason, "woff") << ext;
+    EXPECT_EQ(r.reason, SkipReason::Woff) << ext;
   }
 }
 
@@ -141,8 +143,8 @@ TEST(RealFontsTest, EveryInstalledFaceKeepsItsInvariants) {
     const std::u8string u = entry.path().u8string();
     const std::string path(u.begin(), u.end());
     FontRead r = ReadFont(path);
-    answers[!r.isFont ? "not a font" : r.reason.empty() ? "faces" : r.reason]++;
-    if (r.isFont && r.reason.empty()) {
+    answers[!r.isFont ? "not a font" : !r.reason ? "faces" : std::string(TextOf(*r.reason))]++;
+    if (r.isFont && !r.reason) {
       EXPECT_FALSE(r.faces.empty()) << path;
     }
     for (const Face& f : r.faces) {
@@ -151,7 +153,7 @@ TEST(RealFontsTest, EveryInstalledFaceKeepsItsInvariants) {
       EXPECT_TRUE(!f.Family.empty() || !f.FullName.empty() || !f.PostscriptName.empty()) << path;
       EXPECT_GE(f.Weight, 1) << path;
       EXPECT_LE(f.Weight, 1000) << path;
-      EXPECT_EQ(f.Index == -1, f.Kind == "otf" || f.Kind == "ttf") << path;
+      EXPECT_EQ(f.Index == -1, f.Kind == Kind::Otf || f.Kind == Kind::Ttf) << path;
       for (const std::string* name : {&f.Family, &f.Style, &f.FullName, &f.PostscriptName,
                                       &f.Maker.Manufacturer, &f.Maker.URL}) {
         EXPECT_EQ(name->find("  "), std::string::npos) << path << ": " << *name;

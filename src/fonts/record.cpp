@@ -63,7 +63,7 @@ std::optional<std::vector<Part>> partsOf(const Face& face) {
 // The sum of the data as big-endian 32-bit words; the data's length is a multiple of 4.
 uint32_t checksum(const Bytes& data) {
   uint32_t sum = 0;
-  for (size_t at = 0; at + 4 <= data.size(); at += 4) sum += *data.u32(at);
+  for (size_t at = 0; auto word = data.fixed<4>(at); at += 4) sum += word->u32<0>();
   return sum;
 }
 

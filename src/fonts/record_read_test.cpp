@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "fixtures/print_enums.h"
 #include "fixtures/record_fixtures.h"
 #include "fixtures/sfnt_builder.h"
 #include "fixtures/sfnt_verify.h"
@@ -98,7 +99,7 @@ TEST(ReadFaces, RecordsFeaturesAndFilesInEveryContainer) {
     SCOPED_TRACE(c.name);
     fixtures::TempFile file(c.file, c.fileName);
     FontRead read = ReadFont(file.path());
-    ASSERT_EQ(read.faces.size(), c.faces) << read.reason;
+    ASSERT_EQ(read.faces.size(), c.faces) << testing::PrintToString(read.reason);
     for (size_t i = 0; i < read.faces.size(); ++i) {
       const Face& face = read.faces[i];
       auto record = RecordOf(face);
@@ -112,7 +113,7 @@ TEST(ReadFaces, RecordsFeaturesAndFilesInEveryContainer) {
       // A resource face is its own sfnt; any other face gets the whole file.
       auto whole = FileOf(face);
       ASSERT_TRUE(whole.has_value());
-      EXPECT_EQ(*whole, face.Kind == "dfont" ? fixtures::Sfnt(i == 0 ? one : two) : c.file);
+      EXPECT_EQ(*whole, face.Kind == Kind::Dfont ? fixtures::Sfnt(i == 0 ? one : two) : c.file);
     }
   }
 }
@@ -133,7 +134,7 @@ TEST(ReadFaces, AFaceTheReaderFindsFlawedHasNoRecord) {
     const fixtures::Bytes bytes = fixtures::Sfnt(c.face);
     fixtures::TempFile file(bytes);
     FontRead read = ReadFont(file.path());
-    ASSERT_EQ(read.faces.size(), 1u) << read.reason;
+    ASSERT_EQ(read.faces.size(), 1u) << testing::PrintToString(read.reason);
     auto record = RecordOf(read.faces[0]);
     ASSERT_FALSE(record.has_value());
     EXPECT_EQ(record.error(), RecordRefusal::None);
@@ -150,7 +151,7 @@ TEST(ReadFaces, AHugeFaceIsRefusedUnread) {
     if (t.tag == "cmap") t.bytes.assign(5 * 1024 * 1024, 0x5A);
   fixtures::TempFile file(fixtures::Sfnt(face));
   FontRead read = ReadFont(file.path());
-  ASSERT_EQ(read.faces.size(), 1u) << read.reason;
+  ASSERT_EQ(read.faces.size(), 1u) << testing::PrintToString(read.reason);
   ASSERT_FALSE(read.faces[0].Damaged);
 
   auto open = openFont(file.path());
@@ -237,7 +238,7 @@ TEST(InstalledFonts, EveryFaceGivesAVerifiedRecordItsFeaturesAndItsFile) {
 
       auto whole = FileOf(face);
       ASSERT_TRUE(whole.has_value());
-      if (face.Kind == "dfont") {
+      if (face.Kind == Kind::Dfont) {
         EXPECT_EQ(static_cast<int64_t>(whole->size()), face.End - face.Base);
       } else {
         EXPECT_TRUE(*whole == *bytes);  // a collection member gets the collection whole

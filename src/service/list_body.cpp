@@ -17,7 +17,7 @@ faceJSON faceOf(const fonts::Face& face, const std::string& familyName, std::str
   out.Variable = face.Variable;
   if (face.Index >= 0) out.Index = face.Index;
   out.Format = face.Kind;
-  out.Origin = nullable(face.Origin);
+  out.Origin = face.Origin;
   out.Source = nullable(face.Source);
   return out;
 }
@@ -52,7 +52,7 @@ FontList ListOf(const catalogue::Result& result) {
   for (const auto& family : result.Families) {
     familyJSON entry;
     entry.Name = family.Name;
-    entry.Origin = nullable(family.Origin);
+    entry.Origin = family.Origin;
     entry.Sources = family.Sources;
     entry.Maker = makerWords(family.Faces);
     entry.Faces.reserve(family.Faces.size());
@@ -90,6 +90,14 @@ void writeNullable(JSONWriter& w, const std::optional<std::string>& text) {
   }
 }
 
+void writeOrigin(JSONWriter& w, fonts::Origin origin) {
+  if (origin == fonts::Origin::None) {
+    w.null();
+  } else {
+    w.string(TextOf(origin));
+  }
+}
+
 void writeFace(JSONWriter& w, const faceJSON& face) {
   w.beginObject();
   w.key("id");
@@ -115,9 +123,9 @@ void writeFace(JSONWriter& w, const faceJSON& face) {
     w.null();
   }
   w.key("format");
-  w.string(face.Format);
+  w.string(TextOf(face.Format));
   w.key("origin");
-  writeNullable(w, face.Origin);
+  writeOrigin(w, face.Origin);
   w.key("source");
   writeNullable(w, face.Source);
   w.endObject();
@@ -128,7 +136,7 @@ void writeFamily(JSONWriter& w, const familyJSON& family) {
   w.key("name");
   w.string(family.Name);
   w.key("origin");
-  writeNullable(w, family.Origin);
+  writeOrigin(w, family.Origin);
   w.key("sources");
   w.beginArray();
   for (const auto& source : family.Sources) w.string(source);
@@ -146,9 +154,9 @@ void writeFamily(JSONWriter& w, const familyJSON& family) {
 
 void WriteBodyFields(JSONWriter& w, const Body& body) {
   w.key("os");
-  w.string(body.OS);
+  w.string(TextOf(body.OS));
   w.key("read_from");
-  w.string(body.ReadFrom);
+  w.string(TextOf(body.ReadFrom));
   w.key("families");
   w.beginArray();
   for (const auto& family : body.Families) writeFamily(w, family);

@@ -4,7 +4,7 @@
 // its keys) and --list prints it alone.
 //
 // Every record is written with its keys in field order and every key present: empty optional
-// texts become null, empty lists stay [].
+// texts and no origin become null, empty lists stay [].
 #pragma once
 
 #include <cstdint>
@@ -34,22 +34,22 @@ struct faceJSON {
   bool Italic = false;                // "italic"
   bool Variable = false;              // "variable"
   std::optional<int64_t> Index;       // "index": null for a whole-file face
-  std::string Format;                 // "format": the face's Kind
-  std::optional<std::string> Origin;  // "origin"
-  std::optional<std::string> Source;  // "source"
+  fonts::Kind Format = fonts::Kind::Ttf;       // "format": the face's Kind
+  fonts::Origin Origin = fonts::Origin::None;  // "origin": null for None
+  std::optional<std::string> Source;           // "source"
 };
 
 struct familyJSON {
-  std::string Name;                   // "name"
-  std::optional<std::string> Origin;  // "origin"
-  std::vector<std::string> Sources;   // "sources"
+  std::string Name;                            // "name"
+  fonts::Origin Origin = fonts::Origin::None;  // "origin": null for None
+  std::vector<std::string> Sources;            // "sources"
   fonts::Maker Maker;                 // "maker": code, manufacturer, url, words
   std::vector<faceJSON> Faces;        // "faces"
 };
 
 struct Body {
-  std::string OS;                    // "os"
-  std::string ReadFrom;              // "read_from": the Result's How
+  catalogue::OS OS = catalogue::OS::Linux;                   // "os"
+  catalogue::ReadFrom ReadFrom = catalogue::ReadFrom::Folders;  // "read_from": the Result's How
   std::vector<familyJSON> Families;  // "families"
   int64_t Skipped = 0;               // "skipped": how many files yielded no face
   hiddenJSON Hidden;                 // "hidden"

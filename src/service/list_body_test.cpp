@@ -13,8 +13,8 @@ struct FaceSpec {
   std::string path;
   int64_t index = -1;
   std::string family = "Fam";
-  std::string kind = "ttf";
-  std::string origin = "own";
+  fonts::Kind kind = fonts::Kind::Ttf;
+  fonts::Origin origin = fonts::Origin::Own;
   std::string source = "Installed by you";
   fonts::Maker maker{};
 };
@@ -36,10 +36,10 @@ FacePtr makeFace(const FaceSpec& spec) {
 
 catalogue::Family family(std::string name, std::vector<FacePtr> faces,
                          std::vector<std::string> sources = {"Installed by you"},
-                         std::string origin = "own") {
+                         fonts::Origin origin = fonts::Origin::Own) {
   catalogue::Family f;
   f.Name = std::move(name);
-  f.Origin = std::move(origin);
+  f.Origin = origin;
   f.Sources = std::move(sources);
   f.Faces = std::move(faces);
   return f;
@@ -47,8 +47,8 @@ catalogue::Family family(std::string name, std::vector<FacePtr> faces,
 
 catalogue::Result result(std::vector<catalogue::Family> families) {
   catalogue::Result r;
-  r.OS = "windows";
-  r.How = "registry";
+  r.OS = catalogue::OS::Windows;
+  r.How = catalogue::ReadFrom::Registry;
   r.Families = std::move(families);
   return r;
 }
@@ -62,18 +62,23 @@ TEST(ListOf, EmptyScanKeepsEveryKey) {
   r.Files = 12;  // not carried
   EXPECT_EQ(listed(r), R"({"os":"windows","read_from":"registry","families":[],"skipped":0,)"
                        R"("hidden":{"families":0,"fonts":0}})");
-  r.OS = "linux";
-  r.How = "fontconfig";
-  r.Skipped = {{"/a.pfb", "type1"}, {"/b.pcf.gz", "bitmap"}, {"/c.woff2", "woff"}};
+  r.OS = catalogue::OS::Linux;
+  r.How = catalogue::ReadFrom::Fontconfig;
+  r.Skipped = {{"/a.pfb", fonts::SkipReason::Type1},
+               {"/b.pcf.gz", fonts::SkipReason::Bitmap},
+               {"/c.woff2", fonts::SkipReason::Woff}};
   r.Hidden = {2, 5};
   EXPECT_EQ(listed(r), R"({"os":"linux","read_from":"fontconfig","families":[],"skipped":3,)"
                        R"("hidden":{"families":2,"fonts":5}})");
+  r.OS = catalogue::OS::Macos;
+  r.How = catalogue::ReadFrom::Folders;
+  EXPECT_TRUE(listed(r).starts_with(R"({"os":"macos","read_from":"folders",)")) << listed(r);
 }
 
 TEST(ListOf, WritesEveryFieldInOrder) {
   auto face = std::make_shared<fonts::Face>();
   face->Path = R"(C:\Windows\Fonts\arial.ttf)";
-  face->Kind = "ttf";
+  face->Kind = fonts::Kind::Ttf;
   face->Family = "Arial";
   face->Style = "Bold Italic";
   face->FullName = "Arial Bold Italic";
@@ -81,12 +86,12 @@ TEST(ListOf, WritesEveryFieldInOrder) {
   face->Weight = 700;
   face->Italic = true;
   face->Variable = true;
-  face->Origin = "system";
+  face->Origin = fonts::Origin::System;
   face->Source = "Windows";
   face->Maker = {"MONO", "Monotype", "http://m.example", "monotype\nhttp://m.example"};
   face->Version = 0x00010000;  // never carried, nor Dir, Base, End, Tables, FsType
   face->FsType = 8;
-  catalogue::Family fam = family("Arial", {face}, {"Windows"}, "system");
+  catalogue::Family fam = family("Arial", {face}, {"Windows"}, fonts::Origin::System);
   fam.Key = "arial";  // not carried
   EXPECT_EQ(listed(result({fam})),
             R"({"os":"windows","read_from":"registry","families":[{"name":"Arial",)"
@@ -115,12 +120,21 @@ TEST(ListOf, FamilyAndFaceEdgeCases) {
       {"empty face family shows the family's name",
        family("Shown Name", {makeFace({.path = "/a.ttf", .family = ""})}),
        {R"("faces":[{"id":)", R"("family":"Shown Name")"}},
-      {"no sources, empty origins",
-       family("F", {makeFace({.path = "/a.ttf", .origin = "", .source = ""})}, {}, ""),
+      {"no sources, no origins",
+       family("F", {makeFace({.path = "/a.ttf", .origin = fonts::Origin::None, .source = ""})}, {},
+              fonts::Origin::None),
        {R"({"name":"F","origin":null,"sources":[],)", R"("origin":null,"source":null})"}},
+      {"optional origin and the other formats",
+       family("F",
+              {makeFace({.path = "/a.otf", .kind = fonts::Kind::Otf,
+                         .origin = fonts::Origin::Optional}),
+               makeFace({.path = "/b.dfont", .index = 0, .kind = fonts::Kind::Dfont})},
+              {}, fonts::Origin::Optional),
+       {R"({"name":"F","origin":"optional",)", R"("format":"otf","origin":"optional",)",
+        R"("index":0,"format":"dfont","origin":"own",)"}},
       {"collection faces have indexes",
-       family("F", {makeFace({.path = "/c.ttc", .index = 0, .kind = "ttc"}),
-                    makeFace({.path = "/c.ttc", .index = 1, .kind = "ttc"})}),
+       family("F", {makeFace({.path = "/c.ttc", .index = 0, .kind = fonts::Kind::Ttc}),
+                    makeFace({.path = "/c.ttc", .index = 1, .kind = fonts::Kind::Ttc})}),
        {R"("index":0,"format":"ttc")", R"("index":1,"format":"ttc")"}},
       {"maker from the second face",
        family("F", {makeFace({.path = "/a.ttf", .maker = wordsOnly}),
@@ -150,12 +164,12 @@ TEST(ListOf, FamilyAndFaceEdgeCases) {
 }
 
 TEST(ListOf, IdsAndTheIdTable) {
-  FacePtr ttc0 = makeFace({.path = "/c.ttc", .index = 0, .kind = "ttc"});
-  FacePtr ttc1 = makeFace({.path = "/c.ttc", .index = 1, .kind = "ttc"});
+  FacePtr ttc0 = makeFace({.path = "/c.ttc", .index = 0, .kind = fonts::Kind::Ttc});
+  FacePtr ttc1 = makeFace({.path = "/c.ttc", .index = 1, .kind = fonts::Kind::Ttc});
   FacePtr whole = makeFace({.path = "/c.ttc"});
-  FacePtr first = makeFace({.path = "/same.otf", .kind = "otf"});
-  FacePtr again = makeFace({.path = "/same.otf", .kind = "otf"});
-  FacePtr upper = makeFace({.path = "/SAME.otf", .kind = "otf"});
+  FacePtr first = makeFace({.path = "/same.otf", .kind = fonts::Kind::Otf});
+  FacePtr again = makeFace({.path = "/same.otf", .kind = fonts::Kind::Otf});
+  FacePtr upper = makeFace({.path = "/SAME.otf", .kind = fonts::Kind::Otf});
   FontList list = ListOf(result(
       {family("A", {ttc0, ttc1, whole}), family("B", {first}), family("C", {again, upper})}));
 
@@ -184,7 +198,7 @@ TEST(ListOf, IdsAndTheIdTable) {
 
 TEST(BodyJSON, IndentedForm) {
   catalogue::Result r = result({family("F", {makeFace({.path = "/a.ttf"})}, {})});
-  r.How = "folders";
+  r.How = catalogue::ReadFrom::Folders;
   FontList list = ListOf(r);
   const std::string id = list.body.Families[0].Faces[0].ID;
   EXPECT_EQ(BodyJSON(list.body, true),

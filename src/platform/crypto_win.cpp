@@ -8,51 +8,47 @@
 
 #include <climits>
 
+#include "platform/win_handle.h"
+
 namespace platform {
 namespace {
 
-// An algorithm provider, closed on every way out.
-class Provider {
- public:
-  explicit Provider(LPCWSTR algorithm) {
-    if (BCryptOpenAlgorithmProvider(&handle_, algorithm, nullptr, 0) < 0) handle_ = nullptr;
-  }
-  ~Provider() {
-    if (handle_) BCryptCloseAlgorithmProvider(handle_, 0);
-  }
-  Provider(const Provider&) = delete;
-  Provider& operator=(const Provider&) = delete;
-  BCRYPT_ALG_HANDLE get() const { return handle_; }
-
- private:
-  BCRYPT_ALG_HANDLE handle_ = nullptr;
+// An algorithm provider: BCryptCloseAlgorithmProvider.
+struct ProviderKind {
+  using Handle = BCRYPT_ALG_HANDLE;
+  static Handle none() { return nullptr; }
+  static void close(Handle h) { BCryptCloseAlgorithmProvider(h, 0); }
 };
+using Provider = WinOwned<ProviderKind>;
 
-class Hash {
- public:
-  explicit Hash(BCRYPT_ALG_HANDLE algorithm) {
-    if (BCryptCreateHash(algorithm, &handle_, nullptr, 0, nullptr, 0, 0) < 0) handle_ = nullptr;
-  }
-  ~Hash() {
-    if (handle_) BCryptDestroyHash(handle_);
-  }
-  Hash(const Hash&) = delete;
-  Hash& operator=(const Hash&) = delete;
-  BCRYPT_HASH_HANDLE get() const { return handle_; }
-
- private:
-  BCRYPT_HASH_HANDLE handle_ = nullptr;
+// A hash object: BCryptDestroyHash.
+struct HashKind {
+  using Handle = BCRYPT_HASH_HANDLE;
+  static Handle none() { return nullptr; }
+  static void close(Handle h) { BCryptDestroyHash(h); }
 };
+using Hash = WinOwned<HashKind>;
+
+// The provider of algorithm, or none when it cannot be opened.
+Provider providerOf(LPCWSTR algorithm) {
+  Provider provider;
+  // A failed call owns nothing, whatever it left in the handle.
+  if (BCryptOpenAlgorithmProvider(provider.out(), algorithm, nullptr, 0) < 0) provider.release();
+  return provider;
+}
 
 }  // namespace
 
 Sha256Digest Sha256(std::string_view bytes) {
   Sha256Digest digest{};
   // Opening a provider is the costly step; one, opened on first use, serves every thread.
-  static const Provider provider(BCRYPT_SHA256_ALGORITHM);
-  if (!provider.get()) return digest;
-  Hash hash(provider.get());
-  if (!hash.get()) return digest;
+  static const Provider provider = providerOf(BCRYPT_SHA256_ALGORITHM);
+  if (!provider) return digest;
+  Hash hash;
+  if (BCryptCreateHash(provider.get(), hash.out(), nullptr, 0, nullptr, 0, 0) < 0) {
+    hash.release();
+    return digest;
+  }
   auto* data = reinterpret_cast<PUCHAR>(const_cast<char*>(bytes.data()));
   size_t left = bytes.size();
   while (left > 0) {

@@ -9,6 +9,7 @@
 #include "platform/data_files.h"
 #include "platform/system_error_win.h"
 #include "platform/text.h"
+#include "platform/win_handle.h"
 
 namespace platform {
 namespace {
@@ -20,15 +21,6 @@ std::string failure(const char* what, const std::string& path, DWORD code) {
 bool isSeparator(char c) {
   return c == '\\' || c == '/';
 }
-
-// Owns a handle until the end of the scope.
-struct Handle {
-  HANDLE h;
-  ~Handle() {
-    if (h != INVALID_HANDLE_VALUE && h != nullptr) CloseHandle(h);
-  }
-  bool valid() const { return h != INVALID_HANDLE_VALUE && h != nullptr; }
-};
 
 HANDLE asHandle(intptr_t value) {
   return reinterpret_cast<HANDLE>(value);
@@ -71,17 +63,17 @@ std::expected<void, std::string> MakeFolders(const std::string& path) {
 
 std::optional<uint64_t> FileSize(const std::string& path) {
   // Opening (rather than reading the folder entry) follows a link to the file it names.
-  Handle file{CreateFileW(Wide(path).c_str(), FILE_READ_ATTRIBUTES,
+  UniqueHandle file{CreateFileW(Wide(path).c_str(), FILE_READ_ATTRIBUTES,
                           FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                           OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr)};
   if (!file.valid()) return std::nullopt;
   LARGE_INTEGER size;
-  if (!GetFileSizeEx(file.h, &size)) return std::nullopt;
+  if (!GetFileSizeEx(file.get(), &size)) return std::nullopt;
   return static_cast<uint64_t>(size.QuadPart);
 }
 
 std::expected<void, std::string> Truncate(const std::string& path) {
-  Handle file{CreateFileW(Wide(path).c_str(), GENERIC_WRITE,
+  UniqueHandle file{CreateFileW(Wide(path).c_str(), GENERIC_WRITE,
                           FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                           TRUNCATE_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr)};
   if (!file.valid()) return std::unexpected(failure("truncate", path, GetLastError()));
@@ -117,7 +109,10 @@ AppendFile::~AppendFile() {
 }
 
 void AppendFile::close() {
-  if (owned_ && validHandle(handle_)) CloseHandle(asHandle(handle_));
+  // Standard error is borrowed, not owned: it stays open for the rest of the process.
+  if (owned_) {
+    UniqueHandle closing(asHandle(handle_));
+  }
   handle_ = 0;
   owned_ = false;
 }

@@ -7,6 +7,7 @@
 #include "platform/data_files.h"
 #include "platform/paths.h"
 #include "platform/text.h"
+#include "platform/win_handle.h"
 
 namespace platform {
 namespace {
@@ -28,15 +29,15 @@ TEST(DataFilesWin, OpenLogIsSharedWithOtherProcesses) {
   ASSERT_TRUE(file) << file.error();
   ASSERT_TRUE(file->Write("mine\n"));
 
-  HANDLE reader = CreateFileW(Wide(path).c_str(), GENERIC_READ | FILE_APPEND_DATA,
-                              FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                              OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-  ASSERT_NE(reader, INVALID_HANDLE_VALUE) << GetLastError();
+  UniqueHandle reader(CreateFileW(Wide(path).c_str(), GENERIC_READ | FILE_APPEND_DATA,
+                                  FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                  OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+  ASSERT_TRUE(reader) << GetLastError();
   char buffer[16] = {};
   DWORD read = 0;
-  EXPECT_TRUE(ReadFile(reader, buffer, sizeof buffer, &read, nullptr));
+  EXPECT_TRUE(ReadFile(reader.get(), buffer, sizeof buffer, &read, nullptr));
   EXPECT_EQ(std::string(buffer, read), "mine\n");
-  CloseHandle(reader);
+  reader.reset();
 
   EXPECT_TRUE(Truncate(path));  // emptying while we hold it open
   EXPECT_EQ(FileSize(path), 0u);

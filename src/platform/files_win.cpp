@@ -2,27 +2,13 @@
 #include <windows.h>
 
 #include <algorithm>
-#include <memory>
 
 #include "platform/files.h"
 #include "platform/text.h"
+#include "platform/win_handle.h"
 
 namespace platform {
 namespace {
-
-struct HandleCloser {
-  void operator()(HANDLE handle) const {
-    if (handle != INVALID_HANDLE_VALUE) CloseHandle(handle);
-  }
-};
-using UniqueHandle = std::unique_ptr<void, HandleCloser>;
-
-struct FindCloser {
-  void operator()(HANDLE handle) const {
-    if (handle != INVALID_HANDLE_VALUE) FindClose(handle);
-  }
-};
-using UniqueFind = std::unique_ptr<void, FindCloser>;
 
 // Only these reparse points are links to somewhere else; the others (cloud placeholders,
 // deduplicated files) stand for the file itself.
@@ -58,7 +44,7 @@ std::optional<FileType> statusFromEntry(const std::wstring& path) {
 DWORD reparseTagOf(const std::wstring& path) {
   WIN32_FIND_DATAW data{};
   UniqueFind find(FindFirstFileW(path.c_str(), &data));
-  if (find.get() == INVALID_HANDLE_VALUE) return 0;
+  if (!find) return 0;
   if (!(data.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT)) return 0;
   return data.dwReserved0;
 }
@@ -68,7 +54,7 @@ DWORD reparseTagOf(const std::wstring& path) {
 std::optional<FileType> StatusOf(const std::string& path) {
   std::wstring wide = Wide(path);
   UniqueHandle handle = openForQuery(wide);
-  if (handle.get() == INVALID_HANDLE_VALUE) {
+  if (!handle) {
     DWORD error = GetLastError();
     if (error == ERROR_SHARING_VIOLATION || error == ERROR_ACCESS_DENIED)
       return statusFromEntry(wide);
@@ -98,7 +84,7 @@ bool Exists(const std::string& path) {
 
 std::optional<std::string> RealPath(const std::string& path) {
   UniqueHandle handle = openForQuery(Wide(path));
-  if (handle.get() == INVALID_HANDLE_VALUE) return std::nullopt;
+  if (!handle) return std::nullopt;
   std::wstring buffer(MAX_PATH, L'\0');
   for (;;) {
     DWORD length = GetFinalPathNameByHandleW(
@@ -124,7 +110,7 @@ std::optional<std::vector<FolderEntry>> ListFolder(const std::string& path) {
   WIN32_FIND_DATAW data{};
   UniqueFind find(FindFirstFileExW(pattern.c_str(), FindExInfoBasic, &data, FindExSearchNameMatch,
                                    nullptr, FIND_FIRST_EX_LARGE_FETCH));
-  if (find.get() == INVALID_HANDLE_VALUE) {
+  if (!find) {
     // An empty folder still has "." and "..", so no first entry means it could not be read.
     return std::nullopt;
   }

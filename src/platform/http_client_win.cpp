@@ -13,24 +13,18 @@
 #include <optional>
 
 #include "platform/text.h"
+#include "platform/win_handle.h"
 
 namespace platform {
 namespace {
 
-class Internet {
- public:
-  explicit Internet(HINTERNET handle) : handle_(handle) {}
-  ~Internet() {
-    if (handle_) WinHttpCloseHandle(handle_);
-  }
-  Internet(const Internet&) = delete;
-  Internet& operator=(const Internet&) = delete;
-  HINTERNET get() const { return handle_; }
-  explicit operator bool() const { return handle_ != nullptr; }
-
- private:
-  HINTERNET handle_;
+// A session, connection or request: WinHttpCloseHandle.
+struct InternetKind {
+  using Handle = HINTERNET;
+  static Handle none() { return nullptr; }
+  static void close(Handle h) { WinHttpCloseHandle(h); }
 };
+using Internet = WinOwned<InternetKind>;
 
 std::string lastError(const char* step) {
   return std::string(step) + " failed (" + std::to_string(GetLastError()) + ")";

@@ -10,38 +10,27 @@
 
 #include "platform/system_error_win.h"
 #include "platform/text.h"
+#include "platform/win_handle.h"
 
 namespace platform {
-
-namespace {
-
-// Closes a handle on every way out of Open until it is handed to the ReadOnlyFile.
-struct HandleGuard {
-  HANDLE h;
-  ~HandleGuard() {
-    if (h != INVALID_HANDLE_VALUE) CloseHandle(h);
-  }
-  HANDLE release() { return std::exchange(h, INVALID_HANDLE_VALUE); }
-};
-
-}  // namespace
 
 std::expected<std::unique_ptr<ReadOnlyFile>, OpenError> ReadOnlyFile::Open(
     const std::string& path) {
   std::wstring wide = Wide(path);
   // FILE_FLAG_BACKUP_SEMANTICS lets a folder open too, so that it is refused below as "not a
   // regular file" like on POSIX rather than with an access error.
-  HandleGuard file{CreateFileW(
+  // Closed on every way out of Open until it is handed to the ReadOnlyFile.
+  UniqueHandle file{CreateFileW(
       wide.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
       OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL | FILE_FLAG_BACKUP_SEMANTICS, nullptr)};
-  if (file.h == INVALID_HANDLE_VALUE) {
+  if (!file) {
     return std::unexpected(OpenError{false, SystemMessage(GetLastError())});
   }
-  if (GetFileType(file.h) != FILE_TYPE_DISK) {
+  if (GetFileType(file.get()) != FILE_TYPE_DISK) {
     return std::unexpected(OpenError{true, "not a regular file"});
   }
   BY_HANDLE_FILE_INFORMATION info{};
-  if (!GetFileInformationByHandle(file.h, &info)) {
+  if (!GetFileInformationByHandle(file.get(), &info)) {
     return std::unexpected(OpenError{true, SystemMessage(GetLastError())});
   }
   if (info.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_DEVICE)) {
@@ -53,7 +42,8 @@ std::expected<std::unique_ptr<ReadOnlyFile>, OpenError> ReadOnlyFile::Open(
 }
 
 ReadOnlyFile::~ReadOnlyFile() {
-  CloseHandle(reinterpret_cast<HANDLE>(handle_));
+  // The handle Open released into this object comes back to an owner to be closed.
+  UniqueHandle closing(reinterpret_cast<HANDLE>(handle_));
 }
 
 std::expected<void, std::string> ReadOnlyFile::readAt(int64_t offset,

@@ -9,6 +9,7 @@
 
 #include "fixtures/sfnt_builder.h"
 #include "platform/text.h"
+#include "platform/win_handle.h"
 
 namespace platform {
 namespace {
@@ -16,11 +17,11 @@ namespace {
 TEST(ReadOnlyFileWinTest, RefusesPipesAndDevices) {
   const std::wstring name =
       L"\\\\.\\pipe\\mh-read-only-file-test-" + std::to_wstring(GetCurrentProcessId());
-  HANDLE pipe =
-      CreateNamedPipeW(name.c_str(), PIPE_ACCESS_DUPLEX, PIPE_TYPE_BYTE, 1, 4096, 4096, 0, nullptr);
-  ASSERT_NE(pipe, INVALID_HANDLE_VALUE);
+  UniqueHandle pipe(
+      CreateNamedPipeW(name.c_str(), PIPE_ACCESS_DUPLEX, PIPE_TYPE_BYTE, 1, 4096, 4096, 0, nullptr));
+  ASSERT_TRUE(pipe);
   auto opened = ReadOnlyFile::Open(Narrow(name));
-  CloseHandle(pipe);
+  pipe.reset();
   ASSERT_FALSE(opened.has_value());
   EXPECT_TRUE(opened.error().notRegular);
 

@@ -2,22 +2,22 @@
 // owner on every way out.
 #include <windows.h>
 
+#include <utility>
+
 #include "platform/registry.h"
 #include "platform/text.h"
+#include "platform/win_handle.h"
 
 namespace platform {
 namespace {
 
 class SystemKey : public RegistryKey {
  public:
-  explicit SystemKey(HKEY key) : key_(key) {}
-  ~SystemKey() override { RegCloseKey(key_); }
-  SystemKey(const SystemKey&) = delete;
-  SystemKey& operator=(const SystemKey&) = delete;
+  explicit SystemKey(UniqueKey key) : key_(std::move(key)) {}
 
   std::optional<std::vector<std::string>> ValueNames() const override {
     DWORD count = 0, longest = 0;
-    if (RegQueryInfoKeyW(key_, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, &count,
+    if (RegQueryInfoKeyW(key_.get(), nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, &count,
                          &longest, nullptr, nullptr, nullptr) != ERROR_SUCCESS)
       return std::nullopt;
     std::vector<std::string> names;
@@ -29,7 +29,7 @@ class SystemKey : public RegistryKey {
     for (;;) {
       DWORD length = static_cast<DWORD>(buffer.size());
       LONG status =
-          RegEnumValueW(key_, index, buffer.data(), &length, nullptr, nullptr, nullptr, nullptr);
+          RegEnumValueW(key_.get(), index, buffer.data(), &length, nullptr, nullptr, nullptr, nullptr);
       if (status == ERROR_NO_MORE_ITEMS) break;
       if (status == ERROR_MORE_DATA && buffer.size() < 32768) {
         buffer.resize(32768);
@@ -47,14 +47,14 @@ class SystemKey : public RegistryKey {
     // The value can change between the size query and the read; try again a few times.
     for (int attempt = 0; attempt < 4; ++attempt) {
       DWORD type = 0, bytes = 0;
-      if (RegQueryValueExW(key_, wideName.c_str(), nullptr, &type, nullptr, &bytes) !=
+      if (RegQueryValueExW(key_.get(), wideName.c_str(), nullptr, &type, nullptr, &bytes) !=
           ERROR_SUCCESS)
         return std::nullopt;
       if (type != REG_SZ && type != REG_EXPAND_SZ) return RegistryValue{RegistryType::Other, {}};
       // Room for a terminating null that the stored data may lack.
       std::wstring data(bytes / sizeof(wchar_t) + 1, L'\0');
       DWORD size = static_cast<DWORD>(data.size() * sizeof(wchar_t));
-      LONG status = RegQueryValueExW(key_, wideName.c_str(), nullptr, &type,
+      LONG status = RegQueryValueExW(key_.get(), wideName.c_str(), nullptr, &type,
                                      reinterpret_cast<BYTE*>(data.data()), &size);
       if (status == ERROR_MORE_DATA) continue;
       if (status != ERROR_SUCCESS) return std::nullopt;
@@ -69,17 +69,17 @@ class SystemKey : public RegistryKey {
   }
 
  private:
-  HKEY key_;
+  UniqueKey key_;
 };
 
 class SystemRegistryImpl : public Registry {
  public:
   std::unique_ptr<RegistryKey> Open(RegistryRoot root, const std::string& path) const override {
     HKEY parent = root == RegistryRoot::LocalMachine ? HKEY_LOCAL_MACHINE : HKEY_CURRENT_USER;
-    HKEY key = nullptr;
-    if (RegOpenKeyExW(parent, Wide(path).c_str(), 0, KEY_QUERY_VALUE, &key) != ERROR_SUCCESS)
+    UniqueKey key;
+    if (RegOpenKeyExW(parent, Wide(path).c_str(), 0, KEY_QUERY_VALUE, key.out()) != ERROR_SUCCESS)
       return nullptr;
-    return std::make_unique<SystemKey>(key);
+    return std::make_unique<SystemKey>(std::move(key));
   }
 
   std::optional<std::string> Expand(const std::string& text) const override {

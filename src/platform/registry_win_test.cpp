@@ -9,6 +9,7 @@
 
 #include "platform/registry.h"
 #include "platform/text.h"
+#include "platform/win_handle.h"
 
 namespace platform {
 namespace {
@@ -18,30 +19,30 @@ class ScratchKey {
   ScratchKey() {
     path_ = "Software\\Morvanta Helper Tests\\registry-" + std::to_string(std::random_device{}());
     if (RegCreateKeyExW(HKEY_CURRENT_USER, Wide(path_).c_str(), 0, nullptr, 0, KEY_ALL_ACCESS,
-                        nullptr, &key_, nullptr) != ERROR_SUCCESS)
-      key_ = nullptr;
+                        nullptr, key_.out(), nullptr) != ERROR_SUCCESS)
+      key_.release();
   }
   ~ScratchKey() {
-    if (key_) RegCloseKey(key_);
+    key_.reset();
     RegDeleteTreeW(HKEY_CURRENT_USER, Wide(path_).c_str());
   }
   ScratchKey(const ScratchKey&) = delete;
   ScratchKey& operator=(const ScratchKey&) = delete;
-  bool ok() const { return key_ != nullptr; }
+  bool ok() const { return key_.valid(); }
   const std::string& path() const { return path_; }
   void set(const std::string& name, DWORD type, const std::wstring& data, bool withNull = true) {
     DWORD bytes = static_cast<DWORD>((data.size() + (withNull ? 1 : 0)) * sizeof(wchar_t));
-    RegSetValueExW(key_, Wide(name).c_str(), 0, type, reinterpret_cast<const BYTE*>(data.c_str()),
+    RegSetValueExW(key_.get(), Wide(name).c_str(), 0, type, reinterpret_cast<const BYTE*>(data.c_str()),
                    bytes);
   }
   void setNumber(const std::string& name, DWORD number) {
-    RegSetValueExW(key_, Wide(name).c_str(), 0, REG_DWORD, reinterpret_cast<const BYTE*>(&number),
+    RegSetValueExW(key_.get(), Wide(name).c_str(), 0, REG_DWORD, reinterpret_cast<const BYTE*>(&number),
                    sizeof number);
   }
 
  private:
   std::string path_;
-  HKEY key_ = nullptr;
+  UniqueKey key_;
 };
 
 TEST(RegistryWinTest, ReadsNamesTypesAndTextsOfRealValues) {

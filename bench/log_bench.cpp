@@ -17,7 +17,8 @@ std::unique_ptr<fixtures::TempFolder> folder;
 void BM_LogLine(benchmark::State& state) {
   if (state.thread_index() == 0) {
     folder = std::make_unique<fixtures::TempFolder>();
-    sharedLog = app::openLog(catalogue::Env{catalogue::OS::Linux, "", {{"LOCALAPPDATA", folder->path()}}});
+    sharedLog =
+        app::openLog(catalogue::Env{catalogue::OS::Linux, "", {{"LOCALAPPDATA", folder->path()}}});
   }
   const std::string message = "Handed Noto Sans CJK JP Regular to the page: https://morvanta.com";
   for (auto _ : state) sharedLog->Log(message);

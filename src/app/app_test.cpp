@@ -53,7 +53,8 @@ TEST(MakeApp, SiteAndOrigins) {
 }
 
 TEST(MakeApp, PortsQuietEnvAndData) {
-  catalogue::Env env{catalogue::OS::Windows, "C:\\Users\\Zo\xc3\xab", {{"LOCALAPPDATA", "D:\\Local"}}};
+  catalogue::Env env{
+      catalogue::OS::Windows, "C:\\Users\\Zo\xc3\xab", {{"LOCALAPPDATA", "D:\\Local"}}};
   app byDefault = MakeApp(parsed({}), env);
   EXPECT_EQ(byDefault.ports, (std::vector<uint16_t>{36687, 36688, 36689}));
   EXPECT_FALSE(byDefault.quiet);
@@ -147,10 +148,12 @@ TEST(DataPaths, FollowLocalAppDataThenHome) {
     EXPECT_EQ(logPath(env), platform::JoinPath({c.local, "Morvanta Helper", "helper.log"}));
   }
   // Written out in the build's own style, cleaned.
-  catalogue::Env env{catalogue::OS::Windows, "", {{"LOCALAPPDATA", "C:/Users/Zo\xc3\xab/AppData/Local/"}}};
+  catalogue::Env env{
+      catalogue::OS::Windows, "", {{"LOCALAPPDATA", "C:/Users/Zo\xc3\xab/AppData/Local/"}}};
 #ifdef _WIN32
   EXPECT_EQ(logPath(env), "C:\\Users\\Zo\xc3\xab\\AppData\\Local\\Morvanta Helper\\helper.log");
-  EXPECT_EQ(dataDir(catalogue::Env{catalogue::OS::Windows, "", {}}), "AppData\\Local\\Morvanta Helper");
+  EXPECT_EQ(dataDir(catalogue::Env{catalogue::OS::Windows, "", {}}),
+            "AppData\\Local\\Morvanta Helper");
 #else
   EXPECT_EQ(logPath(env), "C:/Users/Zo\xc3\xab/AppData/Local/Morvanta Helper/helper.log");
   EXPECT_EQ(dataDir(catalogue::Env{catalogue::OS::Linux, "", {}}), "AppData/Local/Morvanta Helper");

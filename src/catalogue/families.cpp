@@ -65,7 +65,8 @@ bool IsHidden(const fonts::Face& face) {
 
 bool IsUnlisted(const fonts::Face& face, fonts::Origin origin,
                 const std::set<std::string>& listed) {
-  return !listed.empty() && (origin == fonts::Origin::System || origin == fonts::Origin::Optional) &&
+  return !listed.empty() &&
+         (origin == fonts::Origin::System || origin == fonts::Origin::Optional) &&
          !face.PostscriptName.empty() && !listed.contains(face.PostscriptName);
 }
 

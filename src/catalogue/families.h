@@ -20,8 +20,7 @@ bool IsHidden(const fonts::Face& face);
 
 // Whether a system or optional face is missing from a non-empty listed set of PostScript names.
 // origin is the one SourceOf gave, since the face's own is not yet set when the scan asks.
-bool IsUnlisted(const fonts::Face& face, fonts::Origin origin,
-                const std::set<std::string>& listed);
+bool IsUnlisted(const fonts::Face& face, fonts::Origin origin, const std::set<std::string>& listed);
 
 // The name a hidden face is counted under within its family: its PostscriptName; else its
 // FullName; else its Path, "#" and its Index (0 for a whole-file face).

@@ -189,7 +189,8 @@ Source SourceRules::macosOf(std::string_view path) const {
   if (path.starts_with("/System/Library/Assets/") || path.starts_with("/System/Library/AssetsV2/"))
     return {Origin::Optional, "macOS, downloaded"};
   if (path.starts_with("/System/")) return {Origin::System, "macOS"};
-  if (hasHome() && path.starts_with(home_ + "/Library/Fonts/")) return {Origin::Own, "Installed by you"};
+  if (hasHome() && path.starts_with(home_ + "/Library/Fonts/"))
+    return {Origin::Own, "Installed by you"};
   if (path.starts_with("/Library/Fonts/")) return {Origin::Own, "Installed for all users"};
   // appBundlePattern /([^/]+)\.app/: the first whole segment named <name>.app with a "/" after it.
   for (size_t slash = path.find('/'); slash != std::string_view::npos;) {

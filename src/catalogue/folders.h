@@ -54,7 +54,7 @@ bool adobePattern(std::string_view path);
 
 struct Source {
   fonts::Origin origin = fonts::Origin::None;
-  std::string label;   // "Installed by you", "Windows" ...
+  std::string label;  // "Installed by you", "Windows" ...
   bool operator==(const Source&) const = default;
 };
 

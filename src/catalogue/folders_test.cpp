@@ -42,7 +42,9 @@ TEST(FoldersTest, WindowsFolders) {
        "",
        ""},
       {"empty counts as unset",
-       {OS::Windows, "C:\\Users\\u", {{"WINDIR", ""}, {"SystemRoot", "E:\\W"}, {"LOCALAPPDATA", ""}}},
+       {OS::Windows,
+        "C:\\Users\\u",
+        {{"WINDIR", ""}, {"SystemRoot", "E:\\W"}, {"LOCALAPPDATA", ""}}},
        "E:\\W",
        "C:\\Users\\u\\AppData\\Local",
        "C:\\Users\\u\\AppData\\Roaming\\Adobe\\CoreSync\\plugins\\livetype"},
@@ -204,7 +206,12 @@ TEST(FoldersTest, SourceOfWindows) {
        "X",
        none,
        {Origin::None, "Windows Fonts folder"}},
-      {"forward slashes", full, "C:/Windows/Fonts/x.ttf", "X", none, {Origin::None, "Windows Fonts folder"}},
+      {"forward slashes",
+       full,
+       "C:/Windows/Fonts/x.ttf",
+       "X",
+       none,
+       {Origin::None, "Windows Fonts folder"}},
       {"trailing separators of WINDIR",
        trailing,
        "C:\\Windows\\Fonts\\x.ttf",
@@ -253,7 +260,12 @@ TEST(FoldersTest, SourceOfWindows) {
        "Segoe UI",
        empty,
        {Origin::Own, "Installed for all users"}},
-      {"Windows folder itself", full, "C:\\Windows\\x.ttf", "X", keyed, {Origin::Own, "Another folder"}},
+      {"Windows folder itself",
+       full,
+       "C:\\Windows\\x.ttf",
+       "X",
+       keyed,
+       {Origin::Own, "Another folder"}},
       {"user's Fonts folder before AppData",
        full,
        "C:\\Users\\u\\AppData\\Local\\Microsoft\\Windows\\Fonts\\x.ttf",
@@ -352,7 +364,8 @@ TEST(FoldersTest, SourceOfMacosAndLinux) {
       {linuxNoHome, "/home/u/.fonts/x.ttf", {Origin::Own, "Another folder"}},
   };
   for (const auto& c : cases)
-    EXPECT_EQ(SourceOf(c.path, c.env, "X", std::nullopt), c.want) << TextOf(c.env.OS) << " " << c.path;
+    EXPECT_EQ(SourceOf(c.path, c.env, "X", std::nullopt), c.want)
+        << TextOf(c.env.OS) << " " << c.path;
 }
 
 }  // namespace

@@ -11,8 +11,8 @@
 
 #include "catalogue/installed.h"
 #include "catalogue/scan.h"
-#include "fixtures/print_enums.h"
 #include "fixtures/files.h"
+#include "fixtures/print_enums.h"
 #include "fixtures/sfnt_builder.h"
 #include "platform/fontconfig.h"
 

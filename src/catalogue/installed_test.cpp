@@ -83,7 +83,8 @@ TEST(InstalledTest, HowSaysWhetherTheValueNamesOfAKeyWereRead) {
     ReadFrom how;
   } cases[] = {
       {"neither key opens", std::nullopt, std::nullopt, ReadFrom::Folders},
-      {"only the per-user key", std::nullopt, FakeRegistry::Key{{text("a", "a.ttf")}}, ReadFrom::Registry},
+      {"only the per-user key", std::nullopt, FakeRegistry::Key{{text("a", "a.ttf")}},
+       ReadFrom::Registry},
       {"a key without values", FakeRegistry::Key{}, std::nullopt, ReadFrom::Registry},
       {"names cannot be listed", FakeRegistry::Key{{text("a", "a.ttf")}, false}, std::nullopt,
        ReadFrom::Folders},

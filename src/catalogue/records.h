@@ -115,8 +115,8 @@ struct Family {
   std::string Name;  // display name of its first face in scan order, as that face has it
   std::string Key;   // FamilyKey of Name; unique within a Result
   fonts::Origin Origin = fonts::Origin::None;  // the best of its faces' origins
-  std::vector<std::string> Sources;  // distinct Source labels, in face order
-  std::vector<FacePtr> Faces;        // never empty
+  std::vector<std::string> Sources;            // distinct Source labels, in face order
+  std::vector<FacePtr> Faces;                  // never empty
 };
 
 struct Hidden {

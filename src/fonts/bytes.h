@@ -117,7 +117,6 @@ class Bytes {
     return latin1Of(data_.subspan(at, n));
   }
 
-
  private:
   std::span<const uint8_t> data_;
 };

@@ -57,8 +57,9 @@ struct TypeEntry {
 
   static constexpr size_t kSize = 8;
   static std::optional<TypeEntry> read(const Bytes& b, size_t pos) {
-    return b.fixed<kSize>(pos).transform(
-        [](const Fixed<kSize>& f) { return TypeEntry{f.u16<4>(), f.u16<6>()}; });
+    return b.fixed<kSize>(pos).transform([](const Fixed<kSize>& f) {
+      return TypeEntry{f.u16<4>(), f.u16<6>()};
+    });
   }
 };
 
@@ -123,8 +124,7 @@ std::expected<std::vector<Resource>, std::string> dfontFaces(const FontFile& fil
     auto entry = TypeEntry::read(map, e);
     if (!entry) return std::unexpected(pastEnd);
     for (size_t k = 0; k <= entry->countMinusOne && out.size() < limit; ++k) {
-      const size_t r =
-          size_t{*typeList} + entry->referenceListOffset + ReferenceEntry::kSize * k;
+      const size_t r = size_t{*typeList} + entry->referenceListOffset + ReferenceEntry::kSize * k;
       auto reference = ReferenceEntry::read(map, r);
       if (!reference) return std::unexpected(pastEnd);
       const int64_t lengthAt = int64_t{header->dataOffset} + reference->dataOffset;

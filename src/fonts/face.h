@@ -52,9 +52,9 @@ struct Face {
   std::string Path;    // the file's path exactly as the catalogue gave it
   int64_t Index = -1;  // -1 for a whole-file face; else its position in the collection/resource map
   fonts::Kind Kind = fonts::Kind::Ttf;
-  int64_t Dir = 0;     // position of the face's table directory
-  int64_t Base = 0;    // what the directory's offsets count from (non-zero only for "dfont")
-  int64_t End = 0;     // where the face's bytes end
+  int64_t Dir = 0;            // position of the face's table directory
+  int64_t Base = 0;           // what the directory's offsets count from (non-zero only for "dfont")
+  int64_t End = 0;            // where the face's bytes end
   uint32_t Version = 0;       // the directory's first four bytes, as read
   std::vector<Table> Tables;  // directory order, duplicates and damaged entries kept
   bool Damaged = false;       // some entry ends beyond End
@@ -68,7 +68,7 @@ struct Face {
   int64_t FsType = -1;    // OS/2 fsType, -1 when the table is too short
   fonts::Maker Maker;
   fonts::Origin Origin = fonts::Origin::None;  // set by the catalogue
-  std::string Source;  // set by the catalogue: where the file was found
+  std::string Source;                          // set by the catalogue: where the file was found
 };
 
 }  // namespace fonts

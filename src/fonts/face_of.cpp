@@ -25,9 +25,7 @@ struct Os2Fields {
   std::optional<uint16_t> fsSelection;    // bit 0 ITALIC
 
   static constexpr int64_t kRead = 64;  // bytes read at most: up to fsSelection
-  static Os2Fields read(const Bytes& b) {
-    return {b.u16(4), b.u16(8), b.sub(58, 4), b.u16(62)};
-  }
+  static Os2Fields read(const Bytes& b) { return {b.u16(4), b.u16(8), b.sub(58, 4), b.u16(62)}; }
 };
 
 // The one field of 'head' that is read.

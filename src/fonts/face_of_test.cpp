@@ -14,7 +14,8 @@ Face describe(const fixtures::Face& face, int64_t* reads = nullptr) {
   fixtures::TempFile tmp(fixtures::Sfnt(face));
   auto file = openFont(tmp.path());
   EXPECT_TRUE(file);
-  auto got = faceOf(*file, tmp.path(), {.directory = 0, .base = 0, .end = file->size()}, -1, Kind::Ttf);
+  auto got =
+      faceOf(*file, tmp.path(), {.directory = 0, .base = 0, .end = file->size()}, -1, Kind::Ttf);
   EXPECT_TRUE(got) << got.error();
   if (reads) *reads = file->reads();
   return got ? *got : Face{};

@@ -35,9 +35,10 @@ FileKind kindOf(std::span<const uint8_t> head, std::string_view name) {
     // Latin-1 bytes compared with ASCII prefixes: comparing the raw bytes is the same test.
     const std::string_view text(reinterpret_cast<const char*>(head.data()), n);
     if (isSfntVersion(magic)) return kind(magic == kVersionOtto ? Kind::Otf : Kind::Ttf);
-    if (magic == 0x74746366) return kind(Kind::Ttc);                            // 'ttcf'
-    if (magic == 0x774F4646 || magic == 0x774F4632) return reason(SkipReason::Woff);  // 'wOFF', 'wOF2'
-    if (head[0] == 0x80 && head[1] == 0x01) return reason(SkipReason::Type1);         // PFB segment
+    if (magic == 0x74746366) return kind(Kind::Ttc);  // 'ttcf'
+    if (magic == 0x774F4646 || magic == 0x774F4632)
+      return reason(SkipReason::Woff);                                         // 'wOFF', 'wOF2'
+    if (head[0] == 0x80 && head[1] == 0x01) return reason(SkipReason::Type1);  // PFB segment
     if (type1Pattern(text)) return reason(SkipReason::Type1);
     if (magic == 0x01666370) return reason(SkipReason::Bitmap);            // PCF: 0x01 'f' 'c' 'p'
     if (text.starts_with("STARTFONT")) return reason(SkipReason::Bitmap);  // BDF

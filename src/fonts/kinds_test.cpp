@@ -33,7 +33,9 @@ TEST(KindsTest, FirstMatchingTestDecides) {
       {"%!PS-Adobe-3.0 EPSF"s, "a.ps", {}, {}},
       {"\x01"
        "fcp\x00\x00\x00\x09"s,
-       "a.pcf", {}, SkipReason::Bitmap},
+       "a.pcf",
+       {},
+       SkipReason::Bitmap},
       {"STARTFONT 2.1\n"s, "a.bdf", {}, SkipReason::Bitmap},
       {gzip, "a.pcf.gz", {}, SkipReason::Bitmap},
       {gzip, "A.BDF.GZ", {}, SkipReason::Bitmap},

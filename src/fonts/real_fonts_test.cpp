@@ -5,8 +5,8 @@
 #include <filesystem>
 #include <map>
 
-#include "fonts/read_font.h"
 #include "fixtures/print_enums.h"
+#include "fonts/read_font.h"
 
 namespace fonts {
 namespace {
@@ -48,8 +48,8 @@ TEST(RealFontsTest, TrueTypeOpenTypeAndVariableFaces) {
        "Ascender Corporation"},
       {"opentype/cantarell/Cantarell-Bold.otf", Kind::Otf, "Cantarell", "Bold", "Cantarell Bold",
        "Cantarell-Bold", 700, false, false, "ABAT", ""},
-      {"truetype/inter-vf/Inter.var.ttf", Kind::Ttf, "Inter", "Regular", "Inter", "Inter", 400, false,
-       true, "RSMS", "rsms"},
+      {"truetype/inter-vf/Inter.var.ttf", Kind::Ttf, "Inter", "Regular", "Inter", "Inter", 400,
+       false, true, "RSMS", "rsms"},
       {"opentype/font-awesome/FontAwesome.otf", Kind::Otf, "FontAwesome", "Regular", "FontAwesome",
        "FontAwesome", 400, false, false, "pyrs", "Fort Awesome"},
   };

@@ -64,8 +64,8 @@ std::expected<void, std::string> MakeFolders(const std::string& path) {
 std::optional<uint64_t> FileSize(const std::string& path) {
   // Opening (rather than reading the folder entry) follows a link to the file it names.
   UniqueHandle file{CreateFileW(Wide(path).c_str(), FILE_READ_ATTRIBUTES,
-                          FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                          OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr)};
+                                FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr)};
   if (!file.valid()) return std::nullopt;
   LARGE_INTEGER size;
   if (!GetFileSizeEx(file.get(), &size)) return std::nullopt;
@@ -74,8 +74,8 @@ std::optional<uint64_t> FileSize(const std::string& path) {
 
 std::expected<void, std::string> Truncate(const std::string& path) {
   UniqueHandle file{CreateFileW(Wide(path).c_str(), GENERIC_WRITE,
-                          FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                          TRUNCATE_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr)};
+                                FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                TRUNCATE_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr)};
   if (!file.valid()) return std::unexpected(failure("truncate", path, GetLastError()));
   return {};
 }

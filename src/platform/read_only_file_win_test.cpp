@@ -17,8 +17,8 @@ namespace {
 TEST(ReadOnlyFileWinTest, RefusesPipesAndDevices) {
   const std::wstring name =
       L"\\\\.\\pipe\\mh-read-only-file-test-" + std::to_wstring(GetCurrentProcessId());
-  UniqueHandle pipe(
-      CreateNamedPipeW(name.c_str(), PIPE_ACCESS_DUPLEX, PIPE_TYPE_BYTE, 1, 4096, 4096, 0, nullptr));
+  UniqueHandle pipe(CreateNamedPipeW(name.c_str(), PIPE_ACCESS_DUPLEX, PIPE_TYPE_BYTE, 1, 4096,
+                                     4096, 0, nullptr));
   ASSERT_TRUE(pipe);
   auto opened = ReadOnlyFile::Open(Narrow(name));
   pipe.reset();

@@ -28,8 +28,8 @@ class SystemKey : public RegistryKey {
     DWORD index = 0;
     for (;;) {
       DWORD length = static_cast<DWORD>(buffer.size());
-      LONG status =
-          RegEnumValueW(key_.get(), index, buffer.data(), &length, nullptr, nullptr, nullptr, nullptr);
+      LONG status = RegEnumValueW(key_.get(), index, buffer.data(), &length, nullptr, nullptr,
+                                  nullptr, nullptr);
       if (status == ERROR_NO_MORE_ITEMS) break;
       if (status == ERROR_MORE_DATA && buffer.size() < 32768) {
         buffer.resize(32768);

@@ -32,12 +32,12 @@ class ScratchKey {
   const std::string& path() const { return path_; }
   void set(const std::string& name, DWORD type, const std::wstring& data, bool withNull = true) {
     DWORD bytes = static_cast<DWORD>((data.size() + (withNull ? 1 : 0)) * sizeof(wchar_t));
-    RegSetValueExW(key_.get(), Wide(name).c_str(), 0, type, reinterpret_cast<const BYTE*>(data.c_str()),
-                   bytes);
+    RegSetValueExW(key_.get(), Wide(name).c_str(), 0, type,
+                   reinterpret_cast<const BYTE*>(data.c_str()), bytes);
   }
   void setNumber(const std::string& name, DWORD number) {
-    RegSetValueExW(key_.get(), Wide(name).c_str(), 0, REG_DWORD, reinterpret_cast<const BYTE*>(&number),
-                   sizeof number);
+    RegSetValueExW(key_.get(), Wide(name).c_str(), 0, REG_DWORD,
+                   reinterpret_cast<const BYTE*>(&number), sizeof number);
   }
 
  private:

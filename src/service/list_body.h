@@ -25,15 +25,15 @@ struct hiddenJSON {
 };
 
 struct faceJSON {
-  std::string ID;                     // "id": FaceID
-  std::string Family;                 // "family": the face's, else its family's Name
-  std::string Style;                  // "style"
-  std::string FullName;               // "fullName"
-  std::string PostscriptName;         // "postscriptName"
-  int64_t Weight = 400;               // "weight"
-  bool Italic = false;                // "italic"
-  bool Variable = false;              // "variable"
-  std::optional<int64_t> Index;       // "index": null for a whole-file face
+  std::string ID;                              // "id": FaceID
+  std::string Family;                          // "family": the face's, else its family's Name
+  std::string Style;                           // "style"
+  std::string FullName;                        // "fullName"
+  std::string PostscriptName;                  // "postscriptName"
+  int64_t Weight = 400;                        // "weight"
+  bool Italic = false;                         // "italic"
+  bool Variable = false;                       // "variable"
+  std::optional<int64_t> Index;                // "index": null for a whole-file face
   fonts::Kind Format = fonts::Kind::Ttf;       // "format": the face's Kind
   fonts::Origin Origin = fonts::Origin::None;  // "origin": null for None
   std::optional<std::string> Source;           // "source"
@@ -43,16 +43,16 @@ struct familyJSON {
   std::string Name;                            // "name"
   fonts::Origin Origin = fonts::Origin::None;  // "origin": null for None
   std::vector<std::string> Sources;            // "sources"
-  fonts::Maker Maker;                 // "maker": code, manufacturer, url, words
-  std::vector<faceJSON> Faces;        // "faces"
+  fonts::Maker Maker;                          // "maker": code, manufacturer, url, words
+  std::vector<faceJSON> Faces;                 // "faces"
 };
 
 struct Body {
-  catalogue::OS OS = catalogue::OS::Linux;                   // "os"
+  catalogue::OS OS = catalogue::OS::Linux;                      // "os"
   catalogue::ReadFrom ReadFrom = catalogue::ReadFrom::Folders;  // "read_from": the Result's How
-  std::vector<familyJSON> Families;  // "families"
-  int64_t Skipped = 0;               // "skipped": how many files yielded no face
-  hiddenJSON Hidden;                 // "hidden"
+  std::vector<familyJSON> Families;                             // "families"
+  int64_t Skipped = 0;  // "skipped": how many files yielded no face
+  hiddenJSON Hidden;    // "hidden"
 };
 
 // Face id to the very Face object of the scan (shared, read only).

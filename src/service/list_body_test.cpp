@@ -126,8 +126,8 @@ TEST(ListOf, FamilyAndFaceEdgeCases) {
        {R"({"name":"F","origin":null,"sources":[],)", R"("origin":null,"source":null})"}},
       {"optional origin and the other formats",
        family("F",
-              {makeFace({.path = "/a.otf", .kind = fonts::Kind::Otf,
-                         .origin = fonts::Origin::Optional}),
+              {makeFace(
+                   {.path = "/a.otf", .kind = fonts::Kind::Otf, .origin = fonts::Origin::Optional}),
                makeFace({.path = "/b.dfont", .index = 0, .kind = fonts::Kind::Dfont})},
               {}, fonts::Origin::Optional),
        {R"({"name":"F","origin":"optional",)", R"("format":"otf","origin":"optional",)",

@@ -60,7 +60,7 @@ struct Start {
     };
     s.openLog = [this](const catalogue::Env&) { return file.logger(); };
     s.standardError = [this] { return err.logger(); };
-    catalogue::Env env{"linux", home.path(), {}};
+    catalogue::Env env{catalogue::OS::Linux, home.path(), {}};
     return startModes(options, env, s);
   }
 };

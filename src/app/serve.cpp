@@ -57,10 +57,17 @@ std::string pidPath(const app& a) {
   return platform::JoinPath({a.data, "helper.pid"});
 }
 
-std::string readThrough(std::string_view readFrom) {
-  if (readFrom == "registry") return "the font folders and the registry of Windows";
-  if (readFrom == "coretext") return "Core Text: the list programs and browsers on this Mac see";
-  if (readFrom == "fontconfig") return "fontconfig";
+std::string readThrough(catalogue::ReadFrom readFrom) {
+  switch (readFrom) {
+    case catalogue::ReadFrom::Registry:
+      return "the font folders and the registry of Windows";
+    case catalogue::ReadFrom::CoreText:
+      return "Core Text: the list programs and browsers on this Mac see";
+    case catalogue::ReadFrom::Fontconfig:
+      return "fontconfig";
+    case catalogue::ReadFrom::Folders:
+      return "the font folders";
+  }
   return "the font folders";
 }
 
@@ -87,7 +94,7 @@ void serveUntil(std::stop_token stop, const app& a, bool open, const std::string
   options.Scan = [cell, env = a.env, site = a.site, siteLists = seams.siteLists,
                   scan = seams.scan] {
     std::optional<catalogue::OSLists> lists;
-    if (env.OS == "windows") {
+    if (env.OS == catalogue::OS::Windows) {
       std::lock_guard lock(cell->mu);
       if (!cell->lists) cell->lists = siteLists(site);
       lists = cell->lists;

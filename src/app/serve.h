@@ -67,7 +67,7 @@ void serveUntil(std::stop_token stop, const app& a, bool open, const std::string
                 const ServeSeams& seams);
 
 // The text the start line gives for a list body's ReadFrom.
-std::string readThrough(std::string_view readFrom);
+std::string readThrough(catalogue::ReadFrom readFrom);
 
 // The pid file of the data folder.
 std::string pidPath(const app& a);

@@ -52,9 +52,9 @@ struct Fakes {
     a.log = log.logger();
     a.ports = {36001, 36002, 36003};
     a.origins = {"https://a.example", "https://www.a.example"};
-    a.env.OS = "linux";
+    a.env.OS = catalogue::OS::Linux;
     a.site = "https://a.example";
-    body.ReadFrom = "fontconfig";
+    body.ReadFrom = catalogue::ReadFrom::Fontconfig;
     body.Families.resize(2);
     body.Families[0].Faces.resize(3);
     body.Families[1].Faces.resize(1);
@@ -233,14 +233,14 @@ TEST(ServeUntil, OptionsGivenToTheHelper) {
 }
 
 TEST(ServeUntil, ScanFetchesTheSiteListsOnWindowsUntilOneFetchSucceeds) {
-  for (const std::string os : {"windows", "linux"}) {
+  for (const catalogue::OS os : {catalogue::OS::Windows, catalogue::OS::Linux}) {
     Fakes f;
     f.a.env.OS = os;
     f.script = {helloOf("app", "0.1.3", 36001)};
     serveUntil(std::stop_token(), f.a, false, "", f.seams());
     for (int i = 0; i < 4; ++i) f.options.Scan();
     ASSERT_EQ(f.scannedWith.size(), 4u);
-    if (os == "windows") {
+    if (os == catalogue::OS::Windows) {
       // The first fetch failed, the second gave the lists; they serve from then on.
       EXPECT_EQ(*f.siteFetches, 2);
       EXPECT_FALSE(f.scannedWith[0]);
@@ -279,11 +279,12 @@ TEST(ServeUntil, HandOutOperationLogsListsAndBatchesFaces) {
 }
 
 TEST(ReadThrough, TextPerReadFrom) {
-  EXPECT_EQ(readThrough("registry"), "the font folders and the registry of Windows");
-  EXPECT_EQ(readThrough("coretext"), "Core Text: the list programs and browsers on this Mac see");
-  EXPECT_EQ(readThrough("fontconfig"), "fontconfig");
-  EXPECT_EQ(readThrough("folders"), "the font folders");
-  EXPECT_EQ(readThrough(""), "the font folders");
+  using catalogue::ReadFrom;
+  EXPECT_EQ(readThrough(ReadFrom::Registry), "the font folders and the registry of Windows");
+  EXPECT_EQ(readThrough(ReadFrom::CoreText),
+            "Core Text: the list programs and browsers on this Mac see");
+  EXPECT_EQ(readThrough(ReadFrom::Fontconfig), "fontconfig");
+  EXPECT_EQ(readThrough(ReadFrom::Folders), "the font folders");
 }
 
 TEST(WaitOrStop, EndsAtOnceOnTheStopAndOtherwiseAfterTheDelay) {

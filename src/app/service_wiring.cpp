@@ -34,8 +34,7 @@ ServeSeams realServeSeams() {
   seams.openURL = openURL;
   seams.siteLists = [](const std::string& site) { return siteLists(site); };
   seams.scan = [](const catalogue::Env& env, const std::optional<catalogue::OSLists>& lists) {
-    const catalogue::InstalledFiles installed = catalogue::Installed(env);
-    return catalogue::Scan(installed.how, installed.files, installed.listed, lists, env);
+    return catalogue::Scan(catalogue::Installed(env), lists, env);
   };
   return seams;
 }

@@ -27,8 +27,9 @@ using FacePtr = std::shared_ptr<const fonts::Face>;
 enum class OS { Windows, Macos, Linux };
 
 // Where a scan found its candidate files: the Windows font registry was read, fontconfig
-// answered (Linux), or only the font folders were walked.
-enum class ReadFrom { Registry, Fontconfig, Folders };
+// answered (Linux), Core Text answered (macOS; no build of this program asks it yet), or only
+// the font folders were walked.
+enum class ReadFrom { Registry, Fontconfig, CoreText, Folders };
 
 // The text of each in the font list ("os", "read_from").
 constexpr std::string_view TextOf(OS os) {
@@ -48,6 +49,8 @@ constexpr std::string_view TextOf(ReadFrom how) {
       return "registry";
     case ReadFrom::Fontconfig:
       return "fontconfig";
+    case ReadFrom::CoreText:
+      return "coretext";
     case ReadFrom::Folders:
       return "folders";
   }

@@ -30,14 +30,14 @@ service::Request get(std::string target) {
 // A scan of faces families, the faces spread evenly, with names and makers of ordinary length.
 catalogue::Result syntheticScan(int faces, int families) {
   catalogue::Result r;
-  r.OS = "windows";
-  r.How = "registry";
+  r.OS = catalogue::OS::Windows;
+  r.How = catalogue::ReadFrom::Registry;
   r.Families.resize(static_cast<size_t>(families));
   for (int i = 0; i < families; ++i) {
     catalogue::Family& f = r.Families[static_cast<size_t>(i)];
     f.Name = "Family Name " + std::to_string(i);
     f.Key = "familyname" + std::to_string(i);
-    f.Origin = i % 3 == 0 ? "system" : "own";
+    f.Origin = i % 3 == 0 ? fonts::Origin::System : fonts::Origin::Own;
     f.Sources = {i % 3 == 0 ? "Windows" : "Installed by you"};
   }
   for (int i = 0; i < faces; ++i) {
@@ -45,7 +45,7 @@ catalogue::Result syntheticScan(int faces, int families) {
     const int family = i % families;
     face->Path = "C:\\Windows\\Fonts\\family" + std::to_string(family) + "-style" +
                  std::to_string(i) + ".ttf";
-    face->Kind = "ttf";
+    face->Kind = fonts::Kind::Ttf;
     face->Family = r.Families[static_cast<size_t>(family)].Name;
     face->Style = i % 2 ? "Bold Italic" : "Regular";
     face->FullName = face->Family + " " + face->Style;
@@ -95,7 +95,7 @@ const Installed& installed() {
       for (fonts::Face& face : fonts::ReadFont(path).faces) {
         auto shared = std::make_shared<const fonts::Face>(std::move(face));
         out.ids.push_back(service::FaceID(*shared));
-        scan.Families.push_back({shared->Family, shared->Family, "own", {}, {shared}});
+        scan.Families.push_back({shared->Family, shared->Family, fonts::Origin::Own, {}, {shared}});
       }
     }
     service::Options o;

@@ -79,8 +79,8 @@ TEST(InstalledPosixTest, FontconfigBlockedByAFifoFallsBackToTheFolders) {
     if (!ok) std::cerr << "mkfifo failed\n";
     {
       FontconfigOf blocked(temp, temp.path() + "/fonts");
-      auto got = posixInstalled({"linux", temp.path(), {}}, std::chrono::milliseconds(300));
-      if (got.how != "folders") ok = false, std::cerr << "how " << got.how << "\n";
+      auto got = posixInstalled({OS::Linux, temp.path(), {}}, std::chrono::milliseconds(300));
+      if (got.how != ReadFrom::Folders) ok = false, std::cerr << "how " << TextOf(got.how) << "\n";
       // The walk has the home folder's .fonts first and passes both FIFOs over.
       if (got.files.empty() || got.files.front() != temp.path() + "/.fonts/mine.ttf")
         ok = false, std::cerr << "first file not the walked one\n";

@@ -171,7 +171,7 @@ std::string helloJSON(const Options& opts, const StatePtr& state) {
   }
   w.key("os");
   if (state)
-    w.string(state->list.body.OS);
+    w.string(TextOf(state->list.body.OS));
   else
     w.null();
   w.key("version");

@@ -70,9 +70,12 @@ class Scans {
   std::atomic<int> started_{0};
 };
 
-catalogue::Result namedResult(std::string os) {
+constexpr int64_t kFirst = 1, kSecond = 2;
+
+// A result told apart from others by a number carried into its body (a default result has 0).
+catalogue::Result namedResult(int64_t marker) {
   catalogue::Result r;
-  r.OS = std::move(os);
+  r.Hidden.Families = marker;
   return r;
 }
 
@@ -92,7 +95,7 @@ class ScanCache : public ::testing::Test {
 TEST_F(ScanCache, TenConcurrentReadsShareOneScan) {
   auto helper = make();
   scans.step(1).waits = true;
-  scans.step(1).result = namedResult("first");
+  scans.step(1).result = namedResult(kFirst);
   std::vector<std::future<StatePtr>> reads;
   for (int i = 0; i < 10; ++i)
     reads.push_back(std::async(std::launch::async, [&] { return helper->read(false); }));
@@ -101,7 +104,7 @@ TEST_F(ScanCache, TenConcurrentReadsShareOneScan) {
   std::vector<StatePtr> states;
   for (auto& r : reads) states.push_back(r.get());
   for (const StatePtr& s : states) EXPECT_EQ(s, states.front());
-  EXPECT_EQ(states.front()->list.body.OS, "first");
+  EXPECT_EQ(states.front()->list.body.Hidden.Families, kFirst);
   EXPECT_EQ(scans.started(), 1);
   EXPECT_EQ(helper->waiting(), 0);
 }
@@ -148,7 +151,7 @@ TEST_F(ScanCache, FreshDuringAScanWaitsForThatScan) {
   auto helper = make();
   helper->read(false);
   scans.step(2).waits = true;
-  scans.step(2).result = namedResult("second");
+  scans.step(2).result = namedResult(kSecond);
   auto rescan = std::async(std::launch::async, [&] { return helper->read(true); });
   ASSERT_TRUE(eventually([&] { return scans.started() == 2; }));
   auto fresh = std::async(std::launch::async, [&] { return helper->read(true); });
@@ -156,24 +159,24 @@ TEST_F(ScanCache, FreshDuringAScanWaitsForThatScan) {
   scans.open(2);
   StatePtr got = fresh.get();
   EXPECT_EQ(got, rescan.get());
-  EXPECT_EQ(got->list.body.OS, "second");
+  EXPECT_EQ(got->list.body.Hidden.Families, kSecond);
   EXPECT_EQ(scans.started(), 2);
 }
 
 TEST_F(ScanCache, ReadyWaitsForTheScanUnderWay) {
   auto helper = make();
   scans.step(1).waits = true;
-  scans.step(1).result = namedResult("first");
+  scans.step(1).result = namedResult(kFirst);
   auto request = std::async(std::launch::async, [&] { return helper->read(false); });
   ASSERT_TRUE(eventually([&] { return scans.started() == 1; }));
   auto ready = std::async(std::launch::async, [&] { return helper->Ready(); });
   ASSERT_TRUE(eventually([&] { return helper->waiting() == 1; }));
   scans.open(1);
-  EXPECT_EQ(ready.get().OS, "first");
+  EXPECT_EQ(ready.get().Hidden.Families, kFirst);
   request.get();
   EXPECT_EQ(scans.started(), 1);
   // With a state in place Ready still scans anew.
-  EXPECT_EQ(helper->Ready().OS, "");
+  EXPECT_EQ(helper->Ready().Hidden.Families, 0);
   EXPECT_EQ(scans.started(), 2);
 }
 
@@ -192,14 +195,14 @@ TEST_F(ScanCache, AFirstScanThatThrowsReachesEveryWaiterAndLeavesNoScanUnderWay)
   EXPECT_EQ(helper->waiting(), 0);
   EXPECT_EQ(helper->last(), nullptr);
   // The next request starts a new scan, which works.
-  scans.step(2).result = namedResult("second");
-  EXPECT_EQ(helper->read(false)->list.body.OS, "second");
+  scans.step(2).result = namedResult(kSecond);
+  EXPECT_EQ(helper->read(false)->list.body.Hidden.Families, kSecond);
   EXPECT_EQ(scans.started(), 2);
 }
 
 TEST_F(ScanCache, ARescanThatThrowsLeavesThePreviousState) {
   auto helper = make();
-  scans.step(1).result = namedResult("first");
+  scans.step(1).result = namedResult(kFirst);
   StatePtr first = helper->read(false);
   scans.step(2).waits = true;
   scans.step(2).throws = true;
@@ -211,7 +214,7 @@ TEST_F(ScanCache, ARescanThatThrowsLeavesThePreviousState) {
   EXPECT_EQ(starter.get(), first);
   EXPECT_EQ(waiter.get(), first);
   EXPECT_EQ(helper->last(), first);
-  EXPECT_EQ(helper->read(true)->list.body.OS, "");  // scan 3 runs
+  EXPECT_EQ(helper->read(true)->list.body.Hidden.Families, 0);  // scan 3 runs
   EXPECT_EQ(scans.started(), 3);
 }
 
@@ -265,7 +268,7 @@ TEST_F(RoutesOverTheCache, PerFaceRequestsDuringARescanUseThePreviousTable) {
   ASSERT_EQ(helper->ServeHTTP(get("/v1/fonts")).Status, 200);
   // The rescan finds the face gone from the catalogue.
   scans.step(2).waits = true;
-  scans.step(2).result = namedResult("linux");
+  scans.step(2).result = namedResult(kSecond);
   auto rescan =
       std::async(std::launch::async, [&] { return helper->ServeHTTP(get("/v1/fonts?fresh")); });
   ASSERT_TRUE(eventually([&] { return scans.started() == 2; }));

@@ -59,13 +59,13 @@ inline catalogue::FacePtr share(fonts::Face face, const std::string& path, std::
   face.Style = "Regular";
   face.FullName = family + " Regular";
   face.PostscriptName = family + "-Regular";
-  face.Origin = "own";
+  face.Origin = fonts::Origin::Own;
   face.Source = "Installed by you";
   return std::make_shared<const fonts::Face>(std::move(face));
 }
 
 inline catalogue::Family familyOf(const catalogue::FacePtr& face) {
-  return {face->Family, face->Family, "own", {"Installed by you"}, {face}};
+  return {face->Family, face->Family, fonts::Origin::Own, {"Installed by you"}, {face}};
 }
 
 struct FixtureFaces {
@@ -90,7 +90,7 @@ struct FixtureFaces {
     gone = share(g.face, folder.write("gone.ttf", g.bytes), "Gone");
 
     fixtures::LaidFace c = recordFace();
-    c.face.Kind = "dfont";
+    c.face.Kind = fonts::Kind::Dfont;
     c.face.Index = 0;
     c.face.Base = 0;
     c.face.End = static_cast<int64_t>(c.bytes.size()) + 100;
@@ -99,8 +99,8 @@ struct FixtureFaces {
 
   catalogue::Result result() const {
     catalogue::Result r;
-    r.OS = "linux";
-    r.How = "fontconfig";
+    r.OS = catalogue::OS::Linux;
+    r.How = catalogue::ReadFrom::Fontconfig;
     r.Families = {familyOf(cut), familyOf(damaged), familyOf(full), familyOf(gone)};
     return r;
   }

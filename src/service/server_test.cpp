@@ -276,13 +276,7 @@ TEST(ServerWork, QuickAnswersWhileBlockingWorkAndABigBodyAreUnderWay) {
 
 TEST(ServerWork, ManyIdleConnectionsLeaveRoomForHello) {
   RaiseOpenFileLimit();
-#ifdef _WIN32
-  // Each socket under Wine is also a descriptor of the wineserver, which runs with the
-  // default soft limit of 1024 open files shared by every test process of the run.
-  const size_t idle = 300;
-#else
   const size_t idle = 1000;
-#endif
   Server server(freeListener(), {[](const Request&) { return textAnswer(200, "hello"); },
                                  [](const Request&) { return false; }});
   asio::io_context io;

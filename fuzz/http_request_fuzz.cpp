@@ -5,12 +5,15 @@
 // complete yet"; a request carries its method, target and the connection's port; a request
 // with a body never keeps the connection; bytes after complete headers change nothing (a
 // session's buffer may already hold the next request); a refusal carries the two standard
-// headers and a JSON error.
+// headers and a JSON error. Every parsed request then goes through the real handler (a Helper
+// over an empty scan: no faces, so per-face routes end in 404): every answer carries the two
+// standard headers and is a route's answer or a JSON error with a known code.
 #include <cstdint>
 #include <cstdlib>
 #include <string>
 #include <string_view>
 
+#include "service/helper.h"
 #include "service/server.h"
 
 namespace {
@@ -19,11 +22,40 @@ void check(bool ok) {
   if (!ok) std::abort();
 }
 
-constexpr uint16_t port = 36000;
+// The port the seeds address, so they pass the host check and reach the routes.
+constexpr uint16_t port = 36687;
 
 bool sameRequest(const service::Request& a, const service::Request& b) {
   return a.Method == b.Method && a.Target == b.Target && a.Host == b.Host && a.Origin == b.Origin &&
          a.SecFetchSite == b.SecFetchSite && a.LocalPort == b.LocalPort;
+}
+
+service::Helper& helper() {
+  static auto h = [] {
+    service::Options options;
+    options.Version = "0.1.3";
+    options.Scan = [] {
+      catalogue::Result result;
+      result.OS = "linux";
+      return result;
+    };
+    return service::New(std::move(options));
+  }();
+  return *h;
+}
+
+void checkAnswer(const service::Response& r) {
+  check(r.Get("Cache-Control") && *r.Get("Cache-Control") == "no-store");
+  check(r.Get("X-Content-Type-Options") && *r.Get("X-Content-Type-Options") == "nosniff");
+  if (r.Status == 200 || r.Status == 204) return;
+  static const std::string_view known[] = {
+      "wrong_host", "origin_not_allowed", "method_not_allowed", "not_found",
+      "unreadable", "no_record",          "too_large",          "failed",
+      "bad_request"};
+  bool found = false;
+  for (auto code : known) found = found || r.Body == R"({"error":")" + std::string(code) + R"("})";
+  // HEAD answers carry no body; their status alone says which refusal it was.
+  check(found || r.Body.empty());
 }
 
 }  // namespace
@@ -48,6 +80,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     check(!request.Method.empty() && !request.Target.empty());
     check(request.LocalPort == port && !request.TLS);
     if (parsed.hasBody) check(!parsed.keepAlive);
+    if (limit == service::requestHeaderLimit) checkAnswer(helper().ServeHTTP(request));
 
     std::string more(bytes);
     more += "GET /next HTTP/1.1\r\n";

@@ -29,14 +29,14 @@ namespace service {
 // face handed out. Called from many request tasks at once.
 struct HandOut {
   std::string Word;
-  int64_t Families = 0;     // for "list"
-  catalogue::FacePtr Face;  // for "record" and "file"
+  int64_t Families = 0;              // for "list"
+  catalogue::FacePtr Face;           // for "record" and "file"
 };
 using LogFunc = std::function<void(const HandOut&)>;
 
 struct Options {
   std::function<catalogue::Result()> Scan;  // scans the installed fonts
-  std::vector<std::string> Origins;  // whose pages may read; New puts DefaultOrigins when empty
+  std::vector<std::string> Origins;         // whose pages may read; New puts DefaultOrigins when empty
   std::string Version;
   std::string Kind;  // sent in hello when not empty; the serving loop sets "app"
   bool Background = false;

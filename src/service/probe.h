@@ -6,6 +6,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <expected>
 #include <memory>
 #include <optional>
 #include <stop_token>
@@ -37,6 +38,10 @@ class Listener {
 std::optional<Hello> HelloAt(uint16_t port, std::chrono::milliseconds timeout);
 // The Hello of the first helper that answers, ports tried in order; none when none does.
 std::optional<Hello> Running(const std::vector<uint16_t>& ports, std::chrono::milliseconds timeout);
+
+// Listens on 127.0.0.1 at port (0: any free port), never sharing the port with another socket;
+// the error is the system's message.
+std::expected<Listener, std::string> ListenAt(uint16_t port);
 
 inline constexpr const char* portsTaken = "ports taken by other programs";
 // One of three outcomes: a listener (with its port), the Hello of a helper that holds a port

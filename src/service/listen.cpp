@@ -1,0 +1,65 @@
+// Claiming a port: a listening socket on 127.0.0.1 that no other program can share, and the
+// walk over the port list that tells a free port from one held by a helper or by something else.
+#include <boost/asio.hpp>
+
+#ifdef _WIN32
+#include <winsock2.h>
+#endif
+
+#include "service/listen_impl.h"
+#include "service/probe.h"
+
+namespace service {
+
+namespace asio = boost::asio;
+using tcp = asio::ip::tcp;
+
+Listener::Listener(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
+Listener::Listener(Listener&&) noexcept = default;
+Listener& Listener::operator=(Listener&&) noexcept = default;
+Listener::~Listener() = default;
+
+uint16_t Listener::Port() const {
+  boost::system::error_code error;
+  auto endpoint = impl_->acceptor.local_endpoint(error);
+  return error ? 0 : endpoint.port();
+}
+
+std::expected<Listener, std::string> ListenAt(uint16_t port) {
+  auto impl = std::make_unique<Listener::Impl>();
+  auto& acceptor = impl->acceptor;
+  const tcp::endpoint endpoint(asio::ip::address_v4::loopback(), port);
+  boost::system::error_code error;
+  acceptor.open(endpoint.protocol(), error);
+  if (error) return std::unexpected(error.message());
+#ifdef _WIN32
+  // On Windows SO_REUSEADDR would let another program bind the same port and take the pages'
+  // requests; exclusive use refuses any second socket on it. Asio's open() sets neither.
+  BOOL on = TRUE;
+  if (setsockopt(acceptor.native_handle(), SOL_SOCKET, SO_EXCLUSIVEADDRUSE,
+                 reinterpret_cast<const char*>(&on), sizeof on) != 0)
+    return std::unexpected(
+        boost::system::error_code(WSAGetLastError(), asio::error::get_system_category()).message());
+#else
+  // On Linux SO_REUSEADDR only lets a restarted helper bind past old TIME_WAIT connections;
+  // it never lets two sockets listen on one port.
+  acceptor.set_option(tcp::acceptor::reuse_address(true), error);
+  if (error) return std::unexpected(error.message());
+#endif
+  acceptor.bind(endpoint, error);
+  if (error) return std::unexpected(error.message());
+  acceptor.listen(asio::socket_base::max_listen_connections, error);
+  if (error) return std::unexpected(error.message());
+  return Listener(std::move(impl));
+}
+
+ListenResult Listen(const std::vector<uint16_t>& ports) {
+  for (uint16_t port : ports) {
+    auto listener = ListenAt(port);
+    if (listener) return std::move(*listener);
+    if (auto hello = HelloAt(port, std::chrono::seconds(2))) return *hello;
+  }
+  return std::string(portsTaken);
+}
+
+}  // namespace service

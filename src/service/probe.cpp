@@ -1,0 +1,92 @@
+// Probing a loopback port for a helper: one Beast client per probe, one deadline for the whole
+// exchange, straight to 127.0.0.1 (no proxy, no name to resolve).
+#include <boost/asio.hpp>
+#include <boost/beast/core.hpp>
+#include <boost/beast/http.hpp>
+
+#include <nlohmann/json.hpp>
+
+#include "service/probe.h"
+
+namespace service {
+
+namespace asio = boost::asio;
+namespace beast = boost::beast;
+namespace http = beast::http;
+using tcp = asio::ip::tcp;
+
+namespace {
+
+// A hello answer is a few dozen bytes; anything far larger is not a helper's.
+constexpr uint64_t helloBodyLimit = 64 * 1024;
+
+// The Hello in body, or none when it is not a helper's hello: not JSON, not an object, "app" not
+// "morvanta-helper", or a known key with a value of the wrong type.
+std::optional<Hello> helloOf(const std::string& body) {
+  auto json = nlohmann::json::parse(body, nullptr, false);
+  if (json.is_discarded() || !json.is_object()) return std::nullopt;
+  Hello hello;
+  auto text = [&](const char* key, std::string& out) {
+    auto it = json.find(key);
+    if (it == json.end() || it->is_null()) return true;
+    if (!it->is_string()) return false;
+    out = it->get<std::string>();
+    return true;
+  };
+  if (!text("app", hello.App) || hello.App != appName) return std::nullopt;
+  if (!text("version", hello.Version) || !text("kind", hello.Kind)) return std::nullopt;
+  if (auto it = json.find("os"); it != json.end() && !it->is_null()) {
+    if (!it->is_string()) return std::nullopt;
+    hello.OS = it->get<std::string>();
+  }
+  if (auto it = json.find("background"); it != json.end() && !it->is_null()) {
+    if (!it->is_boolean()) return std::nullopt;
+    hello.Background = it->get<bool>();
+  }
+  return hello;
+}
+
+}  // namespace
+
+std::optional<Hello> HelloAt(uint16_t port, std::chrono::milliseconds timeout) {
+  asio::io_context io;
+  beast::tcp_stream stream(io);
+  beast::flat_buffer buffer;
+  http::request<http::empty_body> request(http::verb::get, "/v1/hello", 11);
+  request.set(http::field::host, "127.0.0.1:" + std::to_string(port));
+  request.set(http::field::connection, "close");
+  http::response_parser<http::string_body> parser;
+  parser.body_limit(helloBodyLimit);
+  bool ok = false;
+
+  // One deadline for connect, send, headers and body: the same time point for every step.
+  const auto deadline = std::chrono::steady_clock::now() + timeout;
+  stream.expires_at(deadline);
+  stream.async_connect(
+      tcp::endpoint(asio::ip::address_v4::loopback(), port), [&](beast::error_code error) {
+        if (error) return;
+        stream.expires_at(deadline);
+        http::async_write(stream, request, [&](beast::error_code e, size_t) {
+          if (e) return;
+          stream.expires_at(deadline);
+          http::async_read(stream, buffer, parser, [&](beast::error_code r, size_t) { ok = !r; });
+        });
+      });
+  io.run();
+  beast::error_code ignored;
+  stream.socket().shutdown(tcp::socket::shutdown_both, ignored);
+  stream.close();
+  if (!ok) return std::nullopt;
+  auto hello = helloOf(parser.get().body());
+  if (hello) hello->Port = port;
+  return hello;
+}
+
+std::optional<Hello> Running(const std::vector<uint16_t>& ports,
+                             std::chrono::milliseconds timeout) {
+  for (uint16_t port : ports)
+    if (auto hello = HelloAt(port, timeout)) return hello;
+  return std::nullopt;
+}
+
+}  // namespace service

@@ -1,0 +1,20 @@
+// Serving a Helper on its listener until the stop: the server with the handler's own request
+// function, the open-file limit raised first.
+#include "service/probe.h"
+#include "service/server.h"
+
+namespace service {
+
+std::optional<std::string> Serve(std::shared_ptr<Helper> helper, Listener listener,
+                                 std::stop_token stop) {
+  RaiseOpenFileLimit();
+  Server server(
+      std::move(listener),
+      {[helper](const Request& request) { return helper->ServeHTTP(request); }, &Helper::Blocks});
+  auto failure = server.RunUntil(stop);
+  // Requests in progress finish within the grace in the background; the caller goes on at once.
+  server.Background();
+  return failure;
+}
+
+}  // namespace service

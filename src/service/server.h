@@ -1,0 +1,106 @@
+// The HTTP/1.1 server of the local service, over Boost.Beast: one accept loop on a Listener, one
+// session per connection with a deadline for the request headers and one for an idle kept-alive
+// connection, a small worker pool for requests that may block, and a graceful shutdown.
+//
+// It is generic over its handler (a function from Request to Response plus a predicate saying
+// which requests may block), so its tests drive it with lambdas; Serve (serve.cpp) gives it a
+// Helper. ParseRequest is the sessions' own parse step over a byte buffer, for the fuzz target.
+#pragma once
+
+#include <chrono>
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <stop_token>
+#include <string>
+#include <string_view>
+
+#include "service/http_message.h"
+#include "service/probe.h"
+
+namespace service {
+
+using namespace std::chrono_literals;
+
+struct ServerHandler {
+  std::function<Response(const Request&)> serve;
+  // True when serve may block (a scan, a font file): such requests run on the worker pool.
+  std::function<bool(const Request&)> blocks;
+};
+
+// Browsers send every cookie that any local web app set for localhost (cookies ignore the port),
+// so request headers well past Beast's default of 8 KiB are normal here. 128 KiB keeps a
+// margin over what browsers send while bounding what one connection may make us hold.
+inline constexpr size_t requestHeaderLimit = 128 * 1024;
+
+struct ServerSettings {
+  std::chrono::milliseconds headerTimeout = 10s;  // from the first byte wanted to the last header
+  std::chrono::milliseconds idleTimeout = 60s;    // a kept-alive connection between requests
+  std::chrono::milliseconds grace = 2s;           // for requests in progress at the shutdown
+  size_t headerLimit = requestHeaderLimit;
+  int ioThreads = 2;
+  // Blocking requests mostly wait on one shared scan or read one font file. A browser opens at
+  // most six connections to one host, so sixteen workers let several pages (or browsers) wait
+  // on a scan together and still leave room for record and file requests; an idle worker costs
+  // only its stack.
+  int workers = 16;
+};
+
+// The result of the parse step on the bytes that start a request.
+struct Parsed {
+  std::optional<Request> request;  // the headers are complete and make a request
+  int refusal = 0;                 // 400 (does not parse) or 431 (headers too large); else 0
+  bool hasBody = false;            // Content-Length > 0 or chunked: answer, then close
+  bool keepAlive = false;          // the client lets the connection stay open after the answer
+};
+
+// Parses the request headers at the start of bytes, as a session does with what it has read.
+// Neither request nor refusal: the headers are not complete yet.
+Parsed ParseRequest(std::string_view bytes, uint16_t localPort,
+                    size_t headerLimit = requestHeaderLimit);
+
+// The answer the server itself gives when no request could be read (400 or 431): the two
+// standard headers and a JSON error, as the handler's refusals have.
+Response RefusalOf(int status);
+
+// Natively raises the soft limit of open files to the hard limit, so that many idle browser
+// connections cannot starve the accept loop; nothing on Windows. Gives the new soft limit
+// (0 when unknown).
+uint64_t RaiseOpenFileLimit();
+
+class Server {
+ public:
+  // Starts serving on the listener at once, on its own threads.
+  Server(Listener listener, ServerHandler handler, ServerSettings settings = {});
+  // Shuts down (see Shutdown) and waits until the last connection has ended, which is at most
+  // the grace unless a handler call never returns. After Background, returns at once instead.
+  ~Server();
+  Server(const Server&) = delete;
+  Server& operator=(const Server&) = delete;
+
+  uint16_t Port() const;
+
+  // Closes the listener and every idle connection at once; requests in progress may finish
+  // within the grace, after which their connections are closed. Returns at once.
+  void Shutdown();
+
+  // Blocks until stop is requested (then shuts down and gives none) or the accept loop fails
+  // for good (then shuts down and gives the error).
+  std::optional<std::string> RunUntil(std::stop_token stop);
+
+  // Lets the destructor return at once; the shutdown's grace runs on in a thread of its own.
+  void Background();
+
+  // How many connections are open (for tests).
+  size_t Connections() const;
+
+  struct Core;
+
+ private:
+  std::shared_ptr<Core> core_;
+  bool background_ = false;
+};
+
+}  // namespace service

@@ -1,0 +1,20 @@
+// The open-file limit on Linux: every idle browser connection holds a descriptor, and a soft
+// limit of 1024 is easily reached, while the hard limit is usually far higher.
+#include <sys/resource.h>
+
+#include "service/server.h"
+
+namespace service {
+
+uint64_t RaiseOpenFileLimit() {
+  rlimit limit{};
+  if (getrlimit(RLIMIT_NOFILE, &limit) != 0) return 0;
+  if (limit.rlim_cur < limit.rlim_max) {
+    rlimit raised = limit;
+    raised.rlim_cur = limit.rlim_max;
+    if (setrlimit(RLIMIT_NOFILE, &raised) == 0) limit = raised;
+  }
+  return static_cast<uint64_t>(limit.rlim_cur);
+}
+
+}  // namespace service

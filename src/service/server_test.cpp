@@ -1,0 +1,438 @@
+#include "service/server.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <future>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+#include "service/server_test_client.h"
+
+namespace service {
+namespace {
+
+using testclient::Answer;
+using testclient::Client;
+namespace asio = boost::asio;
+namespace beast = boost::beast;
+namespace http = beast::http;
+using tcp = asio::ip::tcp;
+
+Response textAnswer(int status, std::string body) {
+  Response response;
+  response.Status = status;
+  response.Set("Content-Type", "text/plain");
+  response.Set("Content-Length", std::to_string(body.size()));
+  response.Body = std::move(body);
+  return response;
+}
+
+Listener freeListener() {
+  auto listener = ListenAt(0);
+  if (!listener) throw std::runtime_error(listener.error());
+  return std::move(*listener);
+}
+
+// A gate that holds blocking requests until the test opens it (or a safety limit passes).
+struct Gate {
+  std::promise<void> opened;
+  std::shared_future<void> wait = opened.get_future().share();
+  std::atomic<int> held{0};
+  void open() { opened.set_value(); }
+  void pass() {
+    ++held;
+    wait.wait_for(std::chrono::seconds(30));
+  }
+  bool heldWithin(int n, std::chrono::milliseconds limit) {
+    const auto end = std::chrono::steady_clock::now() + limit;
+    while (held.load() < n && std::chrono::steady_clock::now() < end)
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    return held.load() >= n;
+  }
+};
+
+TEST(ServerRequest, WhatTheHandlerIsGivenAndWhatGoesOnTheWire) {
+  std::mutex mu;
+  std::vector<Request> seen;
+  Server server(freeListener(), {[&](const Request& request) {
+                                   {
+                                     std::lock_guard lock(mu);
+                                     seen.push_back(request);
+                                   }
+                                   if (request.Target == "/empty") {
+                                     Response r;
+                                     r.Status = 204;
+                                     r.Set("Vary", "Origin");
+                                     return r;
+                                   }
+                                   if (request.Method == "HEAD") {
+                                     Response r;
+                                     r.Set("Content-Length", "12345");
+                                     return r;
+                                   }
+                                   Response r = textAnswer(200, "body of " + request.Target);
+                                   r.Set("X-Zeta", "1");
+                                   r.Set("X-Alpha", "2");
+                                   return r;
+                                 },
+                                 [](const Request&) { return false; }});
+  const uint16_t port = server.Port();
+  const std::string host = "127.0.0.1:" + std::to_string(port);
+
+  struct Case {
+    std::string wire;  // the request's bytes
+    Request want;
+    int status;
+    std::string contentLength;  // as answered; "" for none, "*" for the body's length
+  };
+  const Case cases[] = {
+      {"GET /v1/hello?x=1 HTTP/1.1\r\nHost: " + host + "\r\n\r\n",
+       {"GET", "/v1/hello?x=1", host, std::nullopt, std::nullopt, false, port},
+       200,
+       "*"},
+      {"GET /a HTTP/1.1\r\nHost: LOCALHOST:1\r\nOrigin: https://one.example\r\n"
+       "Origin: https://two.example\r\nSec-Fetch-Site: cross-site\r\n\r\n",
+       {"GET", "/a", "LOCALHOST:1", "https://one.example", "cross-site", false, port},
+       200,
+       "*"},
+      {"GET /a HTTP/1.1\r\nOrigin:\r\n\r\n",
+       {"GET", "/a", "", "", std::nullopt, false, port},
+       200,
+       "*"},
+      {"HEAD /file HTTP/1.1\r\nHost: " + host + "\r\n\r\n",
+       {"HEAD", "/file", host, std::nullopt, std::nullopt, false, port},
+       200,
+       "12345"},
+      {"OPTIONS /empty HTTP/1.1\r\nHost: " + host + "\r\n\r\n",
+       {"OPTIONS", "/empty", host, std::nullopt, std::nullopt, false, port},
+       204,
+       ""},
+      {"BREW /pot HTTP/1.1\r\nHost: " + host + "\r\n\r\n",
+       {"BREW", "/pot", host, std::nullopt, std::nullopt, false, port},
+       200,
+       "*"},
+  };
+  // All on one kept-alive connection: each answer must end where its Content-Length says.
+  Client client(port);
+  ASSERT_TRUE(client.connected()) << client.error();
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.wire);
+    const size_t before = seen.size();
+    ASSERT_TRUE(client.send(c.wire));
+    auto answer = client.read(c.want.Method == "HEAD" || c.status == 204);
+    ASSERT_TRUE(answer);
+    EXPECT_EQ(answer->result_int(), c.status);
+    auto length = answer->find(http::field::content_length);
+    const std::string wantLength = c.contentLength == "*"
+                                       ? std::to_string(("body of " + c.want.Target).size())
+                                       : c.contentLength;
+    EXPECT_EQ(length == answer->end() ? "" : std::string(length->value()), wantLength);
+    std::lock_guard lock(mu);
+    ASSERT_EQ(seen.size(), before + 1);
+    const Request& got = seen.back();
+    EXPECT_EQ(got.Method, c.want.Method);
+    EXPECT_EQ(got.Target, c.want.Target);
+    EXPECT_EQ(got.Host, c.want.Host);
+    EXPECT_EQ(got.Origin, c.want.Origin);
+    EXPECT_EQ(got.SecFetchSite, c.want.SecFetchSite);
+    EXPECT_EQ(got.LocalPort, c.want.LocalPort);
+    if (c.status == 200 && c.want.Method != "HEAD") {
+      EXPECT_EQ(answer->body(), "body of " + c.want.Target);
+      // Headers go out in the order the handler set them.
+      std::vector<std::string> names;
+      for (auto& field : *answer) names.emplace_back(field.name_string());
+      const std::vector<std::string> order = {"Content-Type", "Content-Length", "X-Zeta",
+                                              "X-Alpha"};
+      EXPECT_TRUE(std::search(names.begin(), names.end(), order.begin(), order.end()) !=
+                  names.end());
+    }
+  }
+}
+
+TEST(ServerRequest, RefusalsBodiesAndLargeHeaders) {
+  std::atomic<int> calls{0};
+  Server server(freeListener(), {[&](const Request&) {
+                                   ++calls;
+                                   return textAnswer(200, "ok");
+                                 },
+                                 [](const Request&) { return false; }});
+  const uint16_t port = server.Port();
+  const std::string host = "Host: 127.0.0.1:" + std::to_string(port) + "\r\n";
+  auto cookies = [](size_t size) {
+    std::string text = "Cookie: ";
+    for (int i = 0; text.size() < size; ++i)
+      text += "name" + std::to_string(i) + "=" + std::string(100, 'v') + "; ";
+    return text + "\r\n";
+  };
+
+  struct Case {
+    std::string name;
+    std::string wire;
+    int status;
+    bool handled;  // the handler gave the answer
+    bool closed;   // the connection ends after the answer
+    std::string error;
+  };
+  const Case cases[] = {
+      {"garbage", "\x16\x03\x01 hello\r\n\r\n", 400, false, true, R"({"error":"bad_request"})"},
+      {"bad header line", "GET / HTTP/1.1\r\nno colon here\r\n\r\n", 400, false, true,
+       R"({"error":"bad_request"})"},
+      {"48 KiB of cookies", "GET / HTTP/1.1\r\n" + host + cookies(48 * 1024) + "\r\n", 200, true,
+       false, ""},
+      {"1 MiB of headers", "GET / HTTP/1.1\r\n" + host + cookies(1 << 20) + "\r\n", 431, false,
+       true, R"({"error":"headers_too_large"})"},
+      {"a body", "POST / HTTP/1.1\r\n" + host + "Content-Length: 5\r\n\r\nhello", 200, true, true,
+       ""},
+      {"a huge announced body",
+       "POST / HTTP/1.1\r\n" + host + "Content-Length: 99999999999\r\n\r\nxx", 200, true, true, ""},
+      {"a chunked body",
+       "POST / HTTP/1.1\r\n" + host + "Transfer-Encoding: chunked\r\n\r\n5\r\nhello\r\n0\r\n\r\n",
+       200, true, true, ""},
+      {"an empty body", "POST / HTTP/1.1\r\n" + host + "Content-Length: 0\r\n\r\n", 200, true,
+       false, ""},
+      {"HTTP/1.0", "GET / HTTP/1.0\r\n" + host + "\r\n", 200, true, true, ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Client client(port);
+    ASSERT_TRUE(client.connected());
+    const int before = calls.load();
+    client.send(c.wire);
+    auto answer = client.read();
+    ASSERT_TRUE(answer);
+    EXPECT_EQ(answer->result_int(), c.status);
+    EXPECT_EQ(calls.load() - before, c.handled ? 1 : 0);
+    if (!c.error.empty()) {
+      EXPECT_EQ(answer->body(), c.error);
+      EXPECT_EQ((*answer)["Cache-Control"], "no-store");
+      EXPECT_EQ((*answer)["X-Content-Type-Options"], "nosniff");
+      EXPECT_EQ((*answer)["Content-Type"], "application/json; charset=utf-8");
+    }
+    EXPECT_EQ(answer->keep_alive(), !c.closed);
+    if (c.closed) {
+      EXPECT_TRUE(client.closedWithin(std::chrono::seconds(5)));
+    } else {
+      // Still open: a second request on it is answered.
+      auto again = client.get(port, "/again");
+      ASSERT_TRUE(again);
+      EXPECT_EQ(again->result_int(), 200);
+    }
+  }
+}
+
+TEST(ServerRequest, AThrowingHandlerAnswersFailed) {
+  Server server(freeListener(), {[](const Request& r) -> Response {
+                                   if (r.Target == "/alloc") throw std::bad_alloc();
+                                   throw std::runtime_error("boom");
+                                 },
+                                 [](const Request& r) { return r.Target == "/alloc"; }});
+  for (const char* target : {"/alloc", "/throw"}) {
+    Client client(server.Port());
+    auto answer = client.get(server.Port(), target);
+    ASSERT_TRUE(answer) << target;
+    EXPECT_EQ(answer->result_int(), 500) << target;
+    EXPECT_EQ(answer->body(), R"({"error":"failed"})") << target;
+  }
+}
+
+TEST(ServerWork, QuickAnswersWhileBlockingWorkAndABigBodyAreUnderWay) {
+  Gate gate;
+  const std::string big(30 << 20, 'f');
+  Server server(freeListener(), {[&](const Request& r) {
+                                   if (r.Target == "/held") gate.pass();
+                                   if (r.Target == "/big") return textAnswer(200, big);
+                                   return textAnswer(200, "quick " + r.Target);
+                                 },
+                                 [](const Request& r) { return r.Target != "/v1/hello"; }});
+  const uint16_t port = server.Port();
+
+  // A request held on the worker pool (as one waiting for a scan would be).
+  Client held(port);
+  held.send("GET /held HTTP/1.1\r\nHost: x\r\n\r\n");
+  ASSERT_TRUE(gate.heldWithin(1, std::chrono::seconds(10)));
+  // A 30 MB answer to a client that does not read it yet.
+  Client slow(port);
+  slow.send("GET /big HTTP/1.1\r\nHost: x\r\n\r\n");
+  std::this_thread::sleep_for(std::chrono::milliseconds(200));
+
+  // Neither holds up a quick answer nor another blocking request.
+  for (const char* target : {"/v1/hello", "/other"}) {
+    Client client(port);
+    auto answer = client.get(port, target);
+    ASSERT_TRUE(answer) << target;
+    EXPECT_EQ(answer->body(), std::string("quick ") + target);
+  }
+
+  gate.open();
+  auto released = held.read();
+  ASSERT_TRUE(released);
+  EXPECT_EQ(released->body(), "quick /held");
+  auto whole = slow.read();
+  ASSERT_TRUE(whole);
+  EXPECT_EQ(whole->body().size(), big.size());
+}
+
+TEST(ServerWork, ManyIdleConnectionsLeaveRoomForHello) {
+  RaiseOpenFileLimit();
+  const size_t idle = 1000;
+  Server server(freeListener(), {[](const Request&) { return textAnswer(200, "hello"); },
+                                 [](const Request&) { return false; }});
+  asio::io_context io;
+  std::vector<tcp::socket> sockets;
+  for (size_t i = 0; i < idle; ++i) {
+    tcp::socket socket(io);
+    beast::error_code error;
+    socket.connect(tcp::endpoint(asio::ip::address_v4::loopback(), server.Port()), error);
+    ASSERT_FALSE(error) << i << ": " << error.message();
+    sockets.push_back(std::move(socket));
+  }
+  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (server.Connections() < idle && std::chrono::steady_clock::now() < end)
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  EXPECT_EQ(server.Connections(), idle);
+  Client client(server.Port());
+  auto answer = client.get(server.Port(), "/v1/hello");
+  ASSERT_TRUE(answer);
+  EXPECT_EQ(answer->body(), "hello");
+}
+
+TEST(ServerDeadlines, SlowHeadersAndIdleConnectionsAreCut) {
+  ServerSettings settings;
+  settings.headerTimeout = std::chrono::milliseconds(1000);
+  settings.idleTimeout = std::chrono::milliseconds(1000);
+  Server server(
+      freeListener(),
+      {[](const Request&) { return textAnswer(200, "ok"); }, [](const Request&) { return false; }},
+      settings);
+  const uint16_t port = server.Port();
+
+  // One header byte every 300 ms: the whole request would take far past the header deadline,
+  // though bytes keep coming.
+  Client trickle(port);
+  const std::string request = "GET / HTTP/1.1\r\nHost: x\r\nX-Padding: abcdefghijklmnop\r\n\r\n";
+  bool cut = false;
+  const auto start = std::chrono::steady_clock::now();
+  for (char byte : request) {
+    if (!trickle.send(std::string_view(&byte, 1))) {
+      cut = true;
+      break;
+    }
+    if (trickle.closedWithin(std::chrono::milliseconds(300))) {
+      cut = true;
+      break;
+    }
+  }
+  EXPECT_TRUE(cut);
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(8));
+
+  // An answered, kept-alive connection that sends nothing more is closed after the idle time;
+  // one that goes on within it is served.
+  Client idle(port);
+  ASSERT_TRUE(idle.get(port, "/"));
+  std::this_thread::sleep_for(std::chrono::milliseconds(500));
+  ASSERT_TRUE(idle.get(port, "/"));
+  EXPECT_TRUE(idle.closedWithin(std::chrono::seconds(5)));
+}
+
+TEST(ServerShutdown, RequestsInProgressFinishWithinTheGrace) {
+  Gate gate;
+  auto server = std::make_unique<Server>(
+      freeListener(), ServerHandler{[&](const Request& r) {
+                                      if (r.Target == "/held") gate.pass();
+                                      return textAnswer(200, "done " + r.Target);
+                                    },
+                                    [](const Request& r) { return r.Target == "/held"; }});
+  const uint16_t port = server->Port();
+  Client idle(port);
+  ASSERT_TRUE(idle.get(port, "/warm"));
+  Client held(port);
+  held.send("GET /held HTTP/1.1\r\nHost: x\r\n\r\n");
+  ASSERT_TRUE(gate.heldWithin(1, std::chrono::seconds(10)));
+
+  const auto start = std::chrono::steady_clock::now();
+  server->Shutdown();
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(1));
+  EXPECT_FALSE(Client(port).connected());
+  EXPECT_TRUE(idle.closedWithin(std::chrono::seconds(2)));
+
+  gate.open();
+  auto answer = held.read();
+  ASSERT_TRUE(answer);
+  EXPECT_EQ(answer->body(), "done /held");
+  EXPECT_FALSE(answer->keep_alive());
+  server.reset();  // every connection has ended: returns without waiting out the grace
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2));
+}
+
+TEST(ServerShutdown, AConnectionPastTheGraceIsClosed) {
+  Gate gate;
+  ServerSettings settings;
+  settings.grace = std::chrono::milliseconds(300);
+  auto server = std::make_unique<Server>(freeListener(),
+                                         ServerHandler{[&](const Request&) {
+                                                         gate.pass();
+                                                         return textAnswer(200, "late");
+                                                       },
+                                                       [](const Request&) { return true; }},
+                                         settings);
+  Client held(server->Port());
+  held.send("GET /held HTTP/1.1\r\nHost: x\r\n\r\n");
+  ASSERT_TRUE(gate.heldWithin(1, std::chrono::seconds(10)));
+  server->Shutdown();
+  std::thread stopper([&] {
+    EXPECT_TRUE(held.closedWithin(std::chrono::seconds(5)));
+    gate.open();
+  });
+  server.reset();  // waits for the handler call the gate holds, after the grace closed its socket
+  stopper.join();
+}
+
+TEST(ServerRun, RunUntilReturnsOnTheStop) {
+  Server server(freeListener(), {[](const Request&) { return textAnswer(200, "ok"); },
+                                 [](const Request&) { return false; }});
+  std::stop_source stop;
+  std::thread stopper([&] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    stop.request_stop();
+  });
+  EXPECT_EQ(server.RunUntil(stop.get_token()), std::nullopt);
+  stopper.join();
+  EXPECT_FALSE(Client(server.Port()).connected());
+}
+
+TEST(ParseRequestStep, BytesToRequestOrRefusal) {
+  struct Case {
+    std::string name;
+    std::string bytes;
+    bool request;
+    int refusal;
+    bool hasBody;
+    bool keepAlive;
+  };
+  const Case cases[] = {
+      {"complete", "GET / HTTP/1.1\r\nHost: a\r\n\r\n", true, 0, false, true},
+      {"not complete yet", "GET / HTTP/1.1\r\nHost: a\r\n", false, 0, false, false},
+      {"close", "GET / HTTP/1.1\r\nConnection: close\r\n\r\n", true, 0, false, false},
+      {"length", "PUT / HTTP/1.1\r\nContent-Length: 3\r\n\r\nabc", true, 0, true, false},
+      {"chunked", "PUT / HTTP/1.1\r\nTransfer-Encoding: chunked\r\n\r\n", true, 0, true, false},
+      {"bad length", "PUT / HTTP/1.1\r\nContent-Length: x\r\n\r\n", false, 400, false, false},
+      {"no version", "GET /\r\n\r\n", false, 400, false, false},
+      {"too long", "GET / HTTP/1.1\r\nX: " + std::string(200, 'a') + "\r\n\r\n", false, 431, false,
+       false},
+      {"too long, unfinished", "GET / HTTP/1.1\r\nX: " + std::string(200, 'a'), false, 431, false,
+       false},
+  };
+  for (const auto& c : cases) {
+    auto parsed = ParseRequest(c.bytes, 7, 128);
+    EXPECT_EQ(parsed.request.has_value(), c.request) << c.name;
+    EXPECT_EQ(parsed.refusal, c.refusal) << c.name;
+    EXPECT_EQ(parsed.hasBody, c.hasBody) << c.name;
+    EXPECT_EQ(parsed.keepAlive, c.keepAlive) << c.name;
+    if (parsed.request) EXPECT_EQ(parsed.request->LocalPort, 7) << c.name;
+  }
+}
+
+}  // namespace
+}  // namespace service

@@ -26,7 +26,7 @@ TEST(Serve, AHelperAnswersHelloDuringAScanAndStopsOnTheStop) {
     ++scans;
     released.wait_for(30s);
     catalogue::Result result;
-    result.OS = "linux";
+    result.OS = catalogue::OS::Linux;
     return result;
   };
   auto helper = New(std::move(options));

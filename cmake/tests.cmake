@@ -43,3 +43,11 @@ foreach(folder ${MH_FOLDERS})
   mh_test_binary(${folder}_tests src/${folder})
 endforeach()
 mh_test_binary(end_to_end_tests tests)
+
+# The resources built into the Windows program: manifest, icon group and version block.
+if(WIN32)
+  find_package(Python3 COMPONENTS Interpreter REQUIRED)
+  add_test(NAME windows_resources
+      COMMAND ${Python3_EXECUTABLE} ${CMAKE_SOURCE_DIR}/src/windows/resources/check_resources.py
+          $<TARGET_FILE:morvanta_helper> ${PROJECT_VERSION})
+endif()

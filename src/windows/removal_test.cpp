@@ -80,10 +80,13 @@ TEST(RemoveFolder, DeletesOrGivesUpAfterItsTries) {
   EXPECT_FALSE(std::filesystem::exists(fixtures::PathOf(folder)));
   removeFolder(folder, 20, [&] { ++pauses; });  // already gone: deleted
   EXPECT_EQ(pauses, 0);
-  // A path under a file can never be deleted: every try fails, with a pause between tries.
+#ifndef _WIN32
+  // A path under a file can never be deleted: every try fails, with a pause between tries. (On
+  // Windows such a path counts as missing; removal_win_test.cpp holds a file open instead.)
   const std::string file = root.write("file", fixtures::Text("x"));
   removeFolder(platform::JoinPath({file, "below"}), 20, [&] { ++pauses; });
   EXPECT_EQ(pauses, 19);
+#endif
 }
 
 struct Installed {

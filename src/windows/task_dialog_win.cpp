@@ -1,8 +1,9 @@
 // taskDialog through comctl32's TaskDialogIndirect (version 6, which the manifest asks for),
 // loaded from the system folder at first use; whileRunning with the real dialog, words, browser
 // and removal.
-#include <commctrl.h>
 #include <windows.h>
+// After windows.h, whose types it uses.
+#include <commctrl.h>
 
 #include <cstring>
 #include <memory>

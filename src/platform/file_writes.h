@@ -1,7 +1,8 @@
 // Writing, renaming and deleting files and folders, as installing and removing the program need:
 // a new file written from scratch, a rename that replaces its target in one step, and deleting
-// a file or a folder with everything in it. One implementation per system (file_writes_posix.cpp,
-// file_writes_win.cpp); paths are UTF-8 and errors carry the system's description.
+// a folder with everything in it (single files: small_files.h). One implementation per system
+// (file_writes_posix.cpp, file_writes_win.cpp); paths are UTF-8 and errors carry the system's
+// description.
 #pragma once
 
 #include <cstdint>
@@ -39,14 +40,8 @@ class NewFile {
 // MOVEFILE_REPLACE_EXISTING on Windows, rename elsewhere). A target in use fails on Windows.
 std::expected<void, std::string> RenameOver(const std::string& from, const std::string& to);
 
-// Deletes the file at path.
-std::expected<void, std::string> RemoveFile(const std::string& path);
-
 // Deletes the folder at path with everything in it; links inside are deleted, never followed. A
 // path that does not exist counts as deleted.
 std::expected<void, std::string> DeleteTree(const std::string& path);
-
-// The whole contents of a small file (at most limit bytes; a longer file is an error).
-std::expected<std::string, std::string> ReadSmallFile(const std::string& path, size_t limit);
 
 }  // namespace platform

@@ -64,40 +64,11 @@ std::expected<void, std::string> RenameOver(const std::string& from, const std::
   return {};
 }
 
-std::expected<void, std::string> RemoveFile(const std::string& path) {
-  if (::unlink(path.c_str()) != 0) return std::unexpected(failure("delete", path, errno));
-  return {};
-}
-
 std::expected<void, std::string> DeleteTree(const std::string& path) {
   std::error_code error;
   std::filesystem::remove_all(path, error);
   if (error) return std::unexpected("delete " + path + ": " + error.message());
   return {};
-}
-
-std::expected<std::string, std::string> ReadSmallFile(const std::string& path, size_t limit) {
-  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-  if (fd < 0) return std::unexpected(failure("open", path, errno));
-  std::string out;
-  char buffer[4096];
-  for (;;) {
-    ssize_t n = ::read(fd, buffer, sizeof buffer);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) {
-      int code = errno;
-      ::close(fd);
-      return std::unexpected(failure("read", path, code));
-    }
-    if (n == 0) break;
-    out.append(buffer, static_cast<size_t>(n));
-    if (out.size() > limit) {
-      ::close(fd);
-      return std::unexpected("read " + path + ": longer than expected");
-    }
-  }
-  ::close(fd);
-  return out;
 }
 
 }  // namespace platform

@@ -110,12 +110,6 @@ std::expected<void, std::string> RenameOver(const std::string& from, const std::
   return {};
 }
 
-std::expected<void, std::string> RemoveFile(const std::string& path) {
-  if (!DeleteFileW(Wide(path).c_str()))
-    return std::unexpected(failure("delete", path, GetLastError()));
-  return {};
-}
-
 std::expected<void, std::string> DeleteTree(const std::string& path) {
   std::wstring wide = Wide(path);
   DWORD attributes = GetFileAttributesW(wide.c_str());
@@ -135,28 +129,6 @@ std::expected<void, std::string> DeleteTree(const std::string& path) {
   if (code != ERROR_SUCCESS && !missing(code))
     return std::unexpected(failure("delete", path, code));
   return {};
-}
-
-std::expected<std::string, std::string> ReadSmallFile(const std::string& path, size_t limit) {
-  HANDLE file = CreateFileW(Wide(path).c_str(), GENERIC_READ,
-                            FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                            OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (file == INVALID_HANDLE_VALUE) return std::unexpected(failure("open", path, GetLastError()));
-  struct Closer {
-    HANDLE h;
-    ~Closer() { CloseHandle(h); }
-  } closer{file};
-  std::string out;
-  char buffer[4096];
-  for (;;) {
-    DWORD got = 0;
-    if (!ReadFile(file, buffer, sizeof buffer, &got, nullptr))
-      return std::unexpected(failure("read", path, GetLastError()));
-    if (got == 0) break;
-    out.append(buffer, got);
-    if (out.size() > limit) return std::unexpected("read " + path + ": longer than expected");
-  }
-  return out;
 }
 
 }  // namespace platform

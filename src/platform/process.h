@@ -39,7 +39,6 @@ bool AskToStop(uint64_t pid);
 bool ProcessExists(uint64_t pid);
 #endif
 
-
 struct StartRequest {
   std::string program;      // the program's full path; never looked up on a search path
   std::string commandLine;  // handed to the system verbatim, not quoted again

@@ -12,7 +12,9 @@
 
 namespace platform {
 
-uint64_t CurrentProcessID() { return GetCurrentProcessId(); }
+uint64_t CurrentProcessID() {
+  return GetCurrentProcessId();
+}
 
 namespace {
 

@@ -11,6 +11,7 @@
 #include "platform/files.h"
 #include "platform/paths.h"
 #include "platform/read_only_file.h"
+#include "platform/small_files.h"
 #include "platform/text.h"
 
 namespace windows {

@@ -16,6 +16,7 @@
 #include "platform/file_writes.h"
 #include "platform/paths.h"
 #include "platform/process.h"
+#include "platform/small_files.h"
 #include "platform/text.h"
 #include "windows/install.h"
 #include "windows/removal.h"
@@ -25,14 +26,20 @@ namespace {
 
 using platform::RegistryRoot;
 
-// The real processes, but this program's executable is the one the test says it is: the
-// "download" copy, or the installed program.
+// The real processes, but this program's executable is the one the test says it is (the
+// "download" copy, or the installed program), and the login item is recorded, not started: it
+// would serve on the program's own ports, which tests leave to real users.
 class ProcessesAs : public platform::Processes {
  public:
   std::string executable;
+  mutable std::vector<platform::StartRequest> loginItems;
   std::expected<std::string, std::string> ExecutablePath() const override { return executable; }
   uint32_t CurrentId() const override { return platform::SystemProcesses().CurrentId(); }
   std::expected<void, std::string> StartHidden(const platform::StartRequest& r) const override {
+    if (r.commandLine.ends_with(" --serve")) {
+      loginItems.push_back(r);
+      return {};
+    }
     return platform::SystemProcesses().StartHidden(r);
   }
   std::unique_ptr<platform::OtherProcess> Open(uint32_t id) const override {
@@ -163,6 +170,9 @@ TEST(InstallUnderWine, FromADownloadCopiesRegistersEveryValueAndAgainFromTheInst
   EXPECT_EQ(number(entry, L"NoRepair"), 1u);
   EXPECT_EQ(number(entry, L"EstimatedSize"),
             std::filesystem::file_size(fixtures::PathOf(p.program)) / 1024);
+  ASSERT_EQ(profile.processes.loginItems.size(), 1u);
+  EXPECT_EQ(profile.processes.loginItems[0],
+            (platform::StartRequest{p.program, "\"" + p.program + "\" --serve", "", 0x208}));
 
   // Started again from the install folder (its path in other letter case): nothing is copied,
   // and a login item that was taken away comes back.

@@ -7,6 +7,7 @@
 
 #include "platform/file_writes.h"
 #include "platform/paths.h"
+#include "platform/small_files.h"
 #include "platform/text.h"
 
 namespace windows {

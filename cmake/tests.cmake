@@ -43,3 +43,25 @@ foreach(folder ${MH_FOLDERS})
   mh_test_binary(${folder}_tests src/${folder})
 endforeach()
 mh_test_binary(end_to_end_tests tests)
+
+# The resources built into the Windows program: manifest, icon group and version block.
+if(WIN32)
+  find_package(Python3 COMPONENTS Interpreter REQUIRED)
+  add_test(NAME windows_resources
+      COMMAND ${Python3_EXECUTABLE} ${CMAKE_SOURCE_DIR}/src/windows/resources/check_resources.py
+          $<TARGET_FILE:morvanta_helper> ${PROJECT_VERSION})
+endif()
+
+# The Windows tests carry the program's resources, so the dialogs they show have the manifest's
+# Common Controls 6 and the program's icon, as in the product.
+if(WIN32 AND TARGET windows_tests)
+  target_sources(windows_tests PRIVATE ${CMAKE_BINARY_DIR}/resources/helper.rc)
+endif()
+
+# The running dialog, its confirmation and the removal box under Xvfb in three languages, with
+# screenshots into the build folder.
+if(WIN32)
+  add_test(NAME windows_dialogs_under_xvfb
+      COMMAND ${CMAKE_SOURCE_DIR}/scripts/dialog-tests.sh ${CMAKE_BINARY_DIR})
+  set_tests_properties(windows_dialogs_under_xvfb PROPERTIES TIMEOUT 600)
+endif()

@@ -8,7 +8,11 @@ build=(cmake ninja-build g++ pkg-config libboost1.81-dev nlohmann-json3-dev libi
 # Tests add Wine for the Windows binaries, clang for the fuzz target, and real font files of the
 # kinds users have: TrueType, variable OpenType, big collections, Type 1, PCF bitmaps, WOFF/WOFF2.
 test=(wine wine64 xvfb clang-16 libclang-rt-16-dev fonts-dejavu-core fonts-liberation2 fonts-cantarell
-  fonts-inter-variable fonts-noto-cjk fonts-urw-base35 xfonts-base fonts-font-awesome)
+  fonts-inter-variable fonts-noto-cjk fonts-urw-base35 xfonts-base fonts-font-awesome
+  icoutils librsvg2-bin python3 xauth imagemagick locales)
+# The dialogs are tested in Spanish and Chinese as well as English: Wine takes the user's language
+# from LANG, which needs the locale to exist.
+locales=(es_ES.UTF-8 zh_CN.UTF-8 en_US.UTF-8)
 want=("${build[@]}")
 [ "${1:-build}" = test ] && want+=("${test[@]}")
 
@@ -16,10 +20,27 @@ missing=()
 for p in "${want[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
 done
-[ ${#missing[@]} -eq 0 ] && exit 0
+make_locales() {
+  [ "${1:-build}" = test ] || return 0
+  local have need=()
+  have=$(locale -a 2>/dev/null | tr 'A-Z' 'a-z' | sed 's/utf-8/utf8/')
+  for l in "${locales[@]}"; do
+    echo "$have" | grep -qx "$(echo "$l" | tr 'A-Z' 'a-z' | sed 's/utf-8/utf8/')" || need+=("$l")
+  done
+  [ ${#need[@]} -eq 0 ] && return 0
+  for l in "${need[@]}"; do
+    $sudo sed -i -E "s/^# *($l UTF-8)/\1/" /etc/locale.gen
+  done
+  $sudo locale-gen >/dev/null
+}
 
 sudo=""
 [ "$(id -u)" -eq 0 ] || sudo="sudo"
+if [ ${#missing[@]} -eq 0 ]; then
+  make_locales "${1:-build}"
+  exit 0
+fi
+
 log=$(mktemp)
 if ! { $sudo apt-get update -qq && DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq \
     --no-install-recommends "${missing[@]}"; } >"$log" 2>&1; then
@@ -28,3 +49,4 @@ if ! { $sudo apt-get update -qq && DEBIAN_FRONTEND=noninteractive $sudo apt-get 
   exit 1
 fi
 rm -f "$log"
+make_locales "${1:-build}"

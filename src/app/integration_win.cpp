@@ -1,25 +1,30 @@
 // Windows: installation, the running dialog, removal and opening pages belong to the Windows
-// integration (src/windows/). Until it is wired in here, set-up reports that it is not built, so
-// a start by hand serves from its own process, which is what happens when set-up fails.
+// integration (src/windows/); these forward to it.
 #include "app/integration.h"
+#include "windows/install.h"
+#include "windows/messages.h"
+#include "windows/removal.h"
+#include "windows/task_dialog.h"
 
 namespace app {
 
-std::expected<bool, std::string> setUp(app&) {
-  return std::unexpected("not built yet");
+std::expected<bool, std::string> setUp(app& a) {
+  windows::SetUpResult result = windows::setUp(a);
+  if (result.error) return std::unexpected(*result.error);
+  return result.started;
 }
 
-void whileRunning(app& a, const std::string&, const service::Hello&, bool open) {
-  // Without --no-open the dialog would show; with it the program ends silently.
-  if (open && a.log) a.log->Log("The running dialog is not built yet.");
+void whileRunning(app& a, const std::string& fontsPage, const service::Hello&, bool open) {
+  // With --no-open the program ends at once, silently.
+  if (open) windows::whileRunning(a, fontsPage);
 }
 
 void removeApp(app& a) {
-  if (a.log) a.log->Log("Removal is not built yet.");
+  windows::removeApp(a);
 }
 
-void openURL(const std::string&) {
-  // Opening pages arrives with the Windows integration.
+void openURL(const std::string& address) {
+  windows::openURL(address);
 }
 
 }  // namespace app

@@ -56,5 +56,63 @@ TEST(RegistryTest, FakeOpensKeysIgnoringCaseAndKeepsValueOrder) {
   EXPECT_FALSE(locked->ValueNames().has_value());
 }
 
+TEST(RegistryTest, FakeWritesIntoItsTablesAndRecordsEachWrite) {
+  using Op = FakeRegistry::Op;
+  const auto root = RegistryRoot::CurrentUser;
+  FakeRegistry fake;
+  fake.add(root, "Software\\Run", {{{"Other", {RegistryType::String, "keep"}}}});
+  fake.add(root, "Software\\Uninstall\\App\\Sub", {});
+  {
+    auto run = fake.Create(root, "SOFTWARE\\run");  // an existing key, case ignored
+    ASSERT_TRUE(run.has_value());
+    EXPECT_TRUE((*run)->SetString("App", "\"C:\\a.exe\" --serve"));
+    EXPECT_TRUE((*run)->SetString("app", "second"));  // replaces, names ignore case
+    EXPECT_FALSE((*run)->DeleteValue("Absent"));
+    auto app = fake.Create(root, "Software\\Uninstall\\App");  // a new key
+    ASSERT_TRUE(app.has_value());
+    EXPECT_TRUE((*app)->SetNumber("NoModify", 1));
+  }
+  auto run = fake.keyAt(root, "Software\\Run");
+  ASSERT_TRUE(run.has_value());
+  EXPECT_EQ(run->values,
+            (std::vector<FakeRegistry::Entry>{{"Other", {RegistryType::String, "keep"}},
+                                              {"App", {RegistryType::String, "second"}}}));
+  auto read = fake.Open(root, "Software\\Uninstall\\App");
+  ASSERT_NE(read, nullptr);
+  EXPECT_EQ(read->Value("nomodify"), (RegistryValue{RegistryType::Number, "", 1}));
+
+  EXPECT_TRUE(fake.DeleteKey(root, "Software\\Uninstall\\App"));
+  EXPECT_FALSE(fake.keyAt(root, "Software\\Uninstall\\App\\Sub").has_value());
+  EXPECT_FALSE(fake.DeleteKey(root, "Software\\Uninstall\\App"));  // already gone
+  EXPECT_EQ(fake.OpenForSetting(root, "Software\\Uninstall\\App"), nullptr);
+
+  std::vector<FakeRegistry::Write> want = {
+      {Op::SetValue,
+       root,
+       "SOFTWARE\\run",
+       {"App", {RegistryType::String, "\"C:\\a.exe\" --serve"}}},
+      {Op::SetValue, root, "SOFTWARE\\run", {"app", {RegistryType::String, "second"}}},
+      {Op::CreateKey, root, "Software\\Uninstall\\App", {}},
+      {Op::SetValue, root, "Software\\Uninstall\\App", {"NoModify", {RegistryType::Number, "", 1}}},
+      {Op::DeleteKey, root, "Software\\Uninstall\\App", {}},
+  };
+  EXPECT_EQ(fake.writes(), want);
+}
+
+TEST(RegistryTest, FakeFailsTheWritesItIsToldTo) {
+  const auto root = RegistryRoot::CurrentUser;
+  FakeRegistry fake;
+  fake.failOn(root, "Software\\Locked");
+  fake.failOn(root, "Software\\Half", "Broken");
+  EXPECT_FALSE(fake.Create(root, "software\\locked").has_value());
+  EXPECT_FALSE(fake.keyAt(root, "Software\\Locked").has_value());
+  auto half = fake.Create(root, "Software\\Half");
+  ASSERT_TRUE(half.has_value());
+  EXPECT_FALSE((*half)->SetString("broken", "x"));
+  EXPECT_TRUE((*half)->SetString("Fine", "y"));
+  EXPECT_EQ(fake.keyAt(root, "Software\\Half")->values.size(), 1u);
+  EXPECT_EQ(fake.writes().size(), 2u);  // the key's creation and "Fine"
+}
+
 }  // namespace
 }  // namespace platform

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <optional>
 #include <random>
 
 #include "platform/registry.h"
@@ -79,7 +80,7 @@ TEST(RegistryWinTest, ReadsNamesTypesAndTextsOfRealValues) {
       {"Schrift \xC3\xA9", RegistryType::String, "\xE6\x97\xA5\xE6\x9C\xAC.ttf"},
       {longName, RegistryType::String, "long.ttf"},
       {"List", RegistryType::Other, ""},
-      {"Number", RegistryType::Other, ""},
+      {"Number", RegistryType::Number, ""},
   };
   for (const auto& c : cases) {
     auto value = key->Value(c.name);
@@ -87,7 +88,65 @@ TEST(RegistryWinTest, ReadsNamesTypesAndTextsOfRealValues) {
     EXPECT_EQ(value->type, c.type) << c.name;
     EXPECT_EQ(value->text, c.text) << c.name;
   }
+  EXPECT_EQ(key->Value("Number")->number, 7u);
   EXPECT_FALSE(key->Value("Absent").has_value());
+}
+
+// Writes through the seam, read back with RegGetValueW so the check does not lean on the seam's
+// own reader.
+TEST(RegistryWinTest, WritesTextsAndNumbersThatWindowsReadsBack) {
+  std::string path =
+      "Software\\Morvanta Helper Tests\\writes-" + std::to_string(std::random_device{}());
+  struct Cleanup {
+    std::string path;
+    ~Cleanup() { RegDeleteTreeW(HKEY_CURRENT_USER, Wide(path).c_str()); }
+  } cleanup{path};
+  std::string nested = path + "\\Uninstall\\MorvantaHelper";
+  {
+    auto key = SystemRegistry().Create(RegistryRoot::CurrentUser, nested);
+    ASSERT_TRUE(key.has_value()) << key.error();
+    EXPECT_TRUE((*key)->SetString("DisplayName", "Morvanta Helper").has_value());
+    EXPECT_TRUE((*key)->SetString("Empty", "").has_value());
+    EXPECT_TRUE((*key)->SetString("Path", "C:\\Users\\Zo\xC3\xAB\\x.exe,0").has_value());
+    EXPECT_TRUE((*key)->SetNumber("EstimatedSize", 8789).has_value());
+    EXPECT_TRUE((*key)->SetNumber("Top", 0xFFFFFFFFu).has_value());
+    EXPECT_TRUE((*key)->SetString("Gone", "x").has_value());
+    EXPECT_TRUE((*key)->DeleteValue("Gone").has_value());
+    EXPECT_FALSE((*key)->DeleteValue("Gone").has_value());
+  }
+  std::wstring wide = Wide(nested);
+  auto text = [&](const wchar_t* name) -> std::optional<std::wstring> {
+    wchar_t buffer[512];
+    DWORD bytes = sizeof buffer;
+    DWORD type = 0;
+    if (RegGetValueW(HKEY_CURRENT_USER, wide.c_str(), name, RRF_RT_ANY, &type, buffer, &bytes) !=
+            ERROR_SUCCESS ||
+        type != REG_SZ)
+      return std::nullopt;
+    return std::wstring(buffer);
+  };
+  auto number = [&](const wchar_t* name) -> std::optional<DWORD> {
+    DWORD value = 0, bytes = sizeof value, type = 0;
+    if (RegGetValueW(HKEY_CURRENT_USER, wide.c_str(), name, RRF_RT_ANY, &type, &value, &bytes) !=
+            ERROR_SUCCESS ||
+        type != REG_DWORD)
+      return std::nullopt;
+    return value;
+  };
+  EXPECT_EQ(text(L"DisplayName"), L"Morvanta Helper");
+  EXPECT_EQ(text(L"Empty"), L"");
+  EXPECT_EQ(text(L"Path"), Wide("C:\\Users\\Zo\xC3\xAB\\x.exe,0"));
+  EXPECT_EQ(number(L"EstimatedSize"), 8789u);
+  EXPECT_EQ(number(L"Top"), 0xFFFFFFFFu);
+  EXPECT_EQ(text(L"Gone"), std::nullopt);
+
+  // Opening for setting never creates; deleting takes the key with everything below it.
+  EXPECT_EQ(SystemRegistry().OpenForSetting(RegistryRoot::CurrentUser, path + "\\absent"), nullptr);
+  EXPECT_NE(SystemRegistry().OpenForSetting(RegistryRoot::CurrentUser, nested), nullptr);
+  EXPECT_TRUE(SystemRegistry().DeleteKey(RegistryRoot::CurrentUser, path + "\\Uninstall"));
+  EXPECT_EQ(SystemRegistry().Open(RegistryRoot::CurrentUser, path + "\\Uninstall"), nullptr);
+  EXPECT_NE(SystemRegistry().Open(RegistryRoot::CurrentUser, path), nullptr);
+  EXPECT_FALSE(SystemRegistry().DeleteKey(RegistryRoot::CurrentUser, path + "\\Uninstall"));
 }
 
 TEST(RegistryWinTest, MissingKeyDoesNotOpen) {

@@ -42,4 +42,9 @@ std::string Nfkc(std::string_view utf8);
 // Unicode lower-case mapping, character by character, independent of the user's locale.
 std::string LowerCase(std::string_view utf8);
 
+// Whether a and b are the same text when letter case is ignored, character by character and
+// independent of the user's locale, as Windows compares file names (CompareStringOrdinal on
+// Windows, ICU's simple case folding elsewhere).
+bool EqualIgnoringCase(std::string_view a, std::string_view b);
+
 }  // namespace platform

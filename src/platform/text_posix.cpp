@@ -5,6 +5,7 @@
 #include <unicode/uchar.h>
 #include <unicode/ucnv.h>
 #include <unicode/unistr.h>
+#include <unicode/ustring.h>
 #include <unicode/utf16.h>
 
 #include <array>
@@ -119,6 +120,16 @@ std::string LowerCase(std::string_view utf8) {
     }
   }
   return Utf8(out);
+}
+
+bool EqualIgnoringCase(std::string_view a, std::string_view b) {
+  std::u16string left = Utf16(a), right = Utf16(b);
+  UErrorCode status = U_ZERO_ERROR;
+  return u_strCaseCompare(reinterpret_cast<const UChar*>(left.data()),
+                          static_cast<int32_t>(left.size()),
+                          reinterpret_cast<const UChar*>(right.data()),
+                          static_cast<int32_t>(right.size()), U_FOLD_CASE_DEFAULT, &status) == 0 &&
+         U_SUCCESS(status);
 }
 
 }  // namespace platform

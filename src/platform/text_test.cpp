@@ -161,5 +161,22 @@ TEST(TextTest, LowerCaseMapsEveryScriptAndIgnoresLocale) {
   for (const auto& [in, out] : cases) EXPECT_EQ(LowerCase(in), out) << in;
 }
 
+// File names as Windows compares them: both builds agree on which paths are one path.
+TEST(TextTest, EqualIgnoringCaseMatchesFileNamesAsWindowsDoes) {
+  struct Case {
+    std::string a, b;
+    bool equal;
+  } cases[] = {
+      {"C:\\USERS\\ZO\xC3\x8B\\Morvanta Helper.exe", "c:\\users\\zo\xC3\xAB\\morvanta helper.EXE",
+       true},
+      {"\xCE\xA3\xCE\xB1", "\xCF\x83\xCE\x91", true},  // Greek capital and small sigma
+      {"node.exe", "NODE.EXE", true},
+      {"node.exe", "node.ex", false},
+      {"a", "\xC3\xA0", false},  // accents are not letter case
+      {"", "", true},
+  };
+  for (const auto& c : cases) EXPECT_EQ(EqualIgnoringCase(c.a, c.b), c.equal) << c.a << " " << c.b;
+}
+
 }  // namespace
 }  // namespace platform

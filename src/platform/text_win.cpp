@@ -93,4 +93,11 @@ std::string LowerCase(std::string_view utf8) {
   return Narrow(out);
 }
 
+bool EqualIgnoringCase(std::string_view a, std::string_view b) {
+  std::wstring left = Wide(a), right = Wide(b);
+  if (!fitsInt(left.size()) || !fitsInt(right.size())) return false;
+  return CompareStringOrdinal(left.data(), static_cast<int>(left.size()), right.data(),
+                              static_cast<int>(right.size()), TRUE) == CSTR_EQUAL;
+}
+
 }  // namespace platform

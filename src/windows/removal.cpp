@@ -1,0 +1,74 @@
+// Removal's rules: the order of its steps, the folder deletion with its retries and the
+// delayed-delete command.
+#include "windows/removal.h"
+
+#include <chrono>
+#include <thread>
+
+#include "platform/file_writes.h"
+#include "platform/paths.h"
+#include "platform/small_files.h"
+#include "platform/text.h"
+
+namespace windows {
+
+std::string deleteLaterCommand(std::string_view folder) {
+  const std::string quoted = "\"" + std::string(folder) + "\"";
+  return "cmd.exe /d /c for /l %i in (1,1,30) do @(ping -n 2 127.0.0.1 >nul & rmdir /s /q " +
+         quoted + " 2>nul & if not exist " + quoted + " exit)";
+}
+
+void deleteLater(const platform::Processes& processes, std::string_view systemFolder,
+                 const std::string& folder) {
+  // Without the system folder cmd.exe would be looked for where a planted copy could be.
+  if (systemFolder.empty()) return;
+  platform::StartRequest request{platform::JoinWindows({systemFolder, "cmd.exe"}),
+                                 deleteLaterCommand(folder), platform::JoinPath({folder, ".."}),
+                                 deleteLaterFlags};
+  if (processes.StartHidden(request)) return;
+  request.flags = deleteLaterFallbackFlags;
+  (void)processes.StartHidden(request);
+}
+
+void removeFolder(const std::string& folder, int tries, std::function<void()> pause) {
+  for (int attempt = 0; attempt < tries; ++attempt) {
+    if (platform::DeleteTree(folder)) return;
+    if (attempt + 1 == tries) return;
+    if (pause)
+      pause();
+    else
+      std::this_thread::sleep_for(std::chrono::milliseconds(250));
+  }
+}
+
+bool runsInside(std::string_view executable, std::string_view folder) {
+  if (executable.empty() || folder.empty()) return false;
+  std::string path = platform::LowerCase(executable);
+  std::string prefix = platform::LowerCase(folder);
+#ifdef _WIN32
+  prefix += '\\';
+#else
+  prefix += '/';
+#endif
+  return path.starts_with(prefix);
+}
+
+void removeAppWith(const app::app& app, const std::optional<Places>& places,
+                   const RemovalSeams& seams) {
+  using platform::RegistryRoot;
+  if (auto run = seams.registry.OpenForSetting(RegistryRoot::CurrentUser, std::string(runKey)))
+    (void)run->DeleteValue(std::string(runValue));
+  (void)seams.registry.DeleteKey(RegistryRoot::CurrentUser, std::string(uninstallKey));
+  // A relative data or install folder would be the working folder's: nothing is deleted then.
+  if (places) {
+    stopRunning(seams.processes, *places);
+    (void)platform::DeleteTree(places->dataDir);
+  }
+  std::string executable = seams.processes.ExecutablePath().value_or("");
+  bool inside = places && runsInside(executable, places->installDir);
+  if (places && !inside) removeFolder(places->installDir, 20, seams.pause);
+  if (!app.quiet && seams.tell) seams.tell(seams.words ? seams.words("removed") : "");
+  if (inside) deleteLater(seams.processes, seams.systemFolder, places->installDir);
+}
+
+}  // namespace windows

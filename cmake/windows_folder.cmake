@@ -11,11 +11,21 @@ if(CMAKE_SCRIPT_MODE_FILE)
   cmake_minimum_required(VERSION 3.25)
 endif()
 
-# Whether header (as written between <> or "") is a Win32 header: the system's win*.h family
-# and the other headers only the Windows SDK has, or one of our own Windows-only *_win.h.
+# Whether header (as written between <> or "") is a Win32 header: one of our own Windows-only
+# *_win.h headers, or, for a name without a folder, the system's win*.h family and the other
+# headers only the Windows SDK has. Our own headers are always named with their folder
+# ("platform/process.h"), so they never pass for a system header of the same name.
 function(mh_is_win32_header header out)
   get_filename_component(name "${header}" NAME)
   string(TOLOWER "${name}" name)
+  if(header MATCHES "/")
+    if(name MATCHES "_win\\.h$")
+      set(${out} TRUE PARENT_SCOPE)
+    else()
+      set(${out} FALSE PARENT_SCOPE)
+    endif()
+    return()
+  endif()
   set(others
       bcrypt.h combaseapi.h commctrl.h commdlg.h conio.h direct.h dwmapi.h errhandlingapi.h
       fileapi.h handleapi.h io.h knownfolders.h libloaderapi.h mswsock.h ntstatus.h objbase.h

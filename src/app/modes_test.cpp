@@ -40,7 +40,7 @@ struct Start {
     s.run = [this](app& a, bool open, const std::string& page) {
       calls.push_back(std::string("run ") + (open ? "open " : "closed ") + page +
                       (a.log == file.logger() ? " to file" : " elsewhere"));
-      dataSeen = a.data;
+      dataSeen = a.data.value_or("");
     };
     s.setUp = [this](app&) {
       calls.push_back("setUp");
@@ -58,7 +58,7 @@ struct Start {
       calls.push_back("whileRunning " + page + " " + std::to_string(h.Port) +
                       (open ? " open" : " closed") + (a.log == err.logger() ? " to stderr" : ""));
     };
-    s.openLog = [this](const catalogue::Env&) { return file.logger(); };
+    s.openLog = [this](const std::optional<std::string>&) { return file.logger(); };
     s.standardError = [this] { return err.logger(); };
     catalogue::Env env{"linux", home.path(), {}};
     return startModes(options, env, s);

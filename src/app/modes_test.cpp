@@ -60,7 +60,12 @@ struct Start {
     };
     s.openLog = [this](const std::optional<std::string>&) { return file.logger(); };
     s.standardError = [this] { return err.logger(); };
+    // The build's own system, so that the data folder lands under this home in its path style.
+#ifdef _WIN32
+    catalogue::Env env{"windows", home.path(), {}};
+#else
     catalogue::Env env{"linux", home.path(), {}};
+#endif
     return startModes(options, env, s);
   }
 };

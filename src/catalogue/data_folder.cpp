@@ -1,5 +1,6 @@
 #include "catalogue/data_folder.h"
 
+#include "platform/ascii.h"
 #include "platform/paths.h"
 
 namespace catalogue {
@@ -25,9 +26,8 @@ std::optional<std::string> within(const Env& env, const std::optional<std::strin
 bool IsAbsolutePath(const Env& env, std::string_view path) {
   if (!isWindows(env)) return path.starts_with('/');
   if (path.size() >= 2 && isSeparator(path[0]) && isSeparator(path[1])) return true;
-  const bool letter = path.size() >= 3 &&
-                      ((path[0] >= 'A' && path[0] <= 'Z') || (path[0] >= 'a' && path[0] <= 'z'));
-  return letter && path[1] == ':' && isSeparator(path[2]);
+  return path.size() >= 3 && platform::IsAsciiLetter(path[0]) && path[1] == ':' &&
+         isSeparator(path[2]);
 }
 
 std::optional<std::string> localAppData(const Env& env) {

@@ -5,7 +5,6 @@
 #include <memory>
 #include <string>
 
-#include "app/app.h"
 #include "app/log.h"
 #include "fixtures/sfnt_builder.h"
 
@@ -17,8 +16,7 @@ std::unique_ptr<fixtures::TempFolder> folder;
 void BM_LogLine(benchmark::State& state) {
   if (state.thread_index() == 0) {
     folder = std::make_unique<fixtures::TempFolder>();
-    sharedLog =
-        app::openLog(catalogue::Env{catalogue::OS::Linux, "", {{"LOCALAPPDATA", folder->path()}}});
+    sharedLog = app::openLog(folder->path() + "/helper.log");
   }
   const std::string message = "Handed Noto Sans CJK JP Regular to the page: https://morvanta.com";
   for (auto _ : state) sharedLog->Log(message);

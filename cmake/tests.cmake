@@ -11,10 +11,8 @@ else()
   set(MH_GTEST GTest::gmock GTest::gtest)
 endif()
 
-file(GLOB MH_FIXTURE_SOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/fixtures/*.cpp)
-add_library(mh_fixtures STATIC ${MH_FIXTURE_SOURCES} ${CMAKE_SOURCE_DIR}/tests/test_main.cpp)
-target_link_libraries(mh_fixtures PUBLIC mh_core ${MH_GTEST})
-target_include_directories(mh_fixtures PUBLIC ${CMAKE_SOURCE_DIR}/tests)
+add_library(mh_test_main STATIC ${CMAKE_SOURCE_DIR}/tests/test_main.cpp)
+target_link_libraries(mh_test_main PUBLIC mh_fixtures ${MH_GTEST})
 
 function(mh_test_binary name dir)
   file(GLOB files CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/${dir}/*_test.cpp)
@@ -27,7 +25,7 @@ function(mh_test_binary name dir)
     return()
   endif()
   add_executable(${name} ${files})
-  target_link_libraries(${name} PRIVATE mh_fixtures)
+  target_link_libraries(${name} PRIVATE mh_test_main)
   # On the windows build the name says where the binary runs (the emulator is scripts/wine-run).
   set(test_name ${name})
   if(WIN32)
@@ -65,3 +63,19 @@ if(WIN32)
       COMMAND ${CMAKE_SOURCE_DIR}/scripts/dialog-tests.sh ${CMAKE_BINARY_DIR})
   set_tests_properties(windows_dialogs_under_xvfb PROPERTIES TIMEOUT 600)
 endif()
+# The rule of src/windows/, checked on folders of known answers: one that keeps it, and one whose
+# every file breaks it in another way.
+set(MH_RULE_SCRIPT ${CMAKE_SOURCE_DIR}/cmake/windows_folder.cmake)
+add_test(NAME windows_folder_rule_keeps
+    COMMAND ${CMAKE_COMMAND} -DMH_CHECK_FOLDER=${CMAKE_SOURCE_DIR}/tests/windows_folder/good
+        -P ${MH_RULE_SCRIPT})
+add_test(NAME windows_folder_rule_refuses
+    COMMAND ${CMAKE_COMMAND} -DMH_CHECK_FOLDER=${CMAKE_SOURCE_DIR}/tests/windows_folder/bad
+        -P ${MH_RULE_SCRIPT})
+set_tests_properties(windows_folder_rule_refuses PROPERTIES WILL_FAIL TRUE)
+# Failing is not enough: each broken file must be named with its line.
+add_test(NAME windows_folder_rule_names_each_file
+    COMMAND ${CMAKE_COMMAND} -DMH_CHECK_FOLDER=${CMAKE_SOURCE_DIR}/tests/windows_folder/bad
+        -P ${MH_RULE_SCRIPT})
+set_tests_properties(windows_folder_rule_names_each_file PROPERTIES PASS_REGULAR_EXPRESSION
+    "messages.cpp: #  include <Windows.h>\n *removal_test.cpp: #include <shlobj.h>\n *running.h: #include \"platform/system_error_win.h\"")

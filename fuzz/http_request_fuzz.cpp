@@ -36,7 +36,7 @@ service::Helper& helper() {
     options.Version = "0.1.3";
     options.Scan = [] {
       catalogue::Result result;
-      result.OS = "linux";
+      result.OS = catalogue::OS::Linux;
       return result;
     };
     return service::New(std::move(options));

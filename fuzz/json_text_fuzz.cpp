@@ -11,7 +11,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "app/site_lists.h"
+#include "catalogue/os_lists.h"
 #include "service/json.h"
 
 namespace {
@@ -52,6 +52,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (validUtf8(bytes)) check(text == bytes);
 
   // Any crash, hang or sanitizer report of the lists reader is a finding.
-  (void)app::readOSLists(bytes);
+  (void)catalogue::ReadOSLists(bytes);
   return 0;
 }

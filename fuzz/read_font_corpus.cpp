@@ -1,9 +1,7 @@
 // Writes the fixture seeds of read_font_fuzz (fuzz/corpus/read_font_fuzz/) from the test
 // builder: one small file per shape the reader must handle, sound or flawed. Run it again after
-// changing the builder:
-//   g++ -std=c++23 -Isrc -Itests fuzz/read_font_corpus.cpp tests/fixtures/sfnt_builder.cpp \
-//       build/native/libmh_core.a $(pkg-config --libs icu-uc icu-i18n) -o build/read_font_corpus
-//   build/read_font_corpus fuzz/corpus/read_font_fuzz
+// changing the builder, through the native build's target (cmake/fixtures.cmake):
+//   cmake --build --preset native --target fuzz_corpus
 #include <cstdio>
 #include <filesystem>
 #include <fstream>

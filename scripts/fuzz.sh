@@ -16,7 +16,11 @@ for bin in build/fuzz/*_fuzz; do
   [ -d "fuzz/corpus/$name" ] && seeds+=("fuzz/corpus/$name")
   [ -x "fuzz/seeds-$name.sh" ] && seeds+=("$(fuzz/seeds-"$name".sh)")
   echo "fuzzing $name for ${seconds}s"
-  "$bin" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 -print_final_stats=1 \
-    -artifact_prefix=build/fuzz/crashes/"$name"- "$work" "${seeds[@]}" 2>&1 | tail -n 15
-  [ "${PIPESTATUS[0]}" -eq 0 ] || { echo "fuzz target $name failed" >&2; exit 1; }
+  # With pipefail the pipeline's status is the target's; testing it in the "if" keeps errexit
+  # from ending the script before the line that names the failed target.
+  if ! "$bin" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 -print_final_stats=1 \
+    -artifact_prefix=build/fuzz/crashes/"$name"- "$work" "${seeds[@]}" 2>&1 | tail -n 15; then
+    echo "fuzz target $name failed; its input is in build/fuzz/crashes/" >&2
+    exit 1
+  fi
 done

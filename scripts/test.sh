@@ -18,12 +18,7 @@ ctest --preset native-asan -j "$jobs"
 
 step "windows build and tests under Wine"
 scripts/build.sh windows
-export MH_WINEPREFIX=$PWD/build/windows/wineprefix WINEPREFIX=$PWD/build/windows/wineprefix
-export WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
-if [ ! -f "$WINEPREFIX/system.reg" ]; then
-  wineboot --init >/dev/null 2>&1 || true
-  wineserver -w
-fi
+source scripts/wine-prefix.sh
 # Wine makes windows (the stop watcher's hidden window, dialogs) only with a display: give the run
 # a virtual one when there is none.
 xvfb_pid=

@@ -97,7 +97,7 @@ TEST(ListMode, ThisLinuxMachine) {
 
 TEST(ListMode, TheProgramPrintsTheList) {
   fixtures::TempFolder local;
-  const std::map<std::string, std::string> env = {{"LOCALAPPDATA", local.path()}};
+  const std::map<std::string, std::string> env = {{"XDG_STATE_HOME", local.path()}};
   const fixtures::ProgramRun first = fixtures::RunProgram({"--list"}, env);
   EXPECT_EQ(first.status, 0);
   EXPECT_EQ(first.err, "");  // nothing is logged

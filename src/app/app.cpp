@@ -2,7 +2,7 @@
 
 #include <utility>
 
-#include "platform/paths.h"
+#include "catalogue/data_folder.h"
 #include "platform/process_env.h"
 
 namespace app {
@@ -33,7 +33,7 @@ app MakeApp(const CommandLine& options, catalogue::Env env) {
   } else {
     made.ports.assign(defaultPorts.begin(), defaultPorts.end());
   }
-  made.data = dataDir(made.env);
+  made.data = catalogue::dataDir(made.env);
   return made;
 }
 
@@ -60,20 +60,6 @@ catalogue::Env EnvOf(std::string_view buildOS, std::string home,
 
 catalogue::Env environment() {
   return EnvOf(builtFor(), platform::HomeFolder(), platform::EnvironmentEntries());
-}
-
-std::string localAppData(const catalogue::Env& env) {
-  std::string value = env.get({"LOCALAPPDATA"});
-  if (!value.empty()) return value;
-  return platform::JoinPath({env.Home, "AppData", "Local"});
-}
-
-std::string dataDir(const catalogue::Env& env) {
-  return platform::JoinPath({localAppData(env), "Morvanta Helper"});
-}
-
-std::string logPath(const catalogue::Env& env) {
-  return platform::JoinPath({dataDir(env), "helper.log"});
 }
 
 }  // namespace app

@@ -1,11 +1,13 @@
 // The settings of one start (the app record) and the small services the modes lean on: the
-// constants built into the program, the environment record the catalogue works in, and the
-// data folder and log paths. main.cpp builds the record once; every mode reads it.
+// constants built into the program and the environment record the catalogue works in. The data
+// folder and the paths in it are catalogue::dataDir and its neighbours (catalogue/data_folder.h).
+// main.cpp builds the record once; every mode reads it.
 #pragma once
 
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -28,14 +30,14 @@ struct app {
   std::vector<std::string> origins;  // whose pages may read the service, in order
   std::vector<uint16_t> ports;       // to answer on and to probe
   catalogue::Env env;
-  std::string data;             // the data folder
-  std::shared_ptr<Logger> log;  // set by the mode; none until then
-  bool quiet = false;           // --quiet
+  std::optional<std::string> data;  // the data folder; none without an absolute base
+  std::shared_ptr<Logger> log;      // set by the mode; none until then
+  bool quiet = false;               // --quiet
 };
 
 // The record for options and env, its fields made in this order: site, env, quiet, origins
 // (DefaultOrigins, then site unless it is the first of them, then each --allow-origin), ports
-// (defaultPorts, or --port when not 0), data. log stays empty.
+// (defaultPorts, or --port when not 0), data (catalogue::dataDir). log stays empty.
 app MakeApp(const CommandLine& options, catalogue::Env env);
 
 // The environment record: OS from the name the program was built for, Home from the platform,
@@ -47,12 +49,5 @@ catalogue::Env environment();
 // without one or starting with one skipped, a later name replacing an earlier one.
 catalogue::Env EnvOf(std::string_view buildOS, std::string home,
                      const std::vector<std::string>& entries);
-
-// LOCALAPPDATA when set and not empty, else the home folder joined with AppData and Local.
-std::string localAppData(const catalogue::Env& env);
-// localAppData joined with "Morvanta Helper".
-std::string dataDir(const catalogue::Env& env);
-// dataDir joined with "helper.log".
-std::string logPath(const catalogue::Env& env);
 
 }  // namespace app

@@ -5,8 +5,6 @@
 #include <string>
 #include <vector>
 
-#include "platform/paths.h"
-
 #ifdef _WIN32
 #include <windows.h>
 
@@ -59,13 +57,15 @@ TEST(MakeApp, PortsQuietEnvAndData) {
   EXPECT_EQ(byDefault.ports, (std::vector<uint16_t>{36687, 36688, 36689}));
   EXPECT_FALSE(byDefault.quiet);
   EXPECT_EQ(byDefault.env.Home, env.Home);
-  EXPECT_EQ(byDefault.data, dataDir(env));
+  EXPECT_EQ(byDefault.data, "D:\\Local\\Morvanta Helper");
   EXPECT_EQ(byDefault.log, nullptr);
 
   app chosen = MakeApp(parsed({"--port=8080", "--quiet"}), env);
   EXPECT_EQ(chosen.ports, (std::vector<uint16_t>{8080}));
   EXPECT_TRUE(chosen.quiet);
   EXPECT_EQ(MakeApp(parsed({"--port=0"}), env).ports, byDefault.ports);
+  // No absolute base: no data folder, rather than one under the working folder.
+  EXPECT_EQ(MakeApp(parsed({}), catalogue::Env{catalogue::OS::Windows, "", {}}).data, std::nullopt);
 }
 
 TEST(EnvOf, SplitsEntriesAtTheFirstEquals) {
@@ -126,38 +126,6 @@ TEST(Environment, IsTheProcessEnvironment) {
   EXPECT_EQ(env.Home, home);
   EXPECT_EQ(env.Vars["MH_TEST_ZO\xc3\x8b"], "\xe5\xad\x97 = \xc3\xab");
   EXPECT_EQ(env.Vars[homeVariable], home);
-}
-
-TEST(DataPaths, FollowLocalAppDataThenHome) {
-  const struct {
-    std::string home;
-    std::map<std::string, std::string> vars;
-    std::string local;
-  } cases[] = {
-      {"/home/zoë", {{"LOCALAPPDATA", "/data/local"}}, "/data/local"},
-      {"/home/zoë", {{"LOCALAPPDATA", ""}}, platform::JoinPath({"/home/zoë", "AppData", "Local"})},
-      {"/home/zoë",
-       {{"localappdata", "/ignored"}},
-       platform::JoinPath({"/home/zoë", "AppData", "Local"})},
-      {"", {}, platform::JoinPath({"AppData", "Local"})},  // relative, under the working folder
-  };
-  for (const auto& c : cases) {
-    catalogue::Env env{catalogue::OS::Windows, c.home, c.vars};
-    EXPECT_EQ(localAppData(env), c.local);
-    EXPECT_EQ(dataDir(env), platform::JoinPath({c.local, "Morvanta Helper"}));
-    EXPECT_EQ(logPath(env), platform::JoinPath({c.local, "Morvanta Helper", "helper.log"}));
-  }
-  // Written out in the build's own style, cleaned.
-  catalogue::Env env{
-      catalogue::OS::Windows, "", {{"LOCALAPPDATA", "C:/Users/Zo\xc3\xab/AppData/Local/"}}};
-#ifdef _WIN32
-  EXPECT_EQ(logPath(env), "C:\\Users\\Zo\xc3\xab\\AppData\\Local\\Morvanta Helper\\helper.log");
-  EXPECT_EQ(dataDir(catalogue::Env{catalogue::OS::Windows, "", {}}),
-            "AppData\\Local\\Morvanta Helper");
-#else
-  EXPECT_EQ(logPath(env), "C:/Users/Zo\xc3\xab/AppData/Local/Morvanta Helper/helper.log");
-  EXPECT_EQ(dataDir(catalogue::Env{catalogue::OS::Linux, "", {}}), "AppData/Local/Morvanta Helper");
-#endif
 }
 
 }  // namespace

@@ -145,7 +145,9 @@ TEST(Batch, RealTimerManyHandOutsAtMostTwoLines) {
   std::vector<std::thread> threads;
   for (int t = 0; t < 8; ++t)
     threads.emplace_back([&, t] {
-      for (int i = 0; i < 25; ++i) b->add(i % 2 ? "record" : "file", "T" + std::to_string(t));
+      std::string name = "T";
+      name += std::to_string(t);
+      for (int i = 0; i < 25; ++i) b->add(i % 2 ? "record" : "file", name);
     });
   for (auto& t : threads) t.join();
   EXPECT_TRUE(log.lines().empty());  // nothing before the window has passed

@@ -36,7 +36,8 @@ void whileRunning(app& a, const std::string& fontsPage, const service::Hello& ru
 void removeApp(app& a) {
   // Stop the helper the pid file names, but only when that process runs this program: a stale
   // pid file may name an unrelated process by now.
-  if (const auto content = platform::ReadSmallFile(pidPath(a))) {
+  const auto pidFile = pidPath(a);
+  if (const auto content = pidFile ? platform::ReadSmallFile(*pidFile) : std::nullopt) {
     uint64_t pid = 0;
     bool digits = false;
     for (char c : *content) {
@@ -63,9 +64,11 @@ void removeApp(app& a) {
       }
     }
   }
+  // Without a data folder there is nothing of ours to delete, and no relative path to guess at.
+  if (!a.data) return;
   std::error_code ec;
-  std::filesystem::remove_all(a.data, ec);
-  if (ec && a.log) a.log->Log("Could not delete " + a.data + ": " + ec.message());
+  std::filesystem::remove_all(*a.data, ec);
+  if (ec && a.log) a.log->Log("Could not delete " + *a.data + ": " + ec.message());
 }
 
 void openURL(const std::string& address) {

@@ -3,8 +3,6 @@
 #include <cstdio>
 #include <utility>
 
-#include "app/app.h"
-
 namespace app {
 namespace {
 
@@ -51,12 +49,11 @@ std::shared_ptr<Logger> StandardErrorLogger() {
   return std::make_shared<Logger>(platform::AppendFile::StandardError());
 }
 
-std::shared_ptr<Logger> openLog(const catalogue::Env& env) {
-  const std::string path = logPath(env);
-  (void)platform::MakeFolders(dataDir(env));
-  if (auto size = platform::FileSize(path); size && *size > kMaxLogSize)
-    (void)platform::Truncate(path);
-  auto file = platform::AppendFile::Open(path);
+std::shared_ptr<Logger> openLog(const std::optional<std::string>& path) {
+  if (!path) return StandardErrorLogger();
+  if (auto size = platform::FileSize(*path); size && *size > kMaxLogSize)
+    (void)platform::Truncate(*path);
+  auto file = platform::AppendFile::Open(*path);
   if (!file) return StandardErrorLogger();
   return std::make_shared<Logger>(std::move(*file));
 }

@@ -1,15 +1,16 @@
 // The program's one logger: no levels, no prefix, each line "YYYY/MM/DD HH:MM:SS message" in
 // local time. The login item and install-and-serve log to helper.log in the data folder
-// (openLog); removal and the running dialog log to standard error. Any thread may log.
+// (openLog, given catalogue::logPath); removal and the running dialog log to standard error. Any
+// thread may log.
 #pragma once
 
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <string_view>
 
-#include "catalogue/records.h"
 #include "platform/data_files.h"
 #include "platform/process_env.h"
 
@@ -37,9 +38,9 @@ std::string LogLine(const platform::LocalTime& t, std::string_view message);
 // A logger on standard error.
 std::shared_ptr<Logger> StandardErrorLogger();
 
-// The log of the data folder: its folder made (0700; a failure is passed over), the file emptied
-// when it is larger than 1 MiB, then opened for appending (0600). When the file cannot be
-// opened, a logger on standard error.
-std::shared_ptr<Logger> openLog(const catalogue::Env& env);
+// The log at path: the file emptied when it is larger than 1 MiB, then opened for appending
+// (0600). Its folder is not made here: the entry makes the data folder once. Without a path (no
+// data folder), or when the file cannot be opened, a logger on standard error.
+std::shared_ptr<Logger> openLog(const std::optional<std::string>& path);
 
 }  // namespace app

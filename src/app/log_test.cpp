@@ -11,7 +11,6 @@
 #include <thread>
 #include <vector>
 
-#include "app/app.h"
 #include "fixtures/files.h"
 #include "fixtures/sfnt_builder.h"
 #include "platform/paths.h"
@@ -28,9 +27,9 @@
 namespace app {
 namespace {
 
-// An Env whose data folder lies inside folder.
-catalogue::Env envIn(const std::string& folder) {
-  return catalogue::Env{catalogue::OS::Windows, "", {{"LOCALAPPDATA", folder}}};
+// The log's path inside folder.
+std::string logIn(const fixtures::TempFolder& folder) {
+  return platform::JoinPath({folder.path(), "helper.log"});
 }
 
 TEST(LogLine, DateTimeMessageAndOneLineBreak) {
@@ -61,12 +60,13 @@ TEST(Logger, StampsWithTheClockGiven) {
   EXPECT_EQ(fixtures::ContentsOf(path), "2026/03/04 05:06:01 first\n2026/03/04 05:06:02 second\n");
 }
 
-TEST(OpenLog, MakesTheFolderAndAppends) {
+TEST(OpenLog, Appends) {
   fixtures::TempFolder folder;
-  const catalogue::Env env = envIn(platform::JoinPath({folder.path(), "Zo\xc3\xab", "Local"}));
-  openLog(env)->Log("one");
-  openLog(env)->Log("two");
-  const std::string text = fixtures::ContentsOf(logPath(env));
+  const std::string path = platform::JoinPath({folder.path(), "Zo\xc3\xab", "helper.log"});
+  ASSERT_TRUE(platform::MakeFolders(platform::JoinPath({folder.path(), "Zo\xc3\xab"})));
+  openLog(path)->Log("one");
+  openLog(path)->Log("two");
+  const std::string text = fixtures::ContentsOf(path);
   const std::regex twoLines(
       "\\d{4}/\\d\\d/\\d\\d \\d\\d:\\d\\d:\\d\\d one\n"
       "\\d{4}/\\d\\d/\\d\\d \\d\\d:\\d\\d:\\d\\d two\n");
@@ -80,11 +80,10 @@ TEST(OpenLog, EmptiesOnlyALogLargerThanOneMebibyte) {
   } cases[] = {{(1 << 20) + 1, true}, {1 << 20, false}, {(1 << 20) - 1, false}, {0, false}};
   for (const auto& c : cases) {
     fixtures::TempFolder folder;
-    const catalogue::Env env = envIn(folder.path());
-    ASSERT_TRUE(platform::MakeFolders(dataDir(env)));
-    fixtures::WriteFile(logPath(env), std::string(c.size, 'x'));
-    openLog(env)->Log("opened");
-    const std::string text = fixtures::ContentsOf(logPath(env));
+    const std::string path = logIn(folder);
+    fixtures::WriteFile(path, std::string(c.size, 'x'));
+    openLog(path)->Log("opened");
+    const std::string text = fixtures::ContentsOf(path);
     const size_t line = std::string("2026/01/01 00:00:00 opened\n").size();
     EXPECT_EQ(text.size(), (c.emptied ? 0 : c.size) + line) << c.size;
     EXPECT_TRUE(text.ends_with(" opened\n")) << c.size;
@@ -93,8 +92,7 @@ TEST(OpenLog, EmptiesOnlyALogLargerThanOneMebibyte) {
 
 TEST(Logger, LinesFromManyThreadsStayWhole) {
   fixtures::TempFolder folder;
-  const catalogue::Env env = envIn(folder.path());
-  auto log = openLog(env);
+  auto log = openLog(logIn(folder));
   constexpr int kThreads = 16, kLines = 400;
   {
     std::vector<std::jthread> threads;
@@ -107,7 +105,7 @@ TEST(Logger, LinesFromManyThreadsStayWhole) {
       });
     }
   }
-  std::istringstream lines(fixtures::ContentsOf(logPath(env)));
+  std::istringstream lines(fixtures::ContentsOf(logIn(folder)));
   const std::regex whole("\\d{4}/\\d\\d/\\d\\d \\d\\d:\\d\\d:\\d\\d (\\d+):(\\d+):([a-z]+)");
   std::set<std::pair<int, int>> seen;
   std::string line;
@@ -156,18 +154,30 @@ class StandardErrorToFile {
 #endif
 };
 
-TEST(OpenLog, FallsBackToStandardErrorWhenTheFileCannotBeOpened) {
+TEST(OpenLog, FallsBackToStandardErrorWithoutAFile) {
   fixtures::TempFolder folder;
-  // A file where the data folder should be: neither the folder nor the log can be made.
   const std::string blocked = folder.write("blocked", fixtures::Text("not a folder"));
-  const std::string captured = platform::JoinPath({folder.path(), "stderr.txt"});
-  {
-    StandardErrorToFile redirect(captured);
-    openLog(catalogue::Env{catalogue::OS::Windows, blocked, {}})->Log("to standard error");
+  const std::string missing = platform::JoinPath({folder.path(), "missing"});
+  const struct {
+    const char* what;
+    std::optional<std::string> path;
+  } cases[] = {
+      {"no data folder", std::nullopt},
+      {"a file where the folder should be", platform::JoinPath({blocked, "helper.log"})},
+      // The entry makes the data folder; the log never makes one of its own.
+      {"a folder not made", platform::JoinPath({missing, "helper.log"})},
+  };
+  for (const auto& c : cases) {
+    const std::string captured = platform::JoinPath({folder.path(), "stderr.txt"});
+    {
+      StandardErrorToFile redirect(captured);
+      openLog(c.path)->Log("to standard error");
+    }
+    EXPECT_TRUE(fixtures::ContentsOf(captured).ends_with(" to standard error\n"))
+        << c.what << ": " << fixtures::ContentsOf(captured);
   }
-  EXPECT_TRUE(fixtures::ContentsOf(captured).ends_with(" to standard error\n"))
-      << fixtures::ContentsOf(captured);
   EXPECT_EQ(fixtures::ContentsOf(blocked), "not a folder");
+  EXPECT_FALSE(std::filesystem::exists(fixtures::PathOf(missing)));
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include "app/app.h"
 #include "app/command_line.h"
 #include "app/list_mode.h"
+#include "catalogue/data_folder.h"
 #include "platform/data_files.h"
 #include "platform/process_env.h"
 
@@ -46,8 +47,10 @@ int run(const std::vector<std::string>& arguments) {
 
   // The probe for a copy that already answers (and its dialog) arrives with the service.
 
-  (void)platform::MakeFolders(helper.data);
-  helper.log = app::openLog(helper.env);
+  // The data folder is made here and nowhere else (0700; a failure is passed over). Without one
+  // the log goes to standard error and nothing is written under the working folder.
+  if (helper.data) (void)platform::MakeFolders(*helper.data);
+  helper.log = app::openLog(catalogue::logPath(helper.env));
 
   if (options.serve) {
     // The serving loop arrives with the service; the login item ends here until then.

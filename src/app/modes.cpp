@@ -1,6 +1,7 @@
 #include "app/modes.h"
 
 #include "app/run.h"
+#include "catalogue/data_folder.h"
 #include "platform/data_files.h"
 
 namespace app {
@@ -30,8 +31,10 @@ int startModes(const CommandLine& options, catalogue::Env env, const ModeSeams& 
     }
   }
 
-  (void)platform::MakeFolders(a.data);
-  a.log = seams.openLog(a.env);
+  // The data folder is made here and nowhere else (0700; a failure is passed over). Without one
+  // the log goes to standard error and nothing is written under the working folder.
+  if (a.data) (void)platform::MakeFolders(*a.data);
+  a.log = seams.openLog(catalogue::logPath(a.env));
 
   if (options.serve) {
     seams.run(a, false, fontsPage);

@@ -28,7 +28,7 @@ struct ModeSeams {
   std::function<void(const std::string&)> openURL;
   std::function<void(app&)> removeApp;
   std::function<void(app&, const std::string&, const service::Hello&, bool open)> whileRunning;
-  std::function<std::shared_ptr<Logger>(const catalogue::Env&)> openLog;
+  std::function<std::shared_ptr<Logger>(const std::optional<std::string>& path)> openLog;
   std::function<std::shared_ptr<Logger>()> standardError;
 };
 ModeSeams realModeSeams();

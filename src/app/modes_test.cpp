@@ -40,7 +40,7 @@ struct Start {
     s.run = [this](app& a, bool open, const std::string& page) {
       calls.push_back(std::string("run ") + (open ? "open " : "closed ") + page +
                       (a.log == file.logger() ? " to file" : " elsewhere"));
-      dataSeen = a.data;
+      dataSeen = a.data.value_or("");
     };
     s.setUp = [this](app&) {
       calls.push_back("setUp");
@@ -58,9 +58,14 @@ struct Start {
       calls.push_back("whileRunning " + page + " " + std::to_string(h.Port) +
                       (open ? " open" : " closed") + (a.log == err.logger() ? " to stderr" : ""));
     };
-    s.openLog = [this](const catalogue::Env&) { return file.logger(); };
+    s.openLog = [this](const std::optional<std::string>&) { return file.logger(); };
     s.standardError = [this] { return err.logger(); };
+    // The build's own system, so that the data folder lands under this home in its path style.
+#ifdef _WIN32
+    catalogue::Env env{catalogue::OS::Windows, home.path(), {}};
+#else
     catalogue::Env env{catalogue::OS::Linux, home.path(), {}};
+#endif
     return startModes(options, env, s);
   }
 };

@@ -46,15 +46,17 @@ std::string joined(const std::vector<std::string>& texts, std::string_view separ
 
 // Deletes the pid file only while it holds this process's id: another instance may have written
 // its own since.
-void removePidFile(const std::string& path, const std::string& id) {
-  const auto content = platform::ReadSmallFile(path);
-  if (content && trimmed(*content) == id) (void)platform::RemoveFile(path);
+void removePidFile(const std::optional<std::string>& path, const std::string& id) {
+  if (!path) return;
+  const auto content = platform::ReadSmallFile(*path);
+  if (content && trimmed(*content) == id) (void)platform::RemoveFile(*path);
 }
 
 }  // namespace
 
-std::string pidPath(const app& a) {
-  return platform::JoinPath({a.data, "helper.pid"});
+std::optional<std::string> pidPath(const app& a) {
+  if (!a.data) return std::nullopt;
+  return platform::JoinPath({*a.data, "helper.pid"});
 }
 
 std::string readThrough(catalogue::ReadFrom readFrom) {
@@ -81,9 +83,10 @@ bool waitOrStop(std::stop_token stop, std::chrono::milliseconds delay) {
 
 void serveUntil(std::stop_token stop, const app& a, bool open, const std::string& fontsPage,
                 const ServeSeams& seams) {
-  const std::string pidFile = pidPath(a);
+  // Without a data folder there is no pid file: nothing is written under the working folder.
+  const std::optional<std::string> pidFile = pidPath(a);
   const std::string id = std::to_string(platform::CurrentProcessID());
-  (void)platform::WritePrivateFile(pidFile, id);
+  if (pidFile) (void)platform::WritePrivateFile(*pidFile, id);
 
   auto cell = std::make_shared<listsCell>();
   auto handOuts = newBatch(a.log, seams.timer);

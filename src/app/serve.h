@@ -69,7 +69,7 @@ void serveUntil(std::stop_token stop, const app& a, bool open, const std::string
 // The text the start line gives for a list body's ReadFrom.
 std::string readThrough(catalogue::ReadFrom readFrom);
 
-// The pid file of the data folder.
-std::string pidPath(const app& a);
+// The pid file of the data folder; none without a data folder.
+std::optional<std::string> pidPath(const app& a);
 
 }  // namespace app

@@ -78,7 +78,7 @@ struct Fakes {
       return std::shared_ptr<service::Helper>();
     };
     s.ready = [this](const std::shared_ptr<service::Helper>&) {
-      pidDuringReady = fixtures::ContentsOf(pidPath(a));
+      if (const auto pid = pidPath(a)) pidDuringReady = fixtures::ContentsOf(*pid);
       return body;
     };
     s.wait = [this](std::stop_token, std::chrono::milliseconds d) {
@@ -143,7 +143,7 @@ TEST(ServeUntil, WaitsForATakenPortThenServesUntilTheStop) {
   EXPECT_EQ(f.opened[0], std::make_pair(std::string("https://a.example/app/fonts/"), size_t{3}));
   // The pid file held this process's id, without a line break, and is gone at the end.
   EXPECT_EQ(f.pidDuringReady, ownID);
-  EXPECT_FALSE(std::filesystem::exists(fixtures::PathOf(pidPath(f.a))));
+  EXPECT_FALSE(std::filesystem::exists(fixtures::PathOf(pidPath(f.a).value())));
 }
 
 TEST(ServeUntil, EachChangeOfSituationWritesItsLineAgain) {
@@ -170,7 +170,7 @@ TEST(ServeUntil, AnotherAppOnAPortEndsThisOne) {
       EXPECT_EQ(f.opened.size(), open ? 1u : 0u) << version;
       EXPECT_TRUE(f.waits.empty());
       EXPECT_FALSE(*f.served);
-      EXPECT_FALSE(std::filesystem::exists(fixtures::PathOf(pidPath(f.a))));
+      EXPECT_FALSE(std::filesystem::exists(fixtures::PathOf(pidPath(f.a).value())));
     }
   }
 }
@@ -182,7 +182,7 @@ TEST(ServeUntil, AStopWhileWaitingEndsWithoutStopped) {
   serveUntil(std::stop_token(), f.a, true, "https://a.example/app/fonts/", f.seams());
   EXPECT_EQ(f.log.lines(), (std::vector<std::string>{takenLine}));
   EXPECT_TRUE(f.opened.empty());
-  EXPECT_FALSE(std::filesystem::exists(fixtures::PathOf(pidPath(f.a))));
+  EXPECT_FALSE(std::filesystem::exists(fixtures::PathOf(pidPath(f.a).value())));
 }
 
 TEST(ServeUntil, APidFileOfAnotherProcessIsLeftAlone) {
@@ -192,7 +192,7 @@ TEST(ServeUntil, APidFileOfAnotherProcessIsLeftAlone) {
   auto ready = seams.ready;
   // Another instance writes its id while this one serves.
   seams.ready = [&](const std::shared_ptr<service::Helper>& h) {
-    fixtures::WriteFile(pidPath(f.a), " 4242\n");
+    fixtures::WriteFile(pidPath(f.a).value(), " 4242\n");
     return ready(h);
   };
   std::stop_source stop;
@@ -200,7 +200,23 @@ TEST(ServeUntil, APidFileOfAnotherProcessIsLeftAlone) {
   for (int i = 0; i < 500 && f.log.lines().size() < 2; ++i) std::this_thread::sleep_for(10ms);
   stop.request_stop();
   loop.join();
-  EXPECT_EQ(fixtures::ContentsOf(pidPath(f.a)), " 4242\n");
+  EXPECT_EQ(fixtures::ContentsOf(pidPath(f.a).value()), " 4242\n");
+}
+
+// Without a data folder (no absolute base for one) the loop serves all the same, and writes no pid
+// file anywhere: in particular not under the working folder.
+TEST(ServeUntil, WithoutADataFolderServesWithoutAPidFile) {
+  Fakes f;
+  f.a.data.reset();
+  f.script = {Fakes::claim(36001, f.served)};
+  ASSERT_FALSE(std::filesystem::exists("helper.pid"));
+  f.serveThenStop(false);
+  EXPECT_TRUE(*f.served);
+  EXPECT_EQ(f.log.lines().back(), "Stopped.");
+  EXPECT_EQ(pidPath(f.a), std::nullopt);
+  EXPECT_EQ(f.pidDuringReady, "");
+  EXPECT_FALSE(std::filesystem::exists("helper.pid"));
+  EXPECT_TRUE(std::filesystem::is_empty(fixtures::PathOf(f.data.path())));
 }
 
 #ifndef _WIN32
@@ -211,7 +227,7 @@ TEST(ServeUntil, PidFileIsPrivate) {
   mode_t mode = 0;
   seams.listen = [&](const std::vector<uint16_t>&) -> Claimed {
     struct stat st;
-    if (::stat(pidPath(f.a).c_str(), &st) == 0) mode = st.st_mode & 0777;
+    if (::stat(pidPath(f.a).value().c_str(), &st) == 0) mode = st.st_mode & 0777;
     return helloOf("app", "0.1.3", 36001);
   };
   serveUntil(std::stop_token(), f.a, false, "", seams);

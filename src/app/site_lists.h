@@ -1,11 +1,11 @@
 // siteLists: the site's lists of Windows' own fonts, fetched from origin + "/os-fonts.json".
-// Called once by --list and by the serving loop until one fetch succeeds; keeps nothing itself.
+// Called once by --list and by the serving loop's scan until one fetch succeeds; keeps nothing
+// itself. The document is read by catalogue::ReadOSLists.
 #pragma once
 
 #include <chrono>
 #include <optional>
 #include <string>
-#include <string_view>
 
 #include "catalogue/records.h"
 
@@ -18,10 +18,5 @@ std::optional<catalogue::OSLists> siteLists(const std::string& origin);
 // The same with another overall time-out, so that tests need not wait 10 s.
 std::optional<catalogue::OSLists> siteLists(const std::string& origin,
                                             std::chrono::milliseconds timeout);
-
-// The OSLists of a document's first JSON value, or none when it cannot be read. Keys are matched
-// without regard to ASCII letter case, keys the records do not have are passed over, and a
-// missing or null list is empty.
-std::optional<catalogue::OSLists> readOSLists(std::string_view document);
 
 }  // namespace app

@@ -3,73 +3,15 @@
 #include <gtest/gtest.h>
 
 #include "fixtures/http_server.h"
+#include "fixtures/os_lists_text.h"
 
 namespace app {
 namespace {
 
 using namespace std::chrono_literals;
-using catalogue::OSLists;
-using catalogue::WindowsLists;
 using fixtures::HttpServer;
+using fixtures::ListsText;
 using fixtures::Scripted;
-
-// A printable form of the outcome: "none", "no windows", or the two lists.
-std::string shown(const std::optional<OSLists>& lists) {
-  if (!lists) return "none";
-  if (!lists->Windows) return "no windows";
-  std::string out = "system[";
-  for (const auto& s : lists->Windows->System) out += s + ",";
-  out += "] optional[";
-  for (const auto& s : lists->Windows->Optional) out += s + ",";
-  return out + "]";
-}
-
-TEST(ReadOSLists, Documents) {
-  struct Case {
-    std::string document;
-    const char* lists;
-  };
-  const Case cases[] = {
-      {R"({})", "no windows"},
-      {R"({"windows":null})", "no windows"},
-      {R"({"windows":{"system":[]}})", "system[] optional[]"},
-      {R"({"windows":{}})", "system[] optional[]"},
-      {R"({"windows":{"system":["arial","calibri"],"optional":["bahnschrift"]}})",
-       "system[arial,calibri,] optional[bahnschrift,]"},
-      {R"({"windows":{"optional":["x"]}})", "system[] optional[x,]"},
-      {R"({"windows":{"system":null,"optional":["x"]}})", "system[] optional[x,]"},
-      // Letter case of keys does not matter; of entries it does (they are compared exactly).
-      {R"({"WINDOWS":{"System":["Arial"],"OPTIONAL":["b"]}})", "system[Arial,] optional[b,]"},
-      // Keys the records do not have are passed over, whatever they hold.
-      {R"({"version":3,"macos":{"system":["q"]},"x":[[[{"windows":1}]]],)"
-       R"("windows":{"notes":{"system":[1]},"system":["a"],"count":2}})",
-       "system[a,] optional[]"},
-      // Only the first value is read.
-      {R"({"windows":{"system":["a"]}} and then <html>)", "system[a,] optional[]"},
-      {R"({} {"windows":{"system":["a"]}})", "no windows"},
-      // Repeated keys: a later list replaces, a later "windows" object adds, a later null clears.
-      {R"({"windows":{"system":["a"],"system":["b"]}})", "system[b,] optional[]"},
-      {R"({"windows":{"system":["a"]},"Windows":{"optional":["b"]}})", "system[a,] optional[b,]"},
-      {R"({"windows":{"system":["a"]},"windows":null})", "no windows"},
-      {R"({"windows":{"system":["a",null]}})", "system[a,,] optional[]"},
-      {"\xEF\xBB\xBF{\"windows\":{}}", "system[] optional[]"},
-      // Unreadable: not JSON, not an object, wrong types, cut short.
-      {"", "none"},
-      {"<!DOCTYPE html><html><body>Not here</body></html>", "none"},
-      {"null", "none"},
-      {"[]", "none"},
-      {R"("windows")", "none"},
-      {R"({"windows":5})", "none"},
-      {R"({"windows":[]})", "none"},
-      {R"({"windows":{"system":"arial"}})", "none"},
-      {R"({"windows":{"system":{"arial":1}}})", "none"},
-      {R"({"windows":{"system":[1]}})", "none"},
-      {R"({"windows":{"system":[["a"]]}})", "none"},
-      {R"({"windows":{"system":["a"])", "none"},
-      {R"({"windows":{"system":["a",]}})", "none"},
-  };
-  for (const auto& c : cases) EXPECT_EQ(shown(readOSLists(c.document)), c.lists) << c.document;
-}
 
 TEST(SiteLists, FromTheSite) {
   const std::string good = R"({"windows":{"system":["arial"],"optional":["x"]}})";
@@ -105,7 +47,7 @@ TEST(SiteLists, FromTheSite) {
   for (const auto& c : cases) {
     HttpServer server;
     server.on("/os-fonts.json", c.script);
-    EXPECT_EQ(shown(siteLists(server.origin())), c.lists) << c.name;
+    EXPECT_EQ(ListsText(siteLists(server.origin())), c.lists) << c.name;
     EXPECT_EQ(server.hits("/os-fonts.json"), 1) << c.name;
   }
 }
@@ -114,19 +56,19 @@ TEST(SiteLists, EachSiteItsOwnLists) {
   HttpServer one, two;
   one.on("/os-fonts.json", {200, R"({"windows":{"system":["one"]}})"});
   two.on("/os-fonts.json", {200, R"({"windows":{"system":["two"]}})"});
-  EXPECT_EQ(shown(siteLists(two.origin())), "system[two,] optional[]");
+  EXPECT_EQ(ListsText(siteLists(two.origin())), "system[two,] optional[]");
   EXPECT_EQ(one.hits("/os-fonts.json"), 0);
 
   std::optional<HttpServer> gone(std::in_place);
   const std::string closed = gone->origin();
   gone.reset();
-  EXPECT_EQ(shown(siteLists(closed)), "none");
+  EXPECT_EQ(ListsText(siteLists(closed)), "none");
 }
 
 TEST(SiteLists, SiteThatNeverAnswers) {
   HttpServer server;
   server.on("/os-fonts.json", {.silent = true});
-  EXPECT_EQ(shown(siteLists(server.origin(), 500ms)), "none");
+  EXPECT_EQ(ListsText(siteLists(server.origin(), 500ms)), "none");
   EXPECT_EQ(server.hits("/os-fonts.json"), 1);
 }
 

@@ -46,14 +46,6 @@ std::string windowsDir(const Env& env) {
   return dir.empty() ? "C:\\Windows" : dir;
 }
 
-std::string localAppData(const Env& env) {
-  std::string dir = env.get({"LOCALAPPDATA"});
-  if (!dir.empty()) return dir;
-  // Without a home folder the join would make a path relative to the working folder.
-  if (env.Home.empty()) return {};
-  return joinFor(env, {env.Home, "AppData", "Local"});
-}
-
 std::string adobeFolder(const Env& env) {
   if (isWindows(env)) {
     std::string base = env.get({"APPDATA"});
@@ -71,9 +63,9 @@ std::vector<std::string> fontFolderCandidates(const Env& env) {
     return env.Home.empty() ? std::string() : joinFor(env, {env.Home, rest});
   };
   if (isWindows(env)) {
-    std::string local = localAppData(env);
+    const auto local = localAppData(env);
     return {joinFor(env, {windowsDir(env), "Fonts"}),
-            local.empty() ? std::string() : joinFor(env, {local, "Microsoft", "Windows", "Fonts"}),
+            local ? joinFor(env, {*local, "Microsoft", "Windows", "Fonts"}) : std::string(),
             adobeFolder(env)};
   }
   if (isMacos(env))
@@ -145,10 +137,9 @@ SourceRules::SourceRules(const Env& env, const std::optional<OSLists>& lists)
     : os_(env.OS), home_(withoutTrailing(env.Home, '/')) {
   if (isWindows(env)) {
     windowsFolder_ = withoutTrailing(platform::LowerCase(windowsDir(env)), '\\');
-    std::string local = localAppData(env);
-    if (!local.empty())
+    if (const auto local = localAppData(env))
       userFontsFolder_ =
-          withoutTrailing(platform::LowerCase(local), '\\') + "\\microsoft\\windows\\fonts\\";
+          withoutTrailing(platform::LowerCase(*local), '\\') + "\\microsoft\\windows\\fonts\\";
     if (lists) windowsLists_ = lists->windows();
   }
 }

@@ -14,16 +14,13 @@
 #include <utility>
 #include <vector>
 
+#include "catalogue/data_folder.h"
 #include "catalogue/records.h"
 
 namespace catalogue {
 
 // The Windows folder: WINDIR, else SystemRoot, else "C:\Windows".
 std::string windowsDir(const Env& env);
-
-// The user's local application data folder: LOCALAPPDATA, else the home folder joined with
-// AppData\Local; empty when there is neither.
-std::string localAppData(const Env& env);
 
 // The folder where Adobe Fonts keeps its fonts; empty for an OS that has none, or when the
 // folder it sits in is unknown.

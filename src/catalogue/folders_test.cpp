@@ -57,7 +57,7 @@ TEST(FoldersTest, WindowsFolders) {
   };
   for (const auto& c : cases) {
     EXPECT_EQ(windowsDir(c.env), c.windows) << c.what;
-    EXPECT_EQ(localAppData(c.env), c.local) << c.what;
+    EXPECT_EQ(localAppData(c.env).value_or(""), c.local) << c.what;
     EXPECT_EQ(adobeFolder(c.env), c.adobe) << c.what;
   }
 }

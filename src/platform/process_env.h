@@ -1,7 +1,7 @@
 // What the process was started with, as UTF-8: its arguments, its environment and the user's
-// home folder. The entry (app/main.cpp and app/environment.cpp) reads them once at start. On
-// Windows they come from the wide (UTF-16) forms, never through the ANSI code page, so a user
-// folder such as C:\Users\Zoë arrives intact.
+// home folder. The entry (app/main.cpp, and app::environment in app/app.cpp) reads them once at
+// start. On Windows they come from the wide (UTF-16) forms, never through the ANSI code page, so
+// a user folder such as C:\Users\Zoë arrives intact.
 #pragma once
 
 #include <string>

@@ -76,8 +76,8 @@ class SystemProcessesImpl : public Processes {
   }
 
   std::unique_ptr<OtherProcess> Open(uint32_t id) const override {
-    UniqueHandle process(
-        OpenProcess(SYNCHRONIZE | PROCESS_QUERY_LIMITED_INFORMATION | PROCESS_TERMINATE, FALSE, id));
+    UniqueHandle process(OpenProcess(
+        SYNCHRONIZE | PROCESS_QUERY_LIMITED_INFORMATION | PROCESS_TERMINATE, FALSE, id));
     if (!process) return nullptr;
     return std::make_unique<SystemOtherProcess>(std::move(process));
   }

@@ -126,7 +126,8 @@ class SystemRegistryImpl : public Registry {
  public:
   std::unique_ptr<RegistryKey> Open(RegistryRoot root, const std::string& path) const override {
     UniqueKey key;
-    if (RegOpenKeyExW(rootKey(root), Wide(path).c_str(), 0, KEY_QUERY_VALUE, key.out()) != ERROR_SUCCESS)
+    if (RegOpenKeyExW(rootKey(root), Wide(path).c_str(), 0, KEY_QUERY_VALUE, key.out()) !=
+        ERROR_SUCCESS)
       return nullptr;
     return std::make_unique<SystemKey>(std::move(key));
   }

@@ -2,10 +2,13 @@
 // taking the older helper away, and set-up in its order.
 #include "windows/install.h"
 
+#include "catalogue/data_folder.h"
+
 #include <array>
 #include <charconv>
 #include <vector>
 
+#include "catalogue/data_folder.h"
 #include "platform/data_files.h"
 #include "platform/file_writes.h"
 #include "platform/files.h"
@@ -16,14 +19,6 @@
 
 namespace windows {
 namespace {
-
-bool isSeparator(char c) {
-#ifdef _WIN32
-  return c == '\\' || c == '/';
-#else
-  return c == '/';
-#endif
-}
 
 // The folder part of path.
 std::string parentOf(const std::string& path) {
@@ -42,18 +37,8 @@ void log(app::Logger* logger, std::string_view message) {
 
 }  // namespace
 
-bool isAbsolute(std::string_view path) {
-#ifdef _WIN32
-  auto letter = [](char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); };
-  if (path.size() >= 3 && letter(path[0]) && path[1] == ':' && isSeparator(path[2])) return true;
-  return path.size() >= 3 && isSeparator(path[0]) && isSeparator(path[1]) && !isSeparator(path[2]);
-#else
-  return !path.empty() && isSeparator(path[0]);
-#endif
-}
-
 std::optional<Places> placesOf(const catalogue::Env& env, const std::string& localAppData) {
-  if (!isAbsolute(localAppData)) return std::nullopt;
+  if (!catalogue::IsAbsolutePath(env, localAppData)) return std::nullopt;
   Places p;
   p.localAppData = platform::CleanPath(localAppData);
   p.dataDir = platform::JoinPath({localAppData, "Morvanta Helper"});
@@ -63,7 +48,7 @@ std::optional<Places> placesOf(const catalogue::Env& env, const std::string& loc
   std::string roaming = env.get({"APPDATA"});
   if (roaming.empty()) roaming = platform::JoinPath({env.Home, "AppData", "Roaming"});
   // A roaming folder that is not absolute names no script of this user: nothing is looked at.
-  if (isAbsolute(roaming))
+  if (catalogue::IsAbsolutePath(env, roaming))
     p.oldScript = platform::JoinPath({roaming, "Microsoft", "Windows", "Start Menu", "Programs",
                                       "Startup", "Morvanta helper.vbs"});
   p.oldFolder = platform::JoinPath({localAppData, "Morvanta", "helper"});
@@ -107,7 +92,11 @@ std::expected<void, std::string> copyFile(const std::string& source, const std::
 }
 
 std::string runCommand(std::string_view program) {
-  return "\"" + std::string(program) + "\" --serve";
+  // Appended piece by piece: "x" + std::string trips a false -Wrestrict in the mingw g++ 12.
+  std::string line(1, '"');
+  line += program;
+  line += "\" --serve";
+  return line;
 }
 
 std::expected<void, std::string> registerProgram(const platform::Registry& registry,

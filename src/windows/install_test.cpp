@@ -4,6 +4,7 @@
 
 #include <filesystem>
 
+#include "fixtures/build_os.h"
 #include "fixtures/fake_processes.h"
 #include "fixtures/files.h"
 #include "fixtures/sfnt_builder.h"
@@ -33,7 +34,7 @@ struct Profile {
   fixtures::TempFolder root;
   std::string local = platform::JoinPath({root.path(), "Local"});
   catalogue::Env env{
-      catalogue::OS::Windows,
+      fixtures::BuildOS,
       root.path(),
       {{"LOCALAPPDATA", local}, {"APPDATA", platform::JoinPath({root.path(), "Roaming"})}}};
   Places places = *placesOf(env, local);
@@ -57,7 +58,8 @@ struct Profile {
 };
 
 TEST(Places, FollowTheLocalApplicationDataFolderAndRefuseARelativeOne) {
-  catalogue::Env env{catalogue::OS::Windows, native("/home/zoe"), {{"APPDATA", native("/home/zoe/Roaming")}}};
+  catalogue::Env env{
+      fixtures::BuildOS, native("/home/zoe"), {{"APPDATA", native("/home/zoe/Roaming")}}};
   auto places = placesOf(env, native("/home/zoe/Local/"));
   ASSERT_TRUE(places.has_value());
   EXPECT_EQ(places->dataDir, native("/home/zoe/Local/Morvanta Helper"));

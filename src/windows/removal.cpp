@@ -13,9 +13,17 @@
 namespace windows {
 
 std::string deleteLaterCommand(std::string_view folder) {
-  const std::string quoted = "\"" + std::string(folder) + "\"";
-  return "cmd.exe /d /c for /l %i in (1,1,30) do @(ping -n 2 127.0.0.1 >nul & rmdir /s /q " +
-         quoted + " 2>nul & if not exist " + quoted + " exit)";
+  // Appended piece by piece: "x" + std::string trips a false -Wrestrict in the mingw g++ 12.
+  std::string quoted(1, '"');
+  quoted += folder;
+  quoted += '"';
+  std::string line =
+      "cmd.exe /d /c for /l %i in (1,1,30) do @(ping -n 2 127.0.0.1 >nul & rmdir /s /q ";
+  line += quoted;
+  line += " 2>nul & if not exist ";
+  line += quoted;
+  line += " exit)";
+  return line;
 }
 
 void deleteLater(const platform::Processes& processes, std::string_view systemFolder,

@@ -4,6 +4,7 @@
 
 #include <filesystem>
 
+#include "fixtures/build_os.h"
 #include "fixtures/fake_processes.h"
 #include "fixtures/files.h"
 #include "fixtures/sfnt_builder.h"
@@ -92,7 +93,7 @@ TEST(RemoveFolder, DeletesOrGivesUpAfterItsTries) {
 struct Installed {
   fixtures::TempFolder root;
   std::string local = platform::JoinPath({root.path(), "Local"});
-  catalogue::Env env{catalogue::OS::Windows, root.path(), {{"LOCALAPPDATA", local}}};
+  catalogue::Env env{fixtures::BuildOS, root.path(), {{"LOCALAPPDATA", local}}};
   Places places = *placesOf(env, local);
   FakeRegistry registry;
   fixtures::FakeProcesses processes;
@@ -117,7 +118,7 @@ struct Installed {
             processes,
             "C:\\Windows\\system32",
             [] {},
-            [](std::string_view key) { return "<" + std::string(key) + ">"; },
+            [](std::string_view key) { return std::string(1, '<').append(key).append(1, '>'); },
             [this](const std::string& text) {
               events.push_back("tell " + text +
                                (exists(places.installDir) ? " (folder there)" : " (folder gone)"));

@@ -1,4 +1,5 @@
 // removeApp with the registry, processes, message box and words of this PC.
+#include "catalogue/data_folder.h"
 #include "platform/process.h"
 #include "windows/messages.h"
 #include "windows/removal.h"
@@ -6,7 +7,7 @@
 namespace windows {
 
 void removeApp(const app::app& app) {
-  removeAppWith(app, placesOf(app.env, app::localAppData(app.env)),
+  removeAppWith(app, placesOf(app.env, catalogue::localAppData(app.env).value_or("")),
                 {platform::SystemRegistry(), platform::SystemProcesses(),
                  platform::SystemFolder().value_or(""), nullptr,
                  [](std::string_view key) { return words(key); },

@@ -1,0 +1,2 @@
+// Tests of Win32 code are Windows-only too.
+#include <Windows.h>

@@ -25,22 +25,6 @@ std::expected<NewFile, std::string> NewFile::Create(const std::string& path) {
   return NewFile(fd, path);
 }
 
-NewFile::NewFile(NewFile&& other) noexcept
-    : handle_(std::exchange(other.handle_, -1)), path_(std::move(other.path_)) {}
-
-NewFile& NewFile::operator=(NewFile&& other) noexcept {
-  if (this != &other) {
-    (void)close();
-    handle_ = std::exchange(other.handle_, -1);
-    path_ = std::move(other.path_);
-  }
-  return *this;
-}
-
-NewFile::~NewFile() {
-  (void)close();
-}
-
 std::expected<void, std::string> NewFile::write(std::span<const uint8_t> bytes) {
   while (!bytes.empty()) {
     ssize_t n = ::write(static_cast<int>(handle_), bytes.data(), bytes.size());

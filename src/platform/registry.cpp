@@ -65,22 +65,21 @@ class FakeWritableKey : public WritableRegistryKey {
     return set(name, {RegistryType::Number, {}, number});
   }
   std::expected<void, std::string> DeleteValue(const std::string& name) override {
-    KeyName key{root_, AsciiLowerCase(path_)};
-    if (state_->fails(key, name)) return std::unexpected("access denied");
-    auto it = state_->keys.find(key);
-    if (it == state_->keys.end()) return std::unexpected("the key was deleted");
-    auto& values = it->second.values;
-    auto found = std::find_if(values.begin(), values.end(), [&](const auto& entry) {
-      return AsciiLowerCase(entry.name) == AsciiLowerCase(name);
-    });
-    if (found == values.end()) return std::unexpected("no such value");
-    values.erase(found);
+    auto place = valueOf(name);
+    if (!place) return std::unexpected(place.error());
+    auto [values, found] = *place;
+    if (found == values->end()) return std::unexpected("no such value");
+    values->erase(found);
     state_->writes.push_back({FakeRegistry::Op::DeleteValue, root_, path_, {name, {}}});
     return {};
   }
 
  private:
-  std::expected<void, std::string> set(const std::string& name, RegistryValue value) {
+  using Values = decltype(FakeRegistry::Key::values);
+  // The values of this key and the place of the one called name (its end when there is none);
+  // an error when writes to it are made to fail or the key has gone.
+  std::expected<std::pair<Values*, Values::iterator>, std::string> valueOf(
+      const std::string& name) {
     KeyName key{root_, AsciiLowerCase(path_)};
     if (state_->fails(key, name)) return std::unexpected("access denied");
     auto it = state_->keys.find(key);
@@ -89,6 +88,14 @@ class FakeWritableKey : public WritableRegistryKey {
     auto found = std::find_if(values.begin(), values.end(), [&](const auto& entry) {
       return AsciiLowerCase(entry.name) == AsciiLowerCase(name);
     });
+    return std::pair{&values, found};
+  }
+
+  std::expected<void, std::string> set(const std::string& name, RegistryValue value) {
+    auto place = valueOf(name);
+    if (!place) return std::unexpected(place.error());
+    auto [valuesPtr, found] = *place;
+    auto& values = *valuesPtr;
     if (found != values.end())
       found->value = value;
     else

@@ -25,7 +25,10 @@ namespace {
 struct Slot {
   bool exists = true;                 // false: the path names nothing, it is not counted
   std::shared_ptr<FileEntry> kept;    // an unchanged file's entry from the last scan
-  std::optional<fonts::FontRead> read;  // a file read by this scan
+  // A file read by this scan: what the reader said, and its faces already in the objects they
+  // will be shared as (made in the reading task, so the reader's values are freed there).
+  std::optional<fonts::FontRead> read;  // without its faces
+  std::vector<std::shared_ptr<fonts::Face>> faces;
   platform::FileStamp stamp;          // of the file read by this scan
 };
 
@@ -58,6 +61,10 @@ void readOne(const std::string& path, const FileEntries& last, fonts::Reading re
   }
   slot.stamp = file->stamp();
   slot.read = fonts::ReadOpenFont(*file, path);
+  slot.faces.reserve(slot.read->faces.size());
+  for (fonts::Face& face : slot.read->faces)
+    slot.faces.push_back(std::make_shared<fonts::Face>(std::move(face)));
+  slot.read->faces = {};
 }
 
 unsigned threadsFor(unsigned wanted, size_t files) {
@@ -109,18 +116,18 @@ Result Scan(const InstalledFiles& installed, const std::optional<OSLists>& lists
     if (!slot.exists) continue;
     ++result.Files;
     std::shared_ptr<FileEntry> entry = std::move(slot.kept);
+    const std::optional<fonts::FontRead>& read = slot.read;
     const bool fresh = !entry;
     if (fresh) {
-      const fonts::FontRead& read = *slot.read;
       entry = std::make_shared<FileEntry>();
       entry->stamp = slot.stamp;
       entry->settled = options.cache && settledAt(slot.stamp, now, options.cache->settle());
-      entry->isFont = read.isFont;
-      entry->reason = read.reason;
+      entry->isFont = read->isFont;
+      entry->reason = read->reason;
     }
     if (options.cache) next.emplace(path, entry);
     if (!entry->isFont) continue;
-    const bool noFaces = fresh ? slot.read->faces.empty() : entry->faces.empty();
+    const bool noFaces = fresh ? slot.faces.empty() : entry->faces.empty();
     if (entry->reason || noFaces) {
       // A font file that gave no face without saying why is still one we could not read.
       result.Skipped.push_back({path, entry->reason.value_or(fonts::SkipReason::Unreadable)});
@@ -134,20 +141,20 @@ Result Scan(const InstalledFiles& installed, const std::optional<OSLists>& lists
       return std::pair{isHidden, std::move(source)};
     };
     if (fresh) {
-      std::vector<fonts::Face>& faces = slot.read->faces;
-      entry->faces.reserve(faces.size());
-      for (fonts::Face& face : faces) {
-        auto [isHidden, source] = place(face);
-        if (!isHidden) {
-          face.Origin = source.origin;
-          face.Source = std::move(source.label);
-        }
+      entry->faces.reserve(slot.faces.size());
+      for (std::shared_ptr<fonts::Face>& face : slot.faces) {
         // Built once by the reader and moved into the one shared object that the families, the
-        // cache and the request tasks hold.
-        FacePtr made = std::make_shared<const fonts::Face>(std::move(face));
+        // cache and the request tasks hold; its place is set before anyone else sees it.
+        auto [isHidden, source] = place(*face);
+        if (!isHidden) {
+          face->Origin = source.origin;
+          face->Source = std::move(source.label);
+        }
+        FacePtr made = std::move(face);
         if (!isHidden) shown.push_back(made);
         entry->faces.push_back(std::move(made));
       }
+      slot.faces = {};
       continue;
     }
     for (FacePtr& face : entry->faces) {

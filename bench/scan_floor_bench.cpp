@@ -35,6 +35,9 @@ std::atomic<int64_t> allocations{0};
 std::atomic<int64_t> allocatedBytes{0};
 }  // namespace
 
+// The replaced operator new takes its memory from malloc, so free is the matching release;
+// the compiler cannot see that pairing.
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
 void* operator new(size_t n) {
   allocations.fetch_add(1, std::memory_order_relaxed);
   allocatedBytes.fetch_add(static_cast<int64_t>(n), std::memory_order_relaxed);
@@ -71,16 +74,15 @@ const catalogue::InstalledFiles& syntheticFonts(int64_t n) {
   static std::map<int64_t, catalogue::InstalledFiles> made;
   auto& files = made[n];
   if (!files.files.empty()) return files;
-  const std::string folder = (std::filesystem::temp_directory_path() /
-                              ("mh-bench-fonts-" + std::to_string(n)))
-                                 .string();
+  const std::string folder =
+      (std::filesystem::temp_directory_path() / ("mh-bench-fonts-" + std::to_string(n))).string();
   std::filesystem::create_directories(folder);
   bool wrote = false;
   for (int64_t i = 0; i < n; ++i) {
     std::string path = folder + "/font" + std::to_string(i) + ".ttf";
     if (!std::filesystem::exists(path)) {
-      auto bytes = fixtures::Sfnt(fixtures::NamedFace("Family " + std::to_string(i % 3000),
-                                                      "Style " + std::to_string(i)));
+      auto bytes = fixtures::Sfnt(
+          fixtures::NamedFace("Family " + std::to_string(i % 3000), "Style " + std::to_string(i)));
       std::FILE* out = std::fopen(path.c_str(), "wb");
       std::fwrite(bytes.data(), 1, bytes.size(), out);
       std::fclose(out);
@@ -205,8 +207,8 @@ void BM_RescanUnchanged(benchmark::State& state) {
   int64_t faces = 0;
   const int64_t allocs0 = allocations.load(), bytes0 = allocatedBytes.load();
   for (auto _ : state) {
-    catalogue::Result result = catalogue::Scan(installed, std::nullopt, linuxEnv(),
-                                               {.cache = &cache, .threads = 1});
+    catalogue::Result result =
+        catalogue::Scan(installed, std::nullopt, linuxEnv(), {.cache = &cache, .threads = 1});
     faces = facesOf(result);
     benchmark::DoNotOptimize(result);
   }

@@ -66,9 +66,8 @@ void addMixedSet(Fonts& fonts) {
         fonts.add("f" + n + ".ttf", face("Family " + std::to_string(i % 7), "Style " + n));
         break;
       case 1:
-        fonts.add("c" + n + ".ttc",
-                  fixtures::Collection({fixtures::NamedFace("Coll " + n, "A"),
-                                        fixtures::NamedFace("Coll " + n, "B")}));
+        fonts.add("c" + n + ".ttc", fixtures::Collection({fixtures::NamedFace("Coll " + n, "A"),
+                                                          fixtures::NamedFace("Coll " + n, "B")}));
         break;
       case 2:
         fonts.add("r" + n + ".dfont",
@@ -90,9 +89,8 @@ void addMixedSet(Fonts& fonts) {
 TEST(ScanWaysTest, ThreadsReadingAndCacheGiveThePlainResult) {
   Fonts fonts;
   addMixedSet(fonts);
-  const Result plain =
-      Scan(fonts.installed(), std::nullopt, fonts.env(),
-           {.cache = nullptr, .threads = 1, .reading = fonts::Reading::Plain});
+  const Result plain = Scan(fonts.installed(), std::nullopt, fonts.env(),
+                            {.cache = nullptr, .threads = 1, .reading = fonts::Reading::Plain});
   EXPECT_EQ(plain.Files, static_cast<int64_t>(fonts.files().size()) - 1);  // not the gone path
   EXPECT_EQ(plain.Hidden.Fonts, 1);
   EXPECT_FALSE(plain.Families.empty());

@@ -23,13 +23,13 @@ namespace {
 
 // What reading (or not reading) one candidate gave.
 struct Slot {
-  bool exists = true;                 // false: the path names nothing, it is not counted
-  std::shared_ptr<FileEntry> kept;    // an unchanged file's entry from the last scan
+  bool exists = true;               // false: the path names nothing, it is not counted
+  std::shared_ptr<FileEntry> kept;  // an unchanged file's entry from the last scan
   // A file read by this scan: what the reader said, and its faces already in the objects they
   // will be shared as (made in the reading task, so the reader's values are freed there).
   std::optional<fonts::FontRead> read;  // without its faces
   std::vector<std::shared_ptr<fonts::Face>> faces;
-  platform::FileStamp stamp;          // of the file read by this scan
+  platform::FileStamp stamp;  // of the file read by this scan
 };
 
 // A file written this close to its reading might be written again within the same tick of a
@@ -38,8 +38,7 @@ bool settledAt(const platform::FileStamp& stamp, int64_t now, int64_t margin) {
   return std::max(stamp.modified, stamp.changed) < now - margin;
 }
 
-void readOne(const std::string& path, const FileEntries& last, fonts::Reading reading,
-             Slot& slot) {
+void readOne(const std::string& path, const FileEntries& last, fonts::Reading reading, Slot& slot) {
   if (auto it = last.find(path); it != last.end()) {
     std::optional<platform::FileStamp> now = platform::StampOf(path);
     if (!now) {

@@ -1,5 +1,5 @@
-// The header and its records come from one window in nearly every font. Checksums, searchRange and the order
-// of tags are never looked at, since fonts in the wild get them wrong and still work.
+// The header and its records come from one window in nearly every font. Checksums, searchRange and
+// the order of tags are never looked at, since fonts in the wild get them wrong and still work.
 #include "fonts/directory.h"
 
 #include <optional>

@@ -106,8 +106,8 @@ std::expected<Face, std::string> faceOf(const FontFile& file, const std::string&
   std::optional<Want> os2Want, headWant;
   if (os2) os2Want = Want{os2->Offset, std::min(os2->Length, Os2Fields::kRead)};
   if (head) headWant = Want{head->Offset + HeadFields::kMacStyleAt, int64_t{HeadFields::kSize}};
-  if (file.reading() == Reading::Windowed && os2Want && headWant && !file.holds(os2Want->at, os2Want->count) &&
-      !file.holds(headWant->at, headWant->count)) {
+  if (file.reading() == Reading::Windowed && os2Want && headWant &&
+      !file.holds(os2Want->at, os2Want->count) && !file.holds(headWant->at, headWant->count)) {
     const int64_t from = std::min(os2Want->at, headWant->at);
     const int64_t to = std::max(os2Want->at + os2Want->count, headWant->at + headWant->count);
     // A failure here is no answer yet: the reads below ask again and fail or succeed as they

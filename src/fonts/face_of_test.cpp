@@ -24,7 +24,9 @@ Face describe(const fixtures::Face& face, int64_t* reads = nullptr, int64_t* pla
   auto want = faceOf(*plain, tmp.path(), place, -1, Kind::Ttf);
   EXPECT_TRUE(got) << got.error();
   EXPECT_TRUE(want) << want.error();
-  if (got && want) EXPECT_EQ(fixtures::FaceDifference(*got, *want), "");
+  if (got && want) {
+    EXPECT_EQ(fixtures::FaceDifference(*got, *want), "");
+  }
   if (reads) *reads = file->reads();
   if (plainReads) *plainReads = plain->reads();
   return got ? *got : Face{};

@@ -61,9 +61,8 @@ std::expected<std::vector<uint8_t>, std::string> FontFile::read(int64_t offset,
   return out;
 }
 
-std::expected<std::span<const uint8_t>, std::string> FontFile::view(int64_t offset,
-                                                                   int64_t count,
-                                                                   int64_t ahead) const {
+std::expected<std::span<const uint8_t>, std::string> FontFile::view(int64_t offset, int64_t count,
+                                                                    int64_t ahead) const {
   if (!inside(offset, count, size_)) return std::unexpected(std::string(ErrPastEnd));
   if (count == 0) return std::span<const uint8_t>();
   if (const Window* w = windowHolding(offset, count))

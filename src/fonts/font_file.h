@@ -53,7 +53,7 @@ class FontFile {
   // max(count, ahead) bytes (never past the end) becomes a new window. A Plain file ignores
   // ahead and reads each ask anew.
   std::expected<std::span<const uint8_t>, std::string> view(int64_t offset, int64_t count,
-                                                           int64_t ahead = 0) const;
+                                                            int64_t ahead = 0) const;
   // Whether a window already read holds the count bytes at offset (always false when Plain).
   bool holds(int64_t offset, int64_t count) const;
 

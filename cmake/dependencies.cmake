@@ -27,6 +27,8 @@ else()
   pkg_check_modules(FONTCONFIG REQUIRED IMPORTED_TARGET fontconfig)
   find_package(OpenSSL REQUIRED)
   find_package(CURL REQUIRED)
+  # libcurl's headers only: http_client_posix.cpp loads the library when a request is made.
+  target_include_directories(mh_deps INTERFACE ${CURL_INCLUDE_DIRS})
   target_link_libraries(mh_deps INTERFACE PkgConfig::ICU PkgConfig::FONTCONFIG OpenSSL::Crypto
-      CURL::libcurl)
+      ${CMAKE_DL_LIBS})
 endif()

@@ -33,8 +33,10 @@ ServeSeams realServeSeams() {
   seams.wait = waitOrStop;
   seams.openURL = openURL;
   seams.siteLists = [](const std::string& site) { return siteLists(site); };
-  seams.scan = [](const catalogue::Env& env, const std::optional<catalogue::OSLists>& lists) {
-    return catalogue::Scan(catalogue::Installed(env), lists, env);
+  // One file cache for the life of the serving loop: a rescan reads only new and changed files.
+  seams.scan = [cache = std::make_shared<catalogue::FileCache>()](
+                   const catalogue::Env& env, const std::optional<catalogue::OSLists>& lists) {
+    return catalogue::Scan(catalogue::Installed(env), lists, env, {.cache = cache.get()});
   };
   return seams;
 }

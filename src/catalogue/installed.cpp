@@ -22,7 +22,10 @@ InstalledFiles windowsInstalled(const Env& env, std::vector<std::string> walked,
                                 const std::function<bool(const std::string&)>& exists) {
   std::string fontsFolder = platform::JoinWindows({windowsDir(env), "Fonts"});
   InstalledFiles result{ReadFrom::Folders, {}, {}};
+  // The walk has just listed its files as regular files: only the registry's paths need the
+  // question whether they exist.
   std::vector<std::string> files = std::move(walked);
+  const size_t walkedCount = files.size();
   for (auto root : {platform::RegistryRoot::LocalMachine, platform::RegistryRoot::CurrentUser}) {
     auto key = registry.Open(root, fontsKey);
     if (!key) continue;
@@ -39,9 +42,10 @@ InstalledFiles windowsInstalled(const Env& env, std::vector<std::string> walked,
     result.how = ReadFrom::Registry;
   }
   std::unordered_set<std::string> seen;
-  for (auto& path : files) {
+  for (size_t i = 0; i < files.size(); ++i) {
+    std::string& path = files[i];
     std::string lower = platform::LowerCase(path);
-    if (seen.contains(lower) || !exists(path)) continue;
+    if (seen.contains(lower) || (i >= walkedCount && !exists(path))) continue;
     seen.insert(std::move(lower));
     result.files.push_back(std::move(path));
   }

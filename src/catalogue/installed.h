@@ -27,7 +27,7 @@ inline constexpr const char* fontsKey = "SOFTWARE\\Microsoft\\Windows NT\\Curren
 bool absolutePathPattern(std::string_view path);
 
 // The Windows form of Installed: walked is the walk of FontFolders(env); registry files follow
-// it, each path kept once by its lower-cased form and only when exists says so. how is
+// it, each path kept once by its lower-cased form, a registry path only when exists says so. how is
 // ReadFrom::Registry once the value names of one key could be read, else ReadFrom::Folders.
 InstalledFiles windowsInstalled(const Env& env, std::vector<std::string> walked,
                                 const platform::Registry& registry,

@@ -10,11 +10,9 @@ namespace catalogue {
 
 InstalledFiles posixInstalled(const Env& env, std::chrono::milliseconds fontconfigDeadline) {
   InstalledFiles result{ReadFrom::Fontconfig, {}, {}};
-  // fontconfig answers from its caches, which can name files removed since.
-  if (auto files = platform::FontconfigFiles(fontconfigDeadline)) {
-    for (auto& file : *files)
-      if (platform::Exists(file)) result.files.push_back(std::move(file));
-  }
+  // fontconfig answers from its caches, which can name files removed since; Scan's open tells
+  // those from the files that are there, without a stat of each beforehand.
+  if (auto files = platform::FontconfigFiles(fontconfigDeadline)) result.files = std::move(*files);
   if (!result.files.empty()) return result;
   // The walk takes regular files only and opens nothing but folders, so a FIFO that stopped
   // fontconfig cannot stop it.

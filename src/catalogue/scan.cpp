@@ -1,44 +1,177 @@
 // Scan: reads each candidate file, gives its faces their origin and source, hides what is not
 // shown and groups the rest.
+//
+// Reading is the costly part and shares nothing between files, so a small pool of tasks reads
+// the files into one slot each; everything that follows (sources, hiding, families) runs in
+// the caller's task over the slots in the files' order, so the result is the one a single task
+// would give.
 #include "catalogue/scan.h"
 
+#include <algorithm>
+#include <atomic>
 #include <map>
+#include <thread>
 
 #include "catalogue/families.h"
 #include "catalogue/folders.h"
 #include "fonts/read_font.h"
+#include "platform/read_only_file.h"
 
 namespace catalogue {
-Result Scan(const InstalledFiles& installed, const std::optional<OSLists>& lists, const Env& env) {
+
+namespace {
+
+// What reading (or not reading) one candidate gave.
+struct Slot {
+  bool exists = true;               // false: the path names nothing, it is not counted
+  std::shared_ptr<FileEntry> kept;  // an unchanged file's entry from the last scan
+  // A file read by this scan: what the reader said, and its faces already in the objects they
+  // will be shared as (made in the reading task, so the reader's values are freed there).
+  std::optional<fonts::FontRead> read;  // without its faces
+  std::vector<std::shared_ptr<fonts::Face>> faces;
+  platform::FileStamp stamp;  // of the file read by this scan
+};
+
+// A file written this close to its reading might be written again within the same tick of a
+// coarse clock (FAT keeps two-second times) without its stamp changing.
+bool settledAt(const platform::FileStamp& stamp, int64_t now, int64_t margin) {
+  return std::max(stamp.modified, stamp.changed) < now - margin;
+}
+
+void readOne(const std::string& path, const FileEntries& last, fonts::Reading reading, Slot& slot) {
+  if (auto it = last.find(path); it != last.end()) {
+    std::optional<platform::FileStamp> now = platform::StampOf(path);
+    if (!now) {
+      slot.exists = false;
+      return;
+    }
+    if (it->second->settled && *now == it->second->stamp) {
+      slot.kept = it->second;
+      return;
+    }
+  }
+  auto file = fonts::openFont(path, reading);
+  if (!file) {
+    // The open says whether a file is there in nearly every case; only a failure needs the
+    // question asked on its own (a file that exists but cannot be opened still counts).
+    slot.exists = platform::StampOf(path).has_value();
+    if (slot.exists) slot.read = fonts::FontRead{};
+    return;
+  }
+  slot.stamp = file->stamp();
+  slot.read = fonts::ReadOpenFont(*file, path);
+  slot.faces.reserve(slot.read->faces.size());
+  for (fonts::Face& face : slot.read->faces)
+    slot.faces.push_back(std::make_shared<fonts::Face>(std::move(face)));
+  slot.read->faces = {};
+}
+
+unsigned threadsFor(unsigned wanted, size_t files) {
+  unsigned n = wanted;
+  if (n == 0) n = std::max(1u, std::thread::hardware_concurrency());
+  n = std::min(n, kMaxScanThreads);
+  // A task per handful of files at least: starting one costs about as much as reading a file.
+  const size_t useful = std::max<size_t>(1, files / 8);
+  return static_cast<unsigned>(std::min<size_t>(n, useful));
+}
+
+void readAll(const std::vector<std::string>& files, const FileEntries& last,
+             const ScanOptions& options, std::vector<Slot>& slots) {
+  const unsigned threads = threadsFor(options.threads, files.size());
+  std::atomic<size_t> next{0};
+  auto work = [&] {
+    for (size_t i = next++; i < files.size(); i = next++) {
+      readOne(files[i], last, options.reading, slots[i]);
+    }
+  };
+  std::vector<std::jthread> pool;
+  pool.reserve(threads - 1);
+  for (unsigned t = 1; t < threads; ++t) pool.emplace_back(work);
+  work();
+}  // the pool joins here
+
+}  // namespace
+
+Result Scan(const InstalledFiles& installed, const std::optional<OSLists>& lists, const Env& env,
+            const ScanOptions& options) {
   const std::vector<std::string>& files = installed.files;
   const std::set<std::string>& listed = installed.listed;
+  FileEntries last;
+  if (options.cache) last = options.cache->take();
+  std::vector<Slot> slots(files.size());
+  readAll(files, last, options, slots);
+
   Result result;
   result.OS = env.OS;
   result.How = installed.how;
-  result.Files = static_cast<int64_t>(files.size());
   SourceRules sources(env, lists);
   std::map<std::string, std::set<std::string>> hidden;
   std::vector<FacePtr> shown;
-  for (const auto& path : files) {
-    fonts::FontRead read = fonts::ReadFont(path);
-    if (!read.isFont) continue;
-    if (read.reason || read.faces.empty()) {
+  FileEntries next;
+  const int64_t now = options.cache ? platform::StampNow() : 0;
+  for (size_t i = 0; i < files.size(); ++i) {
+    const std::string& path = files[i];
+    Slot& slot = slots[i];
+    if (!slot.exists) continue;
+    ++result.Files;
+    std::shared_ptr<FileEntry> entry = std::move(slot.kept);
+    const std::optional<fonts::FontRead>& read = slot.read;
+    const bool fresh = !entry;
+    if (fresh) {
+      entry = std::make_shared<FileEntry>();
+      entry->stamp = slot.stamp;
+      entry->settled = options.cache && settledAt(slot.stamp, now, options.cache->settle());
+      entry->isFont = read->isFont;
+      entry->reason = read->reason;
+    }
+    if (options.cache) next.emplace(path, entry);
+    if (!entry->isFont) continue;
+    const bool noFaces = fresh ? slot.faces.empty() : entry->faces.empty();
+    if (entry->reason || noFaces) {
       // A font file that gave no face without saying why is still one we could not read.
-      result.Skipped.push_back({path, read.reason.value_or(fonts::SkipReason::Unreadable)});
+      result.Skipped.push_back({path, entry->reason.value_or(fonts::SkipReason::Unreadable)});
       continue;
     }
-    for (auto& face : read.faces) {
+    auto place = [&](const fonts::Face& face) {
       const std::string& name = face.Family.empty() ? face.FullName : face.Family;
       Source source = sources.of(path, name);
-      if (IsHidden(face) || IsUnlisted(face, source.origin, listed)) {
-        hidden[FamilyKey(displayName(face))].insert(hiddenNameOf(face));
-        continue;
+      const bool isHidden = IsHidden(face) || IsUnlisted(face, source.origin, listed);
+      if (isHidden) hidden[FamilyKey(displayName(face))].insert(hiddenNameOf(face));
+      return std::pair{isHidden, std::move(source)};
+    };
+    if (fresh) {
+      entry->faces.reserve(slot.faces.size());
+      for (std::shared_ptr<fonts::Face>& face : slot.faces) {
+        // Built once by the reader and moved into the one shared object that the families, the
+        // cache and the request tasks hold; its place is set before anyone else sees it.
+        auto [isHidden, source] = place(*face);
+        if (!isHidden) {
+          face->Origin = source.origin;
+          face->Source = std::move(source.label);
+        }
+        FacePtr made = std::move(face);
+        if (!isHidden) shown.push_back(made);
+        entry->faces.push_back(std::move(made));
       }
-      face.Origin = source.origin;
-      face.Source = std::move(source.label);
-      shown.push_back(std::make_shared<const fonts::Face>(std::move(face)));
+      slot.faces = {};
+      continue;
+    }
+    for (FacePtr& face : entry->faces) {
+      auto [isHidden, source] = place(*face);
+      if (isHidden) continue;
+      if (face->Origin != source.origin || face->Source != source.label) {
+        // Shown before with another origin or source (the site's lists arrived since, or it was
+        // hidden): a new face, since the old one may still be in the hands of the last scan's
+        // readers.
+        auto moved = std::make_shared<fonts::Face>(*face);
+        moved->Origin = source.origin;
+        moved->Source = std::move(source.label);
+        face = std::move(moved);
+      }
+      shown.push_back(face);
     }
   }
+  if (options.cache) options.cache->keep(std::move(next));
   result.Families = FamiliesOf(shown);
   result.Hidden.Families = static_cast<int64_t>(hidden.size());
   for (const auto& [key, names] : hidden) result.Hidden.Fonts += static_cast<int64_t>(names.size());

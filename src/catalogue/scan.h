@@ -8,19 +8,37 @@
 #include <string>
 #include <vector>
 
+#include "catalogue/file_cache.h"
 #include "catalogue/records.h"
+#include "fonts/font_file.h"
 
 namespace catalogue {
 
 struct InstalledFiles {
   ReadFrom how = ReadFrom::Folders;
-  std::vector<std::string> files;  // candidate paths, each existing, each once
-  std::set<std::string> listed;    // PostScript names for the unlisted rule; empty on Windows
+  // Candidate paths, each once. A path may name a file that no longer exists (fontconfig's
+  // caches outlive files): Scan's own open or stat says so, and such a path is not counted.
+  std::vector<std::string> files;
+  std::set<std::string> listed;  // PostScript names for the unlisted rule; empty on Windows
 };
 
 InstalledFiles Installed(const Env& env);
 
-// Reads every file Installed gave; lists are the site's, when it could be asked.
-Result Scan(const InstalledFiles& installed, const std::optional<OSLists>& lists, const Env& env);
+struct ScanOptions {
+  // Kept across scans by the caller: files whose stamp is unchanged are not read again.
+  FileCache* cache = nullptr;
+  // How many tasks read files: 0 for the machine's cores, at most kMaxScanThreads.
+  unsigned threads = 0;
+  // Plain reads every structure on its own (tests compare it with the windowed reading).
+  fonts::Reading reading = fonts::Reading::Windowed;
+};
+
+inline constexpr unsigned kMaxScanThreads = 8;
+
+// Reads every file Installed gave; lists are the site's, when it could be asked. The result
+// does not depend on the options: the same files give the same list whatever the threads,
+// cache or reading.
+Result Scan(const InstalledFiles& installed, const std::optional<OSLists>& lists, const Env& env,
+            const ScanOptions& options = {});
 
 }  // namespace catalogue

@@ -7,6 +7,7 @@
 
 #include "catalogue/scan.h"
 #include "fixtures/print_enums.h"
+#include "fixtures/same_face.h"
 #include "fixtures/sfnt_builder.h"
 
 namespace catalogue {
@@ -82,6 +83,23 @@ TEST(ScanPosixTest, ListedSetHidesOnlyUnlistedSystemFaces) {
   EXPECT_EQ(got.Families[0].Origin, fonts::Origin::Own);
   EXPECT_EQ(got.Families[0].Sources,
             (std::vector<std::string>{"Installed by you", "Linux packages"}));
+}
+
+// Every font this machine has: the scan as it runs for the pages (windowed reads, the cores'
+// tasks, a file cache, then a rescan from it) gives the list that one task reading every
+// structure on its own gives.
+TEST(ScanPosixTest, FastScansOfTheInstalledFontsGiveThePlainList) {
+  Env env{OS::Linux, "/home/nobody", {}};
+  const InstalledFiles installed = Installed(env);
+  if (installed.files.empty()) GTEST_SKIP() << "no installed fonts";
+  const Result plain = Scan(installed, std::nullopt, env,
+                            {.cache = nullptr, .threads = 1, .reading = fonts::Reading::Plain});
+  EXPECT_FALSE(plain.Families.empty());
+  FileCache cache(0);
+  const Result first = Scan(installed, std::nullopt, env, {.cache = &cache});
+  EXPECT_EQ(fixtures::ResultDifference(first, plain), "");
+  const Result rescan = Scan(installed, std::nullopt, env, {.cache = &cache});
+  EXPECT_EQ(fixtures::ResultDifference(rescan, plain), "");
 }
 
 }  // namespace

@@ -1,5 +1,5 @@
-// Two reads: the 12-byte header, then exactly its records. Checksums, searchRange and the order
-// of tags are never looked at, since fonts in the wild get them wrong and still work.
+// The header and its records come from one window in nearly every font. Checksums, searchRange and
+// the order of tags are never looked at, since fonts in the wild get them wrong and still work.
 #include "fonts/directory.h"
 
 #include <optional>
@@ -43,7 +43,7 @@ struct TableRecord {
 
 std::expected<Directory, std::string> directoryAt(const FontFile& file, const FacePlace& place) {
   const int64_t at = place.directory;
-  auto head = file.read(at, TableDirectory::kSize);
+  auto head = file.view(at, TableDirectory::kSize, kDirectoryWindow);
   if (!head) return std::unexpected(head.error());
   const std::optional<TableDirectory> header = TableDirectory::read(Bytes(*head));
   if (!header) return std::unexpected(std::string(ErrPastEnd));
@@ -51,7 +51,7 @@ std::expected<Directory, std::string> directoryAt(const FontFile& file, const Fa
     return std::unexpected(std::string(ErrNoDirectory));
   }
   // at + 12 cannot overflow: the first read proved at + 12 <= the file's size.
-  auto records = file.read(at + static_cast<int64_t>(TableDirectory::kSize),
+  auto records = file.view(at + static_cast<int64_t>(TableDirectory::kSize),
                            int64_t{TableRecord::kSize} * header->numTables);
   if (!records) return std::unexpected(records.error());
   const Bytes b(*records);

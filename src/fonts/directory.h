@@ -16,6 +16,10 @@ namespace fonts {
 // dozen, and the bound keeps the records read at 16 KiB.
 inline constexpr uint32_t kMaxTables = 1024;
 
+// How much is read at a table directory that no earlier read holds: enough for the header and
+// 255 records, and in most fonts for the 'head' and 'OS/2' tables that follow them.
+inline constexpr int64_t kDirectoryWindow = 4096;
+
 struct Directory {
   uint32_t version = 0;
   std::vector<Table> tables;  // record order, duplicates kept
@@ -32,7 +36,8 @@ struct FacePlace {
 
 // The directory at place.directory, its table offsets made absolute with place.base and
 // judged against place.end. Fails with the read's error, or ErrNoDirectory for 0 or more than
-// kMaxTables tables.
+// kMaxTables tables. One read of kDirectoryWindow bytes at most (none when a window already
+// read holds the directory), and one more only for a directory larger than that.
 std::expected<Directory, std::string> directoryAt(const FontFile& file, const FacePlace& place);
 
 }  // namespace fonts

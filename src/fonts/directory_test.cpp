@@ -24,8 +24,10 @@ TEST(DirectoryTest, TableCountMustLieIn1To1024) {
     size_t tables;
     std::optional<uint16_t> stated;
     bool ok;
+    int64_t reads;  // a directory beyond the first window costs a second read
   };
-  const Case cases[] = {{1, {}, true}, {1024, {}, true}, {1, 0, false}, {1025, {}, false}};
+  const Case cases[] = {
+      {1, {}, true, 1}, {1024, {}, true, 2}, {1, 0, false, 1}, {1025, {}, false, 1}};
   for (const Case& c : cases) {
     fixtures::Face face = faceWithTables(c.tables);
     face.statedNumTables = c.stated;
@@ -41,7 +43,7 @@ TEST(DirectoryTest, TableCountMustLieIn1To1024) {
       ASSERT_FALSE(dir) << c.tables;
       EXPECT_EQ(dir.error(), ErrNoDirectory) << c.tables;
     }
-    EXPECT_EQ(file->reads(), c.ok ? 2 : 1);
+    EXPECT_EQ(file->reads(), c.reads) << c.tables;
   }
 }
 

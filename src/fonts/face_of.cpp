@@ -42,6 +42,10 @@ struct HeadFields {
 
 constexpr int64_t kDefaultWeight = 400;
 
+// How far apart 'OS/2' and 'head' may lie to be read with one read: copying a few KiB more
+// costs far less than a second system call.
+constexpr int64_t kNearTables = 16 * 1024;
+
 // The first entry tagged tag that lies wholly within end; entries running past it are passed
 // over so that a later good copy of the table can still be used.
 const Table* lookup(const std::vector<Table>& tables, std::string_view tag, int64_t end) {
@@ -90,22 +94,42 @@ std::expected<Face, std::string> faceOf(const FontFile& file, const std::string&
   auto names = nameRecords(file, lookup(dir->tables, "name", end));
   if (!names) return std::unexpected(names.error());
 
-  std::vector<uint8_t> os2Data;
-  if (const Table* os2 = lookup(dir->tables, "OS/2", end)) {
-    auto read = file.read(os2->Offset, std::min(os2->Length, Os2Fields::kRead));
-    if (!read) return std::unexpected(read.error());
-    os2Data = std::move(*read);
+  // The bytes of 'OS/2' and 'head' that are used. When no window holds them yet but they lie
+  // close together, one read covers both (in most fonts they follow the directory, which the
+  // directory's window already covers).
+  const Table* os2 = lookup(dir->tables, "OS/2", end);
+  const Table* head = lookup(dir->tables, "head", end);
+  if (head && head->Length < HeadFields::kMacStyleAt + int64_t{HeadFields::kSize}) head = nullptr;
+  struct Want {
+    int64_t at = 0, count = 0;
+  };
+  std::optional<Want> os2Want, headWant;
+  if (os2) os2Want = Want{os2->Offset, std::min(os2->Length, Os2Fields::kRead)};
+  if (head) headWant = Want{head->Offset + HeadFields::kMacStyleAt, int64_t{HeadFields::kSize}};
+  if (file.reading() == Reading::Windowed && os2Want && headWant &&
+      !file.holds(os2Want->at, os2Want->count) && !file.holds(headWant->at, headWant->count)) {
+    const int64_t from = std::min(os2Want->at, headWant->at);
+    const int64_t to = std::max(os2Want->at + os2Want->count, headWant->at + headWant->count);
+    // A failure here is no answer yet: the reads below ask again and fail or succeed as they
+    // would have alone.
+    if (to - from <= kNearTables) (void)file.view(from, to - from);
   }
-  const Os2Fields os2 = Os2Fields::read(Bytes(os2Data));
 
-  int64_t weight = os2.usWeightClass.value_or(kDefaultWeight);
+  std::span<const uint8_t> os2Data;
+  if (os2Want) {
+    auto read = file.view(os2Want->at, os2Want->count);
+    if (!read) return std::unexpected(read.error());
+    os2Data = *read;
+  }
+  const Os2Fields os2Fields = Os2Fields::read(Bytes(os2Data));
+
+  int64_t weight = os2Fields.usWeightClass.value_or(kDefaultWeight);
   if (weight < 1 || weight > 1000) weight = kDefaultWeight;
-  const std::string code = vendorCode(os2.achVendID);
+  const std::string code = vendorCode(os2Fields.achVendID);
 
   uint16_t macStyle = 0;
-  const Table* head = lookup(dir->tables, "head", end);
-  if (head && head->Length >= HeadFields::kMacStyleAt + int64_t{HeadFields::kSize}) {
-    auto read = file.read(head->Offset + HeadFields::kMacStyleAt, HeadFields::kSize);
+  if (headWant) {
+    auto read = file.view(headWant->at, headWant->count);
     if (!read) return std::unexpected(read.error());
     if (auto fields = HeadFields::read(Bytes(*read))) macStyle = fields->macStyle;
   }
@@ -113,11 +137,11 @@ std::expected<Face, std::string> faceOf(const FontFile& file, const std::string&
   const std::vector<NameRecord>& records = names->records;
   Face face;
   face.Style = nameOf(records, 17).or_else([&] { return nameOf(records, 2); }).value_or("");
-  const uint16_t fsSelection = os2.fsSelection.value_or(0);
+  const uint16_t fsSelection = os2Fields.fsSelection.value_or(0);
   face.Family = nameOf(records, 16).or_else([&] { return nameOf(records, 1); }).value_or("");
   face.FullName = nameOf(records, 4).value_or("");
   face.PostscriptName = nameOf(records, 6).value_or("");
-  face.FsType = os2.fsType.transform([](uint16_t v) { return int64_t{v}; }).value_or(-1);
+  face.FsType = os2Fields.fsType.transform([](uint16_t v) { return int64_t{v}; }).value_or(-1);
   face.Variable = std::any_of(dir->tables.begin(), dir->tables.end(),
                               [](const Table& t) { return t.Tag == "fvar"; });
   face.Italic = (fsSelection & 0x1) != 0 || (macStyle & 0x2) != 0 || italicPattern(face.Style);

@@ -15,8 +15,10 @@
 namespace fonts {
 
 // The face that lies at place; index (-1 for a whole-file face) and kind go to the face
-// unchanged. Fails with the error of the first read that fails. At most five reads: the
-// directory's header and records, 'name', at most 64 bytes of 'OS/2', 2 of 'head'.
+// unchanged. Fails with the error of the first read that fails. At most five system reads, and
+// in most fonts two or fewer: the directory's window (none when the file's first window holds
+// it), 'name' (none when a window holds it), and 'OS/2' and 'head' when no window holds them
+// (one read when they lie near each other).
 std::expected<Face, std::string> faceOf(const FontFile& file, const std::string& path,
                                         const FacePlace& place, int64_t index, Kind kind);
 

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "fixtures/same_face.h"
 #include "fixtures/sfnt_builder.h"
 
 namespace fonts {
@@ -9,25 +10,38 @@ namespace {
 
 using fixtures::Bytes;
 
-// The face of a one-face sfnt file built from face.
-Face describe(const fixtures::Face& face, int64_t* reads = nullptr) {
+// The face of a one-face sfnt file built from face, read through windows; the same file read
+// plain (each structure on its own) must give the same face. reads and plainReads get what
+// each way cost.
+Face describe(const fixtures::Face& face, int64_t* reads = nullptr, int64_t* plainReads = nullptr) {
   fixtures::TempFile tmp(fixtures::Sfnt(face));
   auto file = openFont(tmp.path());
-  EXPECT_TRUE(file);
-  auto got =
-      faceOf(*file, tmp.path(), {.directory = 0, .base = 0, .end = file->size()}, -1, Kind::Ttf);
+  auto plain = openFont(tmp.path(), Reading::Plain);
+  EXPECT_TRUE(file && plain);
+  if (!file || !plain) return Face{};
+  const FacePlace place{.directory = 0, .base = 0, .end = file->size()};
+  auto got = faceOf(*file, tmp.path(), place, -1, Kind::Ttf);
+  auto want = faceOf(*plain, tmp.path(), place, -1, Kind::Ttf);
   EXPECT_TRUE(got) << got.error();
+  EXPECT_TRUE(want) << want.error();
+  if (got && want) {
+    EXPECT_EQ(fixtures::FaceDifference(*got, *want), "");
+  }
   if (reads) *reads = file->reads();
+  if (plainReads) *plainReads = plain->reads();
   return got ? *got : Face{};
 }
 
-TEST(FaceOfTest, DescribesANamedFaceInFiveReads) {
-  int64_t reads = 0;
+TEST(FaceOfTest, DescribesANamedFace) {
+  int64_t reads = 0, plainReads = 0;
   Face f = describe(
       fixtures::NamedFace("Open Sans", "Bold",
                           {.usWeightClass = 700, .fsType = 4, .achVendID = {'G', 'O', 'O', 'G'}}),
-      &reads);
-  EXPECT_EQ(reads, 5);
+      &reads, &plainReads);
+  // A small file lies wholly in the directory's window; read plain, each of the directory's
+  // header and records, 'name', 'OS/2' and 'head' is a read of its own.
+  EXPECT_EQ(reads, 1);
+  EXPECT_EQ(plainReads, 5);
   EXPECT_EQ(f.Family, "Open Sans");
   EXPECT_EQ(f.Style, "Bold");
   EXPECT_EQ(f.FullName, "Open Sans Bold");
@@ -44,6 +58,46 @@ TEST(FaceOfTest, DescribesANamedFaceInFiveReads) {
   ASSERT_EQ(f.Tables.size(), 3u);
   EXPECT_EQ(f.Origin, Origin::None);
   EXPECT_TRUE(f.Source.empty());
+}
+
+// What a face costs depends on where its tables lie: the directory's window covers what
+// follows the directory, 'name' is one read of its own when beyond it, and 'OS/2' and 'head'
+// beyond it are one read when near each other and two when far apart. Every layout gives the
+// face that plain reads give.
+TEST(FaceOfTest, ReadsByWhereTheTablesLie) {
+  const fixtures::Face named = fixtures::NamedFace("Far", "Italic", {.fsSelection = 1});
+  auto table = [&](std::string_view tag) {
+    for (const auto& t : named.tables)
+      if (t.tag == tag) return t;
+    return fixtures::Table{};
+  };
+  auto filler = [](size_t n) { return fixtures::Table{"glyf", Bytes(n, 0xAB), {}, {}}; };
+  struct Case {
+    const char* what;
+    std::vector<fixtures::Table> tables;
+    int64_t reads;
+  };
+  const Case cases[] = {
+      {"all within the window", {table("name"), table("OS/2"), table("head")}, 1},
+      {"name beyond it", {table("OS/2"), table("head"), filler(8000), table("name")}, 2},
+      {"OS/2 and head beyond it, near each other",
+       {table("name"), filler(8000), table("OS/2"), table("head")},
+       2},
+      {"OS/2 and head beyond it, far apart",
+       {table("name"), filler(8000), table("OS/2"), filler(20000), table("head")},
+       3},
+      {"only head beyond it", {table("name"), table("OS/2"), filler(8000), table("head")}, 2},
+      {"all beyond it", {filler(8000), table("name"), table("OS/2"), table("head")}, 3},
+  };
+  for (const Case& c : cases) {
+    fixtures::Face face;
+    face.tables = c.tables;
+    int64_t reads = 0;
+    Face f = describe(face, &reads);
+    EXPECT_EQ(reads, c.reads) << c.what;
+    EXPECT_EQ(f.Family, "Far") << c.what;
+    EXPECT_TRUE(f.Italic) << c.what;
+  }
 }
 
 TEST(FaceOfTest, Os2FieldsByTableLength) {
@@ -122,9 +176,10 @@ TEST(FaceOfTest, TypographicNamesWinAndMissingTablesGiveDefaults) {
                   {},
                   {}},
                  {"fvar", Bytes(16), {}, {}}};
-  int64_t reads = 0;
-  Face f = describe(face, &reads);
-  EXPECT_EQ(reads, 3);  // no OS/2 and no head to read
+  int64_t reads = 0, plainReads = 0;
+  Face f = describe(face, &reads, &plainReads);
+  EXPECT_EQ(plainReads, 3);  // no OS/2 and no head to read
+  EXPECT_EQ(reads, 1);
   EXPECT_EQ(f.Family, "Family");
   EXPECT_EQ(f.Style, "Light Italic");
   EXPECT_TRUE(f.Italic);

@@ -6,6 +6,7 @@
 
 #include "fonts/collection.h"
 #include "fonts/dfont.h"
+#include "fonts/directory.h"
 #include "fonts/face_of.h"
 #include "fonts/font_file.h"
 #include "fonts/kinds.h"
@@ -32,7 +33,9 @@ FontRead ReadFont(const std::string& path) {
 FontRead ReadOpenFont(const FontFile& opened, const std::string& path) {
   const FontFile* file = &opened;
   if (file->size() < kMinFontFile) return {};
-  auto head = file->read(0, std::min(kHeadBytes, file->size()));
+  // The first window: the 16 bytes kindOf looks at, and for a plain sfnt or a collection the
+  // directory or the collection header as well.
+  auto head = file->view(0, std::min(kHeadBytes, file->size()), kDirectoryWindow);
   if (!head) return unreadable();
   const FileKind kind = kindOf(*head, path);
   if (!kind.recognised()) return {};

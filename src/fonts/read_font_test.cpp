@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "fixtures/print_enums.h"
+#include "fixtures/same_face.h"
 #include "fixtures/sfnt_builder.h"
 #include "fonts/collection.h"
 #include "fonts/dfont.h"
@@ -206,48 +207,49 @@ TEST(ReadFontTest, DamagedFacesAreDescribedOrDroppedByTheirNames) {
   EXPECT_EQ(r.faces[0].Family, "Kept");
 }
 
-// A face costs at most five reads of its file, whatever its container; the file's own costs are
-// the 16-byte head and, for containers, the header and its offsets or the resource map and one
-// length per resource.
-TEST(ReadFontTest, EachFaceCostsAtMostFiveReads) {
-  const fixtures::Face face = fixtures::NamedFace("Budget", "Bold Italic");
+// What a file costs in reads of the system. Read plain, every structure is a read of its own:
+// the 16-byte head, the container's header and offsets (or its resource map and one length per
+// resource), and five per face. Read through windows, a small file is one read whatever its
+// container, and a face whose tables lie far apart costs its directory's window, 'name', and
+// one read for 'OS/2' and 'head'. Both ways give the same faces.
+TEST(ReadFontTest, ReadsOfTheSystemPerFile) {
+  const fixtures::Face small = fixtures::NamedFace("Budget", "Bold Italic");
+  // The same face with its tables beyond a directory window: filler first, then the rest.
+  fixtures::Face spread = small;
+  spread.tables.insert(spread.tables.begin(), {"glyf", Bytes(6000, 0xAB), {}, {}});
   struct Case {
     const char* what;
     Bytes bytes;
     std::string name;
-    int64_t containerReads;
+    int64_t reads, plainReads;
   };
   const Case cases[] = {
-      {"sfnt", fixtures::Sfnt(face), "a.ttf", 0},
-      {"collection of 3", fixtures::Collection({face, face, face}), "a.ttc", 2},
-      {"resource file of 3", fixtures::ResourceFileOf({face, face, face}), "a.dfont", 2 + 3},
+      {"sfnt", fixtures::Sfnt(small), "a.ttf", 1, 1 + 5},
+      {"collection of 3", fixtures::Collection({small, small, small}), "a.ttc", 1, 1 + 2 + 3 * 5},
+      {"resource file of 3", fixtures::ResourceFileOf({small, small, small}), "a.dfont", 1,
+       1 + 2 + 3 + 3 * 5},
+      // The directory is in the head's window; 'name' and then 'OS/2' with 'head' are not.
+      {"spread sfnt", fixtures::Sfnt(spread), "b.ttf", 1 + 2, 1 + 5},
+      // The header, its offsets and the first directory are in the head's window; the other
+      // two directories need one each, and every face two more.
+      {"collection of 3 spread", fixtures::Collection({spread, spread, spread}), "b.ttc",
+       1 + 2 + 3 * 2, 1 + 2 + 3 * 5},
   };
   for (const Case& c : cases) {
     fixtures::TempFile tmp(c.bytes, c.name);
     auto file = openFont(tmp.path());
-    ASSERT_TRUE(file);
-    ASSERT_TRUE(file->read(0, 16));
-    std::vector<std::pair<int64_t, int64_t>> dirs;  // position, base
-    if (c.name.ends_with(".ttc")) {
-      auto positions = collectionDirectories(*file);
-      ASSERT_TRUE(positions);
-      for (int64_t at : *positions) dirs.push_back({at, 0});
-    } else if (c.name.ends_with(".dfont")) {
-      auto resources = dfontFaces(*file);
-      ASSERT_TRUE(resources);
-      for (const Resource& res : *resources) dirs.push_back({res.base, res.base});
-    } else {
-      dirs.push_back({0, 0});
+    auto plain = openFont(tmp.path(), Reading::Plain);
+    ASSERT_TRUE(file && plain);
+    FontRead got = ReadOpenFont(*file, tmp.path());
+    FontRead want = ReadOpenFont(*plain, tmp.path());
+    ASSERT_EQ(got.faces.size(), want.faces.size()) << c.what;
+    ASSERT_FALSE(got.faces.empty()) << c.what;
+    for (size_t i = 0; i < got.faces.size(); ++i) {
+      EXPECT_EQ(fixtures::FaceDifference(got.faces[i], want.faces[i]), "") << c.what;
+      EXPECT_TRUE(got.faces[i].Italic) << c.what;
     }
-    ASSERT_EQ(file->reads(), 1 + c.containerReads) << c.what;
-    for (auto [at, base] : dirs) {
-      const int64_t before = file->reads();
-      auto f = faceOf(*file, tmp.path(), {.directory = at, .base = base, .end = file->size()}, 0,
-                      Kind::Ttf);
-      ASSERT_TRUE(f) << c.what;
-      EXPECT_TRUE(f->Italic);
-      EXPECT_LE(file->reads() - before, 5) << c.what;
-    }
+    EXPECT_EQ(file->reads(), c.reads) << c.what;
+    EXPECT_EQ(plain->reads(), c.plainReads) << c.what;
   }
 }
 

@@ -2,6 +2,8 @@
 // both builds: the Windows build reaches them through Wine's Z: drive.
 #include <gtest/gtest.h>
 
+#include "fixtures/same_face.h"
+
 #include <filesystem>
 #include <map>
 
@@ -72,7 +74,8 @@ TEST(RealFontsTest, TrueTypeOpenTypeAndVariableFaces) {
   }
 }
 
-// A real file is never read whole: the head, then at most five reads per face.
+// A real file is never read whole: the head's window, then at most three reads per face (the
+// directory's window, 'name', 'OS/2' with 'head'), and the same faces as plain reads give.
 TEST(RealFontsTest, ReadsOnlyWhatItDescribes) {
   for (const char* file :
        {"truetype/dejavu/DejaVuSans.ttf", "opentype/noto/NotoSansCJK-Bold.ttc"}) {
@@ -82,7 +85,14 @@ TEST(RealFontsTest, ReadsOnlyWhatItDescribes) {
     ASSERT_FALSE(r.faces.empty()) << file;
     const int64_t faces = static_cast<int64_t>(r.faces.size());
     const int64_t container = r.faces[0].Kind == Kind::Ttc ? 2 : 0;
-    EXPECT_LE(opened->reads(), 1 + container + 5 * faces) << file;
+    EXPECT_LE(opened->reads(), 1 + 3 * faces) << file;
+    auto plain = openFont(fontPath(file), Reading::Plain);
+    ASSERT_TRUE(plain) << file;
+    FontRead want = ReadOpenFont(*plain, fontPath(file));
+    ASSERT_EQ(want.faces.size(), r.faces.size()) << file;
+    for (size_t i = 0; i < r.faces.size(); ++i)
+      EXPECT_EQ(fixtures::FaceDifference(r.faces[i], want.faces[i]), "") << file;
+    EXPECT_EQ(plain->reads(), 1 + container + 5 * faces) << file;
     EXPECT_LT(opened->bytesRead() * 10, opened->size()) << file;
   }
 }

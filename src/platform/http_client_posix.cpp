@@ -1,16 +1,64 @@
 // The GET through libcurl's easy interface, one handle per request.
+//
+// libcurl is loaded on the first request, not when the program starts: with its TLS, name and
+// compression libraries it is two dozen shared objects, which --version and --list would
+// otherwise load for nothing on every start.
 #include "platform/http_client.h"
 
 #include <curl/curl.h>
+#include <dlfcn.h>
 
 #include <memory>
-#include <mutex>
 
 namespace platform {
 namespace {
 
+struct DlClose {
+  void operator()(void* library) const { dlclose(library); }
+};
+
+// The few entry points used, looked up once.
+struct Curl {
+  std::unique_ptr<void, DlClose> library;
+  decltype(&curl_global_init) global_init = nullptr;
+  decltype(&curl_easy_init) easy_init = nullptr;
+  decltype(&curl_easy_cleanup) easy_cleanup = nullptr;
+  decltype(&curl_easy_setopt) easy_setopt = nullptr;
+  decltype(&curl_easy_perform) easy_perform = nullptr;
+  decltype(&curl_easy_getinfo) easy_getinfo = nullptr;
+  decltype(&curl_easy_strerror) easy_strerror = nullptr;
+};
+
+template <typename F>
+bool bind(void* library, const char* name, F& to) {
+  to = reinterpret_cast<F>(dlsym(library, name));
+  return to != nullptr;
+}
+
+// libcurl, initialised; none when it cannot be loaded. curl_global_init is not safe to race
+// with other threads' first use, so it runs once, here.
+const Curl* curl() {
+  static const std::unique_ptr<Curl> loaded = [] {
+    auto c = std::make_unique<Curl>();
+    c->library.reset(dlopen("libcurl.so.4", RTLD_NOW | RTLD_LOCAL));
+    void* lib = c->library.get();
+    if (!lib || !bind(lib, "curl_global_init", c->global_init) ||
+        !bind(lib, "curl_easy_init", c->easy_init) ||
+        !bind(lib, "curl_easy_cleanup", c->easy_cleanup) ||
+        !bind(lib, "curl_easy_setopt", c->easy_setopt) ||
+        !bind(lib, "curl_easy_perform", c->easy_perform) ||
+        !bind(lib, "curl_easy_getinfo", c->easy_getinfo) ||
+        !bind(lib, "curl_easy_strerror", c->easy_strerror))
+      return std::unique_ptr<Curl>();
+    c->global_init(CURL_GLOBAL_DEFAULT);
+    return c;
+  }();
+  return loaded.get();
+}
+
 struct EasyCleanup {
-  void operator()(CURL* handle) const { curl_easy_cleanup(handle); }
+  void (*cleanup)(CURL*);
+  void operator()(CURL* handle) const { cleanup(handle); }
 };
 
 struct Sink {
@@ -37,11 +85,9 @@ size_t collect(char* data, size_t size, size_t count, void* user) {
 std::expected<HttpResponse, std::string> HttpGet(const std::string& url,
                                                  std::chrono::milliseconds timeout,
                                                  size_t bodyLimit) {
-  // curl_global_init is not safe to race with other threads' first use; once is enough.
-  static std::once_flag once;
-  std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
-
-  std::unique_ptr<CURL, EasyCleanup> handle(curl_easy_init());
+  const Curl* c = curl();
+  if (!c) return std::unexpected("libcurl could not be loaded");
+  std::unique_ptr<CURL, EasyCleanup> handle(c->easy_init(), EasyCleanup{c->easy_cleanup});
   if (!handle) return std::unexpected("curl_easy_init failed");
   CURL* h = handle.get();
 
@@ -50,27 +96,27 @@ std::expected<HttpResponse, std::string> HttpGet(const std::string& url,
   char error[CURL_ERROR_SIZE] = {};
   const long ms = timeout.count() > 0 ? static_cast<long>(timeout.count()) : 1;
 
-  curl_easy_setopt(h, CURLOPT_URL, url.c_str());
-  curl_easy_setopt(h, CURLOPT_ERRORBUFFER, error);
+  c->easy_setopt(h, CURLOPT_URL, url.c_str());
+  c->easy_setopt(h, CURLOPT_ERRORBUFFER, error);
   // No signals: the time-out must work from any thread.
-  curl_easy_setopt(h, CURLOPT_NOSIGNAL, 1L);
-  curl_easy_setopt(h, CURLOPT_TIMEOUT_MS, ms);
-  curl_easy_setopt(h, CURLOPT_PROTOCOLS_STR, "http,https");
-  curl_easy_setopt(h, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
-  curl_easy_setopt(h, CURLOPT_FOLLOWLOCATION, 1L);
-  curl_easy_setopt(h, CURLOPT_MAXREDIRS, 10L);
-  curl_easy_setopt(h, CURLOPT_SSL_VERIFYPEER, 1L);
-  curl_easy_setopt(h, CURLOPT_SSL_VERIFYHOST, 2L);
-  curl_easy_setopt(h, CURLOPT_USERAGENT, "morvanta-helper/" MH_VERSION);
-  curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, collect);
-  curl_easy_setopt(h, CURLOPT_WRITEDATA, &sink);
+  c->easy_setopt(h, CURLOPT_NOSIGNAL, 1L);
+  c->easy_setopt(h, CURLOPT_TIMEOUT_MS, ms);
+  c->easy_setopt(h, CURLOPT_PROTOCOLS_STR, "http,https");
+  c->easy_setopt(h, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+  c->easy_setopt(h, CURLOPT_FOLLOWLOCATION, 1L);
+  c->easy_setopt(h, CURLOPT_MAXREDIRS, 10L);
+  c->easy_setopt(h, CURLOPT_SSL_VERIFYPEER, 1L);
+  c->easy_setopt(h, CURLOPT_SSL_VERIFYHOST, 2L);
+  c->easy_setopt(h, CURLOPT_USERAGENT, "morvanta-helper/" MH_VERSION);
+  c->easy_setopt(h, CURLOPT_WRITEFUNCTION, collect);
+  c->easy_setopt(h, CURLOPT_WRITEDATA, &sink);
 
-  const CURLcode rc = curl_easy_perform(h);
+  const CURLcode rc = c->easy_perform(h);
   if (rc != CURLE_OK && !(rc == CURLE_WRITE_ERROR && sink.cut))
-    return std::unexpected(error[0] ? std::string(error) : std::string(curl_easy_strerror(rc)));
+    return std::unexpected(error[0] ? std::string(error) : std::string(c->easy_strerror(rc)));
 
   long status = 0;
-  curl_easy_getinfo(h, CURLINFO_RESPONSE_CODE, &status);
+  c->easy_getinfo(h, CURLINFO_RESPONSE_CODE, &status);
   response.Status = static_cast<int>(status);
   response.Cut = sink.cut;
   return response;

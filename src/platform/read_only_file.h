@@ -10,10 +10,33 @@
 #include <cstdint>
 #include <expected>
 #include <memory>
+#include <optional>
 #include <span>
 #include <string>
 
 namespace platform {
+
+// What tells one state of a file from another without reading it: its size, its modification
+// and change times, and which file it is (inode and device; file index and volume on Windows).
+// The change time moves whenever the file's contents or metadata are written, also when a copy
+// puts back an old modification time, so a file replaced in place with the same size and
+// modification time still gets a new stamp.
+struct FileStamp {
+  int64_t size = 0;
+  int64_t modified = 0;  // nanoseconds (100 ns units on Windows) since the system's epoch
+  int64_t changed = 0;
+  uint64_t file = 0;    // inode / file index
+  uint64_t volume = 0;  // device / volume serial number
+  bool operator==(const FileStamp&) const = default;
+};
+
+// The stamp of path, following links, without opening it for reading; none when the system
+// cannot say (the file does not exist, or is not reachable).
+std::optional<FileStamp> StampOf(const std::string& path);
+
+// The present moment on the clock of FileStamp's times, and one second on it.
+int64_t StampNow();
+int64_t StampSecond();
 
 struct OpenError {
   bool notRegular = false;  // it opened, but is no regular file (or its type is unknown)
@@ -30,16 +53,18 @@ class ReadOnlyFile {
   ~ReadOnlyFile();
 
   // The size in bytes when the file was opened.
-  int64_t size() const { return size_; }
+  int64_t size() const { return stamp_.size; }
+  // The file's stamp when it was opened (taken by the same query that found its size).
+  const FileStamp& stamp() const { return stamp_; }
 
   // Fills out from offset; fails with the system's error (or "unexpected end of file" when the
   // file has become shorter) when fewer bytes arrive.
   std::expected<void, std::string> readAt(int64_t offset, std::span<uint8_t> out) const;
 
  private:
-  ReadOnlyFile(intptr_t handle, int64_t size) : handle_(handle), size_(size) {}
+  ReadOnlyFile(intptr_t handle, const FileStamp& stamp) : handle_(handle), stamp_(stamp) {}
   intptr_t handle_;  // a file descriptor on POSIX, a HANDLE on Windows
-  int64_t size_;
+  FileStamp stamp_;
 };
 
 }  // namespace platform

@@ -6,10 +6,41 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <time.h>
+
 #include <cerrno>
 #include <cstring>
 
 namespace platform {
+
+namespace {
+
+int64_t nanosOf(const struct timespec& t) {
+  return static_cast<int64_t>(t.tv_sec) * 1'000'000'000 + t.tv_nsec;
+}
+
+FileStamp stampOf(const struct stat& st) {
+  return FileStamp{static_cast<int64_t>(st.st_size), nanosOf(st.st_mtim), nanosOf(st.st_ctim),
+                   static_cast<uint64_t>(st.st_ino), static_cast<uint64_t>(st.st_dev)};
+}
+
+}  // namespace
+
+int64_t StampNow() {
+  struct timespec now {};
+  ::clock_gettime(CLOCK_REALTIME, &now);
+  return nanosOf(now);
+}
+
+int64_t StampSecond() {
+  return 1'000'000'000;
+}
+
+std::optional<FileStamp> StampOf(const std::string& path) {
+  struct stat st {};
+  if (::stat(path.c_str(), &st) != 0) return std::nullopt;
+  return stampOf(st);
+}
 
 std::expected<std::unique_ptr<ReadOnlyFile>, OpenError> ReadOnlyFile::Open(
     const std::string& path) {
@@ -27,7 +58,7 @@ std::expected<std::unique_ptr<ReadOnlyFile>, OpenError> ReadOnlyFile::Open(
     ::close(fd);
     return std::unexpected(OpenError{true, "not a regular file"});
   }
-  return std::unique_ptr<ReadOnlyFile>(new ReadOnlyFile(fd, static_cast<int64_t>(st.st_size)));
+  return std::unique_ptr<ReadOnlyFile>(new ReadOnlyFile(fd, stampOf(st)));
 }
 
 ReadOnlyFile::~ReadOnlyFile() {

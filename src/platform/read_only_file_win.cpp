@@ -14,6 +14,52 @@
 
 namespace platform {
 
+namespace {
+
+int64_t ticksOf(const FILETIME& t) {
+  return static_cast<int64_t>(uint64_t{t.dwHighDateTime} << 32 | t.dwLowDateTime);
+}
+
+// The stamp of an open handle: size, write time, file index and volume from one query; the
+// change time (which Windows moves on every write, also when a copy restores the write time)
+// from FileBasicInfo, when the file system gives it.
+std::optional<FileStamp> stampOfHandle(HANDLE h, BY_HANDLE_FILE_INFORMATION& info) {
+  if (!GetFileInformationByHandle(h, &info)) return std::nullopt;
+  FileStamp stamp;
+  stamp.size = static_cast<int64_t>(uint64_t{info.nFileSizeHigh} << 32 | info.nFileSizeLow);
+  stamp.modified = ticksOf(info.ftLastWriteTime);
+  stamp.file = uint64_t{info.nFileIndexHigh} << 32 | info.nFileIndexLow;
+  stamp.volume = info.dwVolumeSerialNumber;
+  FILE_BASIC_INFO basic{};
+  if (GetFileInformationByHandleEx(h, FileBasicInfo, &basic, sizeof basic))
+    stamp.changed = basic.ChangeTime.QuadPart;
+  return stamp;
+}
+
+}  // namespace
+
+int64_t StampNow() {
+  FILETIME now{};
+  GetSystemTimePreciseAsFileTime(&now);
+  return ticksOf(now);
+}
+
+int64_t StampSecond() {
+  return 10'000'000;
+}
+
+std::optional<FileStamp> StampOf(const std::string& path) {
+  std::wstring wide = Wide(path);
+  // Attributes only: no read access is asked for, so this works on files a reader could not
+  // open and never stops another program from writing or deleting them.
+  UniqueHandle file{CreateFileW(wide.c_str(), FILE_READ_ATTRIBUTES,
+                                FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr)};
+  if (!file) return std::nullopt;
+  BY_HANDLE_FILE_INFORMATION info{};
+  return stampOfHandle(file.get(), info);
+}
+
 std::expected<std::unique_ptr<ReadOnlyFile>, OpenError> ReadOnlyFile::Open(
     const std::string& path) {
   std::wstring wide = Wide(path);
@@ -30,15 +76,15 @@ std::expected<std::unique_ptr<ReadOnlyFile>, OpenError> ReadOnlyFile::Open(
     return std::unexpected(OpenError{true, "not a regular file"});
   }
   BY_HANDLE_FILE_INFORMATION info{};
-  if (!GetFileInformationByHandle(file.get(), &info)) {
+  std::optional<FileStamp> stamp = stampOfHandle(file.get(), info);
+  if (!stamp) {
     return std::unexpected(OpenError{true, SystemMessage(GetLastError())});
   }
   if (info.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_DEVICE)) {
     return std::unexpected(OpenError{true, "not a regular file"});
   }
-  int64_t size = static_cast<int64_t>(uint64_t{info.nFileSizeHigh} << 32 | info.nFileSizeLow);
   return std::unique_ptr<ReadOnlyFile>(
-      new ReadOnlyFile(reinterpret_cast<intptr_t>(file.release()), size));
+      new ReadOnlyFile(reinterpret_cast<intptr_t>(file.release()), *stamp));
 }
 
 ReadOnlyFile::~ReadOnlyFile() {

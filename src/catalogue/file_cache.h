@@ -1,0 +1,72 @@
+// What the scans of one serving process remember about each font file: the file's stamp (size,
+// times, identity) and what reading it gave. The serving loop's scan operation owns one
+// FileCache and hands it to every Scan, so a rescan stats each candidate and reads only the
+// files that are new or have changed; the faces of unchanged files are the very objects the
+// last scan gave, so their ids and records stay as they were.
+//
+// Only what a file's bytes decide is kept as read. A face's origin and source depend on the
+// site's lists as well, so Scan works them out again on every scan and reuses a kept face only
+// when they come out the same.
+#pragma once
+
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "catalogue/records.h"
+#include "fonts/kinds.h"
+#include "platform/read_only_file.h"
+
+namespace catalogue {
+
+// What one file gave when it was last read.
+struct FileEntry {
+  platform::FileStamp stamp;
+  // False when the stamp was taken so soon after the file was written that a change in the
+  // same tick of a coarse clock could leave it unchanged: such a file is read again next time.
+  bool settled = false;
+  bool isFont = false;
+  std::optional<fonts::SkipReason> reason;
+  // The faces in reading order, each with the origin and source it was last given (none and
+  // empty for a face that was hidden). Only the scan that holds the entries changes this list.
+  std::vector<FacePtr> faces;
+};
+
+using FileEntries = std::unordered_map<std::string, std::shared_ptr<FileEntry>>;
+
+// The entries between scans. Scan takes them all at its start and puts back the entries of
+// the files it was given, so files that left the candidates leave the cache too. Safe to use
+// from any task; scans are meant to run one at a time, and one that overlaps another simply
+// finds fewer entries.
+class FileCache {
+ public:
+  // A file whose modification or change time lies within settle of its reading (in
+  // FileStamp's ticks) is read again by the next scan. Two seconds by default, the coarsest
+  // clock of the file systems fonts live on (FAT).
+  FileCache() : settle_(2 * platform::StampSecond()) {}
+  explicit FileCache(int64_t settle) : settle_(settle) {}
+  int64_t settle() const { return settle_; }
+
+  FileEntries take() {
+    std::lock_guard lock(mu_);
+    return std::move(entries_);
+  }
+  void keep(FileEntries entries) {
+    std::lock_guard lock(mu_);
+    entries_ = std::move(entries);
+  }
+  size_t size() const {
+    std::lock_guard lock(mu_);
+    return entries_.size();
+  }
+
+ private:
+  const int64_t settle_;
+  mutable std::mutex mu_;
+  FileEntries entries_;
+};
+
+}  // namespace catalogue

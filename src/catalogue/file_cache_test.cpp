@@ -1,0 +1,200 @@
+// Scan with a file cache, with several reading tasks and with plain reads: every way gives the
+// result a single plain scan gives, and a rescan reads only what changed.
+#include "catalogue/file_cache.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <map>
+
+#include "catalogue/scan.h"
+#include "fixtures/files.h"
+#include "fixtures/print_enums.h"
+#include "fixtures/same_face.h"
+#include "fixtures/sfnt_builder.h"
+
+namespace catalogue {
+namespace {
+
+using fixtures::Bytes;
+
+// Font files in a folder, named with "/" joins (which both systems take), and a Linux-rules
+// environment whose home is that folder.
+class Fonts {
+ public:
+  std::string add(const std::string& name, const Bytes& bytes) {
+    std::string path = folder_.path() + "/" + name;
+    write(path, bytes);
+    files_.push_back(path);
+    return path;
+  }
+  static void write(const std::string& path, const Bytes& bytes) {
+    fixtures::WriteFile(path, std::string(bytes.begin(), bytes.end()));
+  }
+  InstalledFiles installed() const { return {ReadFrom::Folders, files_, {}}; }
+  Env env() const { return {OS::Linux, folder_.path(), {}}; }
+  std::vector<std::string>& files() { return files_; }
+
+ private:
+  fixtures::TempFolder folder_;
+  std::vector<std::string> files_;
+};
+
+Bytes face(const std::string& family, const std::string& style = "Regular") {
+  return fixtures::Sfnt(fixtures::NamedFace(family, style));
+}
+
+// Every face of a result by path and index.
+std::map<std::pair<std::string, int64_t>, FacePtr> facesOf(const Result& r) {
+  std::map<std::pair<std::string, int64_t>, FacePtr> out;
+  for (const auto& family : r.Families)
+    for (const auto& f : family.Faces) out[{f->Path, f->Index}] = f;
+  return out;
+}
+
+FacePtr faceAt(const Result& r, const std::string& path, int64_t index = -1) {
+  return facesOf(r)[{path, index}];
+}
+
+// A mixed set: single faces, collections, resource files, skipped kinds, files that are no
+// font, a hidden face and a path that names nothing.
+void addMixedSet(Fonts& fonts) {
+  for (int i = 0; i < 40; ++i) {
+    const std::string n = std::to_string(i);
+    switch (i % 5) {
+      case 0:
+        fonts.add("f" + n + ".ttf", face("Family " + std::to_string(i % 7), "Style " + n));
+        break;
+      case 1:
+        fonts.add("c" + n + ".ttc", fixtures::Collection({fixtures::NamedFace("Coll " + n, "A"),
+                                                          fixtures::NamedFace("Coll " + n, "B")}));
+        break;
+      case 2:
+        fonts.add("r" + n + ".dfont",
+                  fixtures::ResourceFileOf({fixtures::NamedFace("Res " + n, "Bold")}));
+        break;
+      case 3:
+        fonts.add("w" + n + ".woff2", fixtures::Text("wOF2 and then some bytes"));
+        break;
+      case 4:
+        fonts.add("n" + n + ".txt", fixtures::Text("no font at all, just text"));
+        break;
+    }
+  }
+  fonts.add(".hidden.ttf", face(".Hidden"));
+  fonts.add("broken.ttf", fixtures::Text("OTTO but nothing else of a font"));
+  fonts.files().push_back(fonts.files().front() + ".gone");
+}
+
+TEST(ScanWaysTest, ThreadsReadingAndCacheGiveThePlainResult) {
+  Fonts fonts;
+  addMixedSet(fonts);
+  const Result plain = Scan(fonts.installed(), std::nullopt, fonts.env(),
+                            {.cache = nullptr, .threads = 1, .reading = fonts::Reading::Plain});
+  EXPECT_EQ(plain.Files, static_cast<int64_t>(fonts.files().size()) - 1);  // not the gone path
+  EXPECT_EQ(plain.Hidden.Fonts, 1);
+  EXPECT_FALSE(plain.Families.empty());
+  EXPECT_FALSE(plain.Skipped.empty());
+
+  FileCache cache(0);
+  for (unsigned threads : {1u, 2u, 3u, 8u}) {
+    for (fonts::Reading reading : {fonts::Reading::Windowed, fonts::Reading::Plain}) {
+      Result got = Scan(fonts.installed(), std::nullopt, fonts.env(),
+                        {.cache = nullptr, .threads = threads, .reading = reading});
+      EXPECT_EQ(fixtures::ResultDifference(got, plain), "") << threads << " threads";
+    }
+    // A first scan into a cache, then a rescan out of it.
+    for (int pass = 0; pass < 2; ++pass) {
+      Result got =
+          Scan(fonts.installed(), std::nullopt, fonts.env(), {.cache = &cache, .threads = threads});
+      EXPECT_EQ(fixtures::ResultDifference(got, plain), "") << threads << " threads, pass " << pass;
+    }
+  }
+}
+
+TEST(FileCacheTest, UnchangedFilesGiveTheSameFaceObjects) {
+  Fonts fonts;
+  addMixedSet(fonts);
+  FileCache cache(0);
+  const Result first = Scan(fonts.installed(), std::nullopt, fonts.env(), {.cache = &cache});
+  // Every existing candidate is remembered, fonts or not; the path that names nothing is not.
+  EXPECT_EQ(cache.size(), fonts.files().size() - 1);
+  const Result again = Scan(fonts.installed(), std::nullopt, fonts.env(), {.cache = &cache});
+  EXPECT_EQ(fixtures::ResultDifference(again, first), "");
+  auto before = facesOf(first);
+  auto after = facesOf(again);
+  ASSERT_EQ(before.size(), after.size());
+  for (const auto& [where, f] : before) EXPECT_EQ(after[where], f) << where.first;
+}
+
+TEST(FileCacheTest, ChangedNewAndRemovedFilesAreSeen) {
+  Fonts fonts;
+  const std::string kept = fonts.add("kept.ttf", face("Kept"));
+  const std::string replaced = fonts.add("replaced.ttf", face("Aaaa"));
+  const std::string grown = fonts.add("grown.ttf", face("Grow"));
+  const std::string removed = fonts.add("removed.ttf", face("Gone"));
+  FileCache cache(0);
+  const Result first = Scan(fonts.installed(), std::nullopt, fonts.env(), {.cache = &cache});
+  ASSERT_EQ(first.Families.size(), 4u);
+
+  // The same size and the same modification time, other bytes: only the change time (and on
+  // some systems the file's identity) tells.
+  const auto mtime = std::filesystem::last_write_time(fixtures::PathOf(replaced));
+  Fonts::write(replaced, face("Bbbb"));
+  std::filesystem::last_write_time(fixtures::PathOf(replaced), mtime);
+  ASSERT_EQ(std::filesystem::file_size(fixtures::PathOf(replaced)), face("Aaaa").size());
+  Fonts::write(grown, face("Grown Up"));
+  std::filesystem::remove(fixtures::PathOf(removed));
+  const std::string added = fonts.add("added.ttf", face("New"));
+
+  const Result second = Scan(fonts.installed(), std::nullopt, fonts.env(), {.cache = &cache});
+  const Result plain = Scan(fonts.installed(), std::nullopt, fonts.env(),
+                            {.threads = 1, .reading = fonts::Reading::Plain});
+  EXPECT_EQ(fixtures::ResultDifference(second, plain), "");
+  std::vector<std::string> names;
+  for (const auto& family : second.Families) names.push_back(family.Name);
+  EXPECT_EQ(names, (std::vector<std::string>{"Bbbb", "Grown Up", "Kept", "New"}));
+  EXPECT_EQ(second.Files, 4);  // the removed file is not counted
+  EXPECT_EQ(faceAt(second, kept), faceAt(first, kept));
+  EXPECT_EQ(cache.size(), 4u);
+}
+
+// A file written moments before its reading may be written again within the same tick of a
+// coarse clock: the next scan reads it again rather than trust its stamp.
+TEST(FileCacheTest, FreshlyWrittenFilesAreReadAgain) {
+  Fonts fonts;
+  const std::string path = fonts.add("fresh.ttf", face("Fresh"));
+  FileCache cache;  // the default settling time
+  const Result first = Scan(fonts.installed(), std::nullopt, fonts.env(), {.cache = &cache});
+  const Result again = Scan(fonts.installed(), std::nullopt, fonts.env(), {.cache = &cache});
+  EXPECT_EQ(fixtures::ResultDifference(again, first), "");
+  EXPECT_NE(faceAt(again, path), faceAt(first, path));
+}
+
+// Origin and source come from the scan, not from the file: when they change, an unchanged
+// file's face is a new object with the new ones, and the one the last scan gave keeps its own.
+TEST(FileCacheTest, ANewSourceMakesANewFaceObject) {
+  Fonts fonts;
+  const std::string path = fonts.add("f.ttf", face("Placed"));
+  FileCache cache(0);
+  const Result first = Scan(fonts.installed(), std::nullopt, fonts.env(), {.cache = &cache});
+  Env elsewhere = fonts.env();
+  elsewhere.Home = "/nowhere";
+  const Result moved = Scan(fonts.installed(), std::nullopt, elsewhere, {.cache = &cache});
+  const Result plain = Scan(fonts.installed(), std::nullopt, elsewhere, {.threads = 1});
+  EXPECT_EQ(fixtures::ResultDifference(moved, plain), "");
+  const FacePtr before = faceAt(first, path);
+  const FacePtr after = faceAt(moved, path);
+  ASSERT_TRUE(before && after);
+  ASSERT_NE(before->Source, after->Source);
+  EXPECT_EQ(before->Source, "Another folder of yours");
+  EXPECT_EQ(after->Source, "Another folder");
+  // Back home: the same object again from then on.
+  const Result back = Scan(fonts.installed(), std::nullopt, fonts.env(), {.cache = &cache});
+  const Result backAgain = Scan(fonts.installed(), std::nullopt, fonts.env(), {.cache = &cache});
+  EXPECT_EQ(faceAt(back, path)->Source, "Another folder of yours");
+  EXPECT_EQ(faceAt(backAgain, path), faceAt(back, path));
+}
+
+}  // namespace
+}  // namespace catalogue

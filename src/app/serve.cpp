@@ -52,6 +52,20 @@ void removePidFile(const std::optional<std::string>& path, const std::string& id
   if (content && trimmed(*content) == id) (void)platform::RemoveFile(*path);
 }
 
+// The way out when another instance of the app already serves: that instance wrote the pid file
+// before this one overwrote it, and removal finds the running helper by it, so what it held is
+// put back (only while the file still holds this process's id).
+void restorePidFile(const std::optional<std::string>& path, const std::string& id,
+                    const std::optional<std::string>& before) {
+  if (!path) return;
+  const auto content = platform::ReadSmallFile(*path);
+  if (!content || trimmed(*content) != id) return;
+  if (before && !trimmed(*before).empty())
+    (void)platform::WritePrivateFile(*path, *before);
+  else
+    (void)platform::RemoveFile(*path);
+}
+
 }  // namespace
 
 std::optional<std::string> pidPath(const app& a) {
@@ -86,7 +100,11 @@ void serveUntil(std::stop_token stop, const app& a, bool open, const std::string
   // Without a data folder there is no pid file: nothing is written under the working folder.
   const std::optional<std::string> pidFile = pidPath(a);
   const std::string id = std::to_string(platform::CurrentProcessID());
-  if (pidFile) (void)platform::WritePrivateFile(*pidFile, id);
+  std::optional<std::string> pidBefore;
+  if (pidFile) {
+    pidBefore = platform::ReadSmallFile(*pidFile);
+    (void)platform::WritePrivateFile(*pidFile, id);
+  }
 
   auto cell = std::make_shared<listsCell>();
   auto handOuts = newBatch(a.log, seams.timer);
@@ -139,7 +157,7 @@ void serveUntil(std::stop_token stop, const app& a, bool open, const std::string
         logLine("Morvanta Helper runs already (port " + std::to_string(hello->Port) +
                 "): this one stops.");
         if (open) seams.openURL(fontsPage);
-        removePidFile(pidFile, id);
+        restorePidFile(pidFile, id, pidBefore);
         return;
       }
       line = "Another Morvanta helper runs on port " + std::to_string(hello->Port) +

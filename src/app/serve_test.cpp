@@ -175,6 +175,36 @@ TEST(ServeUntil, AnotherAppOnAPortEndsThisOne) {
   }
 }
 
+TEST(ServeUntil, AnotherAppKeepsItsPidFile) {
+  // The instance that serves wrote its id first; removal finds it by that id, so a second start
+  // that gives way leaves the file as it found it.
+  Fakes f;
+  fixtures::WriteFile(pidPath(f.a).value(), "4242");
+  f.script = {helloOf("app", "0.1.3", 36002)};
+  auto seams = f.seams();
+  auto listen = seams.listen;
+  std::string during;
+  seams.listen = [&](const std::vector<uint16_t>& ports) {
+    during = fixtures::ContentsOf(pidPath(f.a).value());
+    return listen(ports);
+  };
+  serveUntil(std::stop_token(), f.a, false, "", seams);
+  EXPECT_EQ(during, ownID);
+  EXPECT_EQ(fixtures::ContentsOf(pidPath(f.a).value()), "4242");
+
+  // One written meanwhile by yet another process stays as well.
+  Fakes g;
+  g.script = {helloOf("app", "0.1.3", 36002)};
+  auto other = g.seams();
+  auto listenOther = other.listen;
+  other.listen = [&](const std::vector<uint16_t>& ports) {
+    fixtures::WriteFile(pidPath(g.a).value(), "5151");
+    return listenOther(ports);
+  };
+  serveUntil(std::stop_token(), g.a, false, "", other);
+  EXPECT_EQ(fixtures::ContentsOf(pidPath(g.a).value()), "5151");
+}
+
 TEST(ServeUntil, AStopWhileWaitingEndsWithoutStopped) {
   Fakes f;
   f.script = {std::string("ports taken by other programs")};

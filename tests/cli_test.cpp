@@ -87,57 +87,6 @@ TEST(CommandLine, VersionAndRefusals) {
   }
 }
 
-TEST(CommandLine, StartsThatMakeTheDataFolderAndLog) {
-  fixtures::TempFolder folder;
-  // The base folder does not exist yet: the start makes it with its parents.
-#ifdef _WIN32
-  const std::string base = platform::JoinPath({folder.path(), "Zo\xc3\xab", "AppData", "Local"});
-  const std::string data = platform::JoinPath({base, "Morvanta Helper"});
-  const std::map<std::string, std::string> env = {{"LOCALAPPDATA", base}};
-#else
-  const std::string base = platform::JoinPath({folder.path(), "Zo\xc3\xab", "state"});
-  const std::string data = platform::JoinPath({base, "morvanta-helper"});
-  const std::map<std::string, std::string> env = {{"XDG_STATE_HOME", base}};
-#endif
-  const std::string log = platform::JoinPath({data, "helper.log"});
-  // The login item, and a start by hand that stops at the first non-option.
-  for (const std::vector<std::string>& args :
-       {std::vector<std::string>{"--serve", "--allow-origin", "http://localhost:8787/"},
-        std::vector<std::string>{"--no-open", "stop", "--bogus"}}) {
-    auto run = RunProgram(args, env);
-    EXPECT_EQ(run.status, 0) << run.err;
-    EXPECT_EQ(run.out, "");
-    EXPECT_TRUE(std::filesystem::is_regular_file(fixtures::PathOf(log))) << log;
-  }
-#ifndef _WIN32
-  // The log names the pages and fonts a user looked at: the folder is the user's alone.
-  EXPECT_EQ(std::filesystem::status(fixtures::PathOf(data)).permissions(),
-            std::filesystem::perms::owner_all);
-#endif
-}
-
-// Without an absolute folder to keep its files in, a start writes nothing at all, and certainly
-// nothing under the working folder (where a relative data folder would land).
-TEST(CommandLine, StartsWithoutAnAbsoluteBaseWriteNothing) {
-#ifdef _WIN32
-  const std::map<std::string, std::string> env = {{"LOCALAPPDATA", ""},
-                                                  {"USERPROFILE", "mh-relative-home"}};
-  const char* landed[] = {"AppData", "mh-relative-home"};
-#else
-  const std::map<std::string, std::string> env = {{"XDG_STATE_HOME", "mh-relative-state"},
-                                                  {"HOME", "mh-relative-home"}};
-  const char* landed[] = {"mh-relative-state", "mh-relative-home", ".local"};
-#endif
-  for (const char* name : landed) ASSERT_FALSE(std::filesystem::exists(name)) << name;
-  for (const std::vector<std::string>& args :
-       {std::vector<std::string>{"--serve"}, std::vector<std::string>{"--no-open"}}) {
-    auto run = RunProgram(args, env);
-    EXPECT_EQ(run.status, 0) << run.err;
-    EXPECT_EQ(run.out, "");
-    for (const char* name : landed) EXPECT_FALSE(std::filesystem::exists(name)) << name;
-  }
-}
-
 // The list as the pages get it, without the "app" and "version" keys, and nothing else touched.
 // The origin is a closed local port, so no site is asked over the network.
 TEST(CommandLine, ListPrintsTheBodyAndTouchesNothing) {

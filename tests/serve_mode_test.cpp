@@ -1,0 +1,385 @@
+// --serve end to end: the built program started as the login item starts it, each run with a
+// data folder and a user font of its own, talked to over real loopback HTTP, then stopped the
+// way the system stops it (SIGTERM natively; under Wine taskkill's close request and the end
+// of the session). What the program logged is read back from its log file.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+#include <map>
+#include <nlohmann/json.hpp>
+#include <optional>
+#include <regex>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#ifdef _WIN32
+#include <windows.h>
+#else
+#include <signal.h>
+#endif
+
+#include "fixtures/files.h"
+#include "fixtures/run_program.h"
+#include "fixtures/sfnt_builder.h"
+#include "platform/paths.h"
+#include "service/probe.h"
+#include "service/server_test_client.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+using nlohmann::json;
+using service::testclient::Answer;
+using service::testclient::Client;
+
+#ifdef _WIN32
+constexpr const char* family = "Morvanta Serve Test";
+#else
+constexpr const char* realFont = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
+constexpr const char* family = "DejaVu Sans";
+#endif
+constexpr const char* site = "https://morvanta.com";
+
+// A port no one listens on now: one the system handed out, closed again at once.
+uint16_t freePort() {
+  auto listener = service::ListenAt(0);
+  EXPECT_TRUE(listener.has_value());
+  return listener ? listener->Port() : 0;
+}
+
+#ifdef _WIN32
+// Runs a command line of the Wine prefix's own programs and waits for it; its exit status, or
+// none when it could not be started.
+std::optional<DWORD> runCommand(std::wstring commandLine) {
+  STARTUPINFOW startup{};
+  startup.cb = sizeof startup;
+  PROCESS_INFORMATION process{};
+  if (!CreateProcessW(nullptr, commandLine.data(), nullptr, nullptr, FALSE, CREATE_NO_WINDOW,
+                      nullptr, nullptr, &startup, &process))
+    return std::nullopt;
+  WaitForSingleObject(process.hProcess, 30000);
+  DWORD code = 1;
+  GetExitCodeProcess(process.hProcess, &code);
+  CloseHandle(process.hThread);
+  CloseHandle(process.hProcess);
+  return code;
+}
+
+// Wine makes windows only with a display, and the hidden window is what hears taskkill and the
+// session's end (scripts/test.sh gives the run a virtual display).
+bool noDisplay() {
+  wchar_t buf[8];
+  return GetEnvironmentVariableW(L"DISPLAY", buf, 8) == 0;
+}
+#endif
+
+// One program's world: a home (natively) or local application data folder (Windows) in a fresh
+// temporary folder, with one user font in it that the program's scans find.
+class World {
+ public:
+  World() : root_(platform::JoinPath({temp_.path(), "Zo\xc3\xab"})) {
+    std::filesystem::create_directories(fixtures::PathOf(root_));
+#ifdef _WIN32
+    // The user's own Fonts folder, which the scan walks beside the registry.
+    const fixtures::Bytes font = fixtures::Sfnt(fixtures::NamedFace(family));
+    fontBytes_ = std::string(font.begin(), font.end());
+    env_ = {{"LOCALAPPDATA", root_}};
+    data_ = platform::JoinPath({root_, "Morvanta Helper"});
+    const std::string fonts = platform::JoinPath({root_, "Microsoft", "Windows", "Fonts"});
+#else
+    // fontconfig reads only what FreeType can load: a real font, in the one folder of a
+    // configuration of the test's own (so the scan is small and the same on every machine).
+    fontBytes_ = fixtures::ContentsOf(realFont);
+    const std::string state = platform::JoinPath({root_, "state"});
+    const std::string fonts = platform::JoinPath({root_, "fonts"});
+    const std::string config = platform::JoinPath({root_, "fonts.conf"});
+    fixtures::WriteFile(config, "<?xml version=\"1.0\"?>\n<fontconfig><dir>" + fonts +
+                                    "</dir><cachedir>" + root_ +
+                                    "/cache</cachedir></fontconfig>\n");
+    env_ = {{"HOME", root_}, {"XDG_STATE_HOME", state}, {"FONTCONFIG_FILE", config}};
+    data_ = platform::JoinPath({state, "morvanta-helper"});
+#endif
+    std::filesystem::create_directories(fixtures::PathOf(fonts));
+    fixtures::WriteFile(platform::JoinPath({fonts, "morvanta-serve-test.ttf"}), fontBytes_);
+  }
+
+  const std::map<std::string, std::string>& env() const {
+    return env_;
+  }
+  std::string logPath() const {
+    return platform::JoinPath({data_, "helper.log"});
+  }
+  std::string pidPath() const {
+    return platform::JoinPath({data_, "helper.pid"});
+  }
+  std::string log() const {
+    return fixtures::ContentsOf(logPath());
+  }
+  const std::string& fontBytes() const {
+    return fontBytes_;
+  }
+
+  // The log's messages (the date and time cut off), in order.
+  std::vector<std::string> messages() const {
+    std::vector<std::string> out;
+    std::istringstream lines(log());
+    for (std::string line; std::getline(lines, line);)
+      out.push_back(line.size() > 20 ? line.substr(20) : line);
+    return out;
+  }
+
+  // Waits until the log holds text, or program ends, or limit passes; whether it does.
+  bool waitForLog(const std::string& text, fixtures::StartedProgram& program,
+                  std::chrono::milliseconds limit = 90s) const {
+    const auto end = std::chrono::steady_clock::now() + limit;
+    while (std::chrono::steady_clock::now() < end) {
+      if (log().find(text) != std::string::npos) return true;
+      if (program.wait(0ms)) return log().find(text) != std::string::npos;
+      std::this_thread::sleep_for(20ms);
+    }
+    return false;
+  }
+
+ private:
+  fixtures::TempFolder temp_;
+  std::string root_;  // a name that is not ASCII, as many users' are
+  std::map<std::string, std::string> env_;
+  std::string data_;
+  std::string fontBytes_;
+};
+
+std::string listening(uint16_t port) {
+  return "Listening on port " + std::to_string(port) +
+         ", for pages of https://morvanta.com, https://www.morvanta.com.";
+}
+
+// A request with headers of its own (the client's get adds only Host).
+std::optional<Answer> request(uint16_t port, const std::string& target, const std::string& headers,
+                              const std::string& host = "") {
+  Client client(port);
+  if (!client.connected()) return std::nullopt;
+  const std::string hostLine =
+      "Host: " + (host.empty() ? "127.0.0.1:" + std::to_string(port) : host) + "\r\n";
+  if (!client.send("GET " + target + " HTTP/1.1\r\n" + hostLine + headers + "\r\n"))
+    return std::nullopt;
+  return client.read();
+}
+
+std::optional<Answer> fromSite(uint16_t port, const std::string& target) {
+  return request(port, target, std::string("Origin: ") + site + "\r\n");
+}
+
+// Asks the program to stop as the system does when the user logs out or ends it.
+void askToStop(const fixtures::StartedProgram& program) {
+#ifdef _WIN32
+  EXPECT_EQ(runCommand(L"taskkill /pid " + std::to_wstring(program.pid())), 0u);
+#else
+  ASSERT_EQ(::kill(static_cast<pid_t>(program.pid()), SIGTERM), 0);
+#endif
+}
+
+class ServeMode : public ::testing::Test {
+ protected:
+  void SetUp() override {
+#ifdef _WIN32
+    if (noDisplay()) GTEST_SKIP() << "Wine without a display makes no windows";
+#endif
+#ifndef _WIN32
+    if (!std::filesystem::exists(realFont)) GTEST_SKIP() << realFont << " is not installed";
+#endif
+    port_ = freePort();
+    ASSERT_NE(port_, 0);
+  }
+
+  World world_;
+  uint16_t port_ = 0;
+};
+
+TEST_F(ServeMode, AnswersThePagesLogsAndStops) {
+  fixtures::StartedProgram program({"--serve", "--port", std::to_string(port_)}, world_.env());
+  ASSERT_TRUE(program.started());
+  ASSERT_TRUE(world_.waitForLog(listening(port_), program)) << world_.log();
+  EXPECT_EQ(fixtures::ContentsOf(world_.pidPath()), std::to_string(program.pid()));
+
+  const auto hello = request(port_, "/v1/hello", "");
+  ASSERT_TRUE(hello);
+  EXPECT_EQ(hello->result_int(), 200);
+  const json helloBody = json::parse(hello->body());
+  EXPECT_EQ(helloBody["app"], "morvanta-helper");
+  EXPECT_EQ(helloBody["kind"], "app");
+  EXPECT_EQ(helloBody["version"], "0.1.3");
+  EXPECT_EQ(helloBody["background"], true);
+#ifdef _WIN32
+  EXPECT_EQ(helloBody["os"], "windows");
+#else
+  EXPECT_EQ(helloBody["os"], "linux");
+#endif
+
+  // The list, as the site's pages get it.
+  const auto list = fromSite(port_, "/v1/fonts");
+  ASSERT_TRUE(list);
+  ASSERT_EQ(list->result_int(), 200);
+  EXPECT_TRUE(list->body().starts_with(R"({"app":"morvanta-helper","version":"0.1.3",)"))
+      << list->body().substr(0, 80);
+  EXPECT_EQ((*list)["Access-Control-Allow-Origin"], site);
+  EXPECT_EQ((*list)["Access-Control-Allow-Private-Network"], "true");
+  EXPECT_EQ((*list)["Vary"], "Origin");
+  const json body = json::parse(list->body());
+  std::string id;
+  size_t families = 0;
+  for (const auto& f : body["families"]) {
+    ++families;
+    if (f["name"] == family) id = f["faces"][0]["id"];
+  }
+  ASSERT_FALSE(id.empty()) << "the user font is not in the list";
+
+  // Pages of other sites and requests for another host are refused.
+  const auto foreign = request(port_, "/v1/fonts", "Origin: https://evil.example\r\n");
+  ASSERT_TRUE(foreign);
+  EXPECT_EQ(foreign->result_int(), 403);
+  const auto rebound = request(port_, "/v1/fonts", std::string("Origin: ") + site + "\r\n",
+                               "evil.example:" + std::to_string(port_));
+  ASSERT_TRUE(rebound);
+  EXPECT_EQ(rebound->result_int(), 421);
+
+  // Fifty records and one file of the same face, then the list once more.
+  const auto first = std::chrono::steady_clock::now();
+  for (int i = 0; i < 50; ++i) {
+    const auto record = fromSite(port_, "/v1/record/" + id);
+    ASSERT_TRUE(record);
+    ASSERT_EQ(record->result_int(), 200) << record->body();
+  }
+  const auto file = fromSite(port_, "/v1/file/" + id);
+  const auto handedOut = std::chrono::steady_clock::now() - first;
+  ASSERT_TRUE(file);
+  ASSERT_EQ(file->result_int(), 200);
+  EXPECT_EQ(file->body().size(), world_.fontBytes().size());
+  EXPECT_TRUE(file->body() == world_.fontBytes());  // not printed: a font file is long
+  ASSERT_TRUE(fromSite(port_, "/v1/fonts"));
+  ASSERT_TRUE(world_.waitForLog(
+      "Handed the font file of 1 font to the page: " + std::string(family), program, 20s))
+      << world_.log();
+
+  askToStop(program);
+  const auto ended = program.wait(30s);
+  ASSERT_TRUE(ended) << "still running after the stop";
+  EXPECT_EQ(ended->status, 0);
+  EXPECT_FALSE(std::filesystem::exists(fixtures::PathOf(world_.pidPath())));
+
+  const std::vector<std::string> lines = world_.messages();
+  ASSERT_GE(lines.size(), 3u);
+  const std::regex started(
+      "Started \\(version 0\\.1\\.3\\): ([0-9]+) font families \\([0-9]+ fonts\\) found, read "
+      "through (fontconfig|the font folders|the font folders and the registry of Windows)\\.");
+  std::smatch found;
+  ASSERT_TRUE(std::regex_match(lines[0], found, started)) << lines[0];
+  EXPECT_EQ(std::stoul(found[1]), families);
+  EXPECT_EQ(lines[1], listening(port_));
+  EXPECT_EQ(lines.back(), "Stopped.");
+
+  const std::string listLine =
+      "The page read the list of installed fonts (" + std::to_string(families) + " families).";
+  int listLines = 0, recordLines = 0, recordsNamed = 0, fileLines = 0;
+  const std::regex records("Handed the description of ([0-9]+) fonts? to the page: (.*)");
+  for (const auto& line : lines) {
+    if (line == listLine) ++listLines;
+    if (std::regex_match(line, found, records)) {
+      ++recordLines;
+      recordsNamed += std::stoi(found[1]);
+      EXPECT_TRUE(found[2].str().starts_with(family)) << line;
+    }
+    if (line.starts_with("Handed the font file")) ++fileLines;
+  }
+  // One line per list answer (the refused ones are none); the fifty records come batched: a
+  // window of 1.5 s gives at most one record line, so a burst shorter than that gives two at
+  // most.
+  EXPECT_EQ(listLines, 2);
+  EXPECT_EQ(recordsNamed, 50);
+  EXPECT_GE(recordLines, 1);
+  EXPECT_LE(recordLines, 2 + static_cast<int>(handedOut / 1500ms)) << world_.log();
+  EXPECT_EQ(fileLines, 1);
+}
+
+TEST_F(ServeMode, ASecondStartOnThePortStopsAndLeavesTheFirstAlone) {
+  fixtures::StartedProgram program({"--serve", "--port", std::to_string(port_)}, world_.env());
+  ASSERT_TRUE(world_.waitForLog(listening(port_), program)) << world_.log();
+
+  const fixtures::ProgramRun second =
+      fixtures::RunProgram({"--serve", "--port", std::to_string(port_)}, world_.env());
+  EXPECT_EQ(second.status, 0);
+  const std::vector<std::string> lines = world_.messages();
+  EXPECT_EQ(lines.back(),
+            "Morvanta Helper runs already (port " + std::to_string(port_) + "): this one stops.");
+  // The pid file still names the one that serves, so removal can find it.
+  EXPECT_EQ(fixtures::ContentsOf(world_.pidPath()), std::to_string(program.pid()));
+  const auto hello = request(port_, "/v1/hello", "");
+  ASSERT_TRUE(hello);
+  EXPECT_EQ(hello->result_int(), 200);
+
+  askToStop(program);
+  const auto ended = program.wait(30s);
+  ASSERT_TRUE(ended);
+  EXPECT_EQ(world_.messages().back(), "Stopped.");
+  EXPECT_FALSE(std::filesystem::exists(fixtures::PathOf(world_.pidPath())));
+}
+
+TEST_F(ServeMode, APidFileOfAnotherProcessIsLeftAlone) {
+  fixtures::StartedProgram program({"--serve", "--port", std::to_string(port_)}, world_.env());
+  ASSERT_TRUE(world_.waitForLog(listening(port_), program)) << world_.log();
+  fixtures::WriteFile(world_.pidPath(), " 4000000\n");
+  askToStop(program);
+  const auto ended = program.wait(30s);
+  ASSERT_TRUE(ended);
+  EXPECT_EQ(ended->status, 0);
+  EXPECT_EQ(world_.messages().back(), "Stopped.");
+  EXPECT_EQ(fixtures::ContentsOf(world_.pidPath()), " 4000000\n");
+}
+
+TEST_F(ServeMode, StartsThatServeFromThisProcess) {
+  const std::string port = std::to_string(port_);
+  const struct {
+    std::vector<std::string> args;
+    std::string pages;
+  } cases[] = {
+      // The login item.
+      {{"--serve", "--allow-origin", "http://localhost:8787/", "--port", port},
+       "https://morvanta.com, https://www.morvanta.com, http://localhost:8787."},
+      // A start by hand that stops at the first non-option: nothing else answers, there is
+      // nothing to install (or the set-up is not there yet), so this process serves.
+      {{"--no-open", "--port", port, "stop", "--bogus"},
+       "https://morvanta.com, https://www.morvanta.com."},
+  };
+  for (const auto& c : cases) {
+    const std::string shown = ::testing::PrintToString(c.args);
+    World world;
+    fixtures::StartedProgram program(c.args, world.env());
+    ASSERT_TRUE(
+        world.waitForLog("Listening on port " + port + ", for pages of " + c.pages, program))
+        << shown << "\n"
+        << world.log();
+    askToStop(program);
+    const auto ended = program.wait(30s);
+    ASSERT_TRUE(ended) << shown;
+    EXPECT_EQ(ended->status, 0) << shown;
+    EXPECT_EQ(ended->out, "") << shown;
+    EXPECT_EQ(world.messages().back(), "Stopped.") << shown;
+  }
+}
+
+#ifdef _WIN32
+// The product has no console: at sign-out only its hidden window hears of the session's end.
+TEST_F(ServeMode, TheEndOfTheSessionStopsIt) {
+  fixtures::StartedProgram program({"--serve", "--port", std::to_string(port_)}, world_.env());
+  ASSERT_TRUE(world_.waitForLog(listening(port_), program)) << world_.log();
+  EXPECT_EQ(runCommand(L"wineboot.exe --end-session"), 0u);
+  const auto ended = program.wait(30s);
+  ASSERT_TRUE(ended) << "still running after the end of the session";
+  EXPECT_EQ(world_.messages().back(), "Stopped.");
+  EXPECT_FALSE(std::filesystem::exists(fixtures::PathOf(world_.pidPath())));
+}
+#endif
+
+}  // namespace

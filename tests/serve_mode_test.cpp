@@ -22,6 +22,7 @@
 #endif
 
 #include "fixtures/files.h"
+#include "fixtures/record_fixtures.h"
 #include "fixtures/run_program.h"
 #include "fixtures/sfnt_builder.h"
 #include "platform/paths.h"
@@ -35,12 +36,11 @@ using nlohmann::json;
 using service::testclient::Answer;
 using service::testclient::Client;
 
-#ifdef _WIN32
-constexpr const char* family = "Morvanta Serve Test";
-#else
-constexpr const char* realFont = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
+// A real font (records are made only from complete fonts, and fontconfig lists only what
+// FreeType loads), reached under Wine through its drive for the host's files.
+const std::string realFont =
+    platform::JoinPath({fixtures::InstalledFontsRoot(), "truetype", "dejavu", "DejaVuSans.ttf"});
 constexpr const char* family = "DejaVu Sans";
-#endif
 constexpr const char* site = "https://morvanta.com";
 
 // A port no one listens on now: one the system handed out, closed again at once.
@@ -82,17 +82,15 @@ class World {
  public:
   World() : root_(platform::JoinPath({temp_.path(), "Zo\xc3\xab"})) {
     std::filesystem::create_directories(fixtures::PathOf(root_));
+    fontBytes_ = fixtures::ContentsOf(realFont);
 #ifdef _WIN32
     // The user's own Fonts folder, which the scan walks beside the registry.
-    const fixtures::Bytes font = fixtures::Sfnt(fixtures::NamedFace(family));
-    fontBytes_ = std::string(font.begin(), font.end());
     env_ = {{"LOCALAPPDATA", root_}};
     data_ = platform::JoinPath({root_, "Morvanta Helper"});
     const std::string fonts = platform::JoinPath({root_, "Microsoft", "Windows", "Fonts"});
 #else
-    // fontconfig reads only what FreeType can load: a real font, in the one folder of a
-    // configuration of the test's own (so the scan is small and the same on every machine).
-    fontBytes_ = fixtures::ContentsOf(realFont);
+    // The one folder of a fontconfig configuration of the test's own, so the scan is small and
+    // the same on every machine.
     const std::string state = platform::JoinPath({root_, "state"});
     const std::string fonts = platform::JoinPath({root_, "fonts"});
     const std::string config = platform::JoinPath({root_, "fonts.conf"});
@@ -187,9 +185,8 @@ class ServeMode : public ::testing::Test {
 #ifdef _WIN32
     if (noDisplay()) GTEST_SKIP() << "Wine without a display makes no windows";
 #endif
-#ifndef _WIN32
-    if (!std::filesystem::exists(realFont)) GTEST_SKIP() << realFont << " is not installed";
-#endif
+    if (!std::filesystem::exists(fixtures::PathOf(realFont)))
+      GTEST_SKIP() << realFont << " is not installed";
     port_ = freePort();
     ASSERT_NE(port_, 0);
   }
@@ -232,7 +229,10 @@ TEST_F(ServeMode, AnswersThePagesLogsAndStops) {
   size_t families = 0;
   for (const auto& f : body["families"]) {
     ++families;
-    if (f["name"] == family) id = f["faces"][0]["id"];
+    // The copy in the user's folder; under Wine the host's DejaVu files are listed too, and
+    // the one of the same style is the same file.
+    for (const auto& face : f["faces"])
+      if (f["name"] == family && face["style"] == "Book" && id.empty()) id = face["id"];
   }
   ASSERT_FALSE(id.empty()) << "the user font is not in the list";
 

@@ -107,6 +107,9 @@ class World {
   const std::map<std::string, std::string>& env() const {
     return env_;
   }
+  const std::string& dataFolder() const {
+    return data_;
+  }
   std::string logPath() const {
     return platform::JoinPath({data_, "helper.log"});
   }
@@ -347,10 +350,13 @@ TEST_F(ServeMode, StartsThatServeFromThisProcess) {
       // The login item.
       {{"--serve", "--allow-origin", "http://localhost:8787/", "--port", port},
        "https://morvanta.com, https://www.morvanta.com, http://localhost:8787."},
-      // A start by hand that stops at the first non-option: nothing else answers, there is
-      // nothing to install (or the set-up is not there yet), so this process serves.
+#ifndef _WIN32
+      // A start by hand that stops at the first non-option: nothing else answers and Linux has
+      // nothing to install, so this process serves. (On Windows it would install itself and
+      // start the login item on the program's own ports; the installation has its own tests.)
       {{"--no-open", "--port", port, "stop", "--bogus"},
        "https://morvanta.com, https://www.morvanta.com."},
+#endif
   };
   for (const auto& c : cases) {
     const std::string shown = ::testing::PrintToString(c.args);
@@ -366,7 +372,44 @@ TEST_F(ServeMode, StartsThatServeFromThisProcess) {
     EXPECT_EQ(ended->status, 0) << shown;
     EXPECT_EQ(ended->out, "") << shown;
     EXPECT_EQ(world.messages().back(), "Stopped.") << shown;
+#ifndef _WIN32
+    // The log names the pages and fonts a user looked at: the folder is the user's alone.
+    EXPECT_EQ(std::filesystem::status(fixtures::PathOf(world.dataFolder())).permissions(),
+              std::filesystem::perms::owner_all);
+#endif
   }
+}
+
+// Without an absolute folder to keep its files in, the program still serves, logs to standard
+// error and writes nothing, certainly nothing under the working folder (where a relative data
+// folder would land).
+TEST_F(ServeMode, WithoutAnAbsoluteBaseItServesAndWritesNothing) {
+#ifdef _WIN32
+  const std::map<std::string, std::string> env = {{"LOCALAPPDATA", ""},
+                                                  {"USERPROFILE", "mh-relative-home"}};
+  const char* landed[] = {"AppData", "mh-relative-home"};
+#else
+  const std::map<std::string, std::string> env = {{"XDG_STATE_HOME", "mh-relative-state"},
+                                                  {"HOME", "mh-relative-home"}};
+  const char* landed[] = {"mh-relative-state", "mh-relative-home", ".local"};
+#endif
+  for (const char* name : landed) ASSERT_FALSE(std::filesystem::exists(name)) << name;
+  fixtures::StartedProgram program({"--serve", "--port", std::to_string(port_)}, env);
+  bool answered = false;
+  for (int i = 0; i < 3000 && !answered && !program.wait(0ms); ++i) {
+    answered = service::HelloAt(port_, 1s).has_value();
+    if (!answered) std::this_thread::sleep_for(20ms);
+  }
+  ASSERT_TRUE(answered);
+  // Its start line comes once the first scan is done; a list answer waits for that scan.
+  ASSERT_TRUE(fromSite(port_, "/v1/fonts"));
+  askToStop(program);
+  const auto ended = program.wait(30s);
+  ASSERT_TRUE(ended);
+  EXPECT_EQ(ended->status, 0);
+  EXPECT_NE(ended->err.find(" " + listening(port_) + "\n"), std::string::npos) << ended->err;
+  EXPECT_TRUE(ended->err.ends_with(" Stopped.\n")) << ended->err;
+  for (const char* name : landed) EXPECT_FALSE(std::filesystem::exists(name)) << name;
 }
 
 #ifdef _WIN32

@@ -147,7 +147,7 @@ TEST(PortLoop, AStopWhileWaitingEndsWithoutStopped) {
   ASSERT_TRUE(loop.waitForEnd());
   EXPECT_EQ(loop.lines(), (std::vector<std::string>{takenLine(p1, p2)}));
   EXPECT_TRUE(loop.opened().empty());
-  EXPECT_FALSE(std::filesystem::exists(fixtures::PathOf(pidPath(loop.record()))));
+  EXPECT_FALSE(std::filesystem::exists(fixtures::PathOf(pidPath(loop.record()).value())));
 }
 
 TEST(PortLoop, AnAppOfAnotherVersionEndsThisOne) {

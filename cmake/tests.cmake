@@ -90,3 +90,11 @@ if(WIN32)
     endif()
   endforeach()
 endif()
+
+# Every installed face's record, as the service hands it out, read by a font library (fontTools).
+if(NOT WIN32)
+  add_test(NAME records_read_by_fonttools
+      COMMAND /usr/bin/python3 ${CMAKE_SOURCE_DIR}/tests/records_load.py
+          $<TARGET_FILE:morvanta_helper>)
+  set_tests_properties(records_read_by_fonttools PROPERTIES TIMEOUT 120)
+endif()

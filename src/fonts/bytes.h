@@ -17,20 +17,15 @@
 #include <span>
 #include <string>
 
+#include "platform/utf8.h"
+
 namespace fonts {
 
 // Bytes as Latin-1 text: each byte the character of the same number, as UTF-8.
 inline std::string latin1Of(std::span<const uint8_t> bytes) {
   std::string out;
   out.reserve(bytes.size() * 2);
-  for (uint8_t c : bytes) {
-    if (c < 0x80) {
-      out.push_back(static_cast<char>(c));
-    } else {
-      out.push_back(static_cast<char>(0xC0 | c >> 6));
-      out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-    }
-  }
+  for (uint8_t c : bytes) platform::AppendUtf8(out, c);
   return out;
 }
 

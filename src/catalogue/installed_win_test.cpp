@@ -13,6 +13,7 @@
 #include "fixtures/print_enums.h"
 #include "fixtures/sfnt_builder.h"
 #include "platform/text.h"
+#include "platform/win_handle.h"
 
 namespace catalogue {
 namespace {
@@ -23,35 +24,35 @@ class UserFontValues {
   UserFontValues() {
     DWORD disposition = 0;
     if (RegCreateKeyExW(HKEY_CURRENT_USER, platform::Wide(fontsKey).c_str(), 0, nullptr, 0,
-                        KEY_SET_VALUE | KEY_QUERY_VALUE, nullptr, &key_,
+                        KEY_SET_VALUE | KEY_QUERY_VALUE, nullptr, key_.out(),
                         &disposition) != ERROR_SUCCESS)
-      key_ = nullptr;
+      key_.reset();
     made_ = disposition == REG_CREATED_NEW_KEY;
   }
   ~UserFontValues() {
     if (!key_) return;
-    for (const auto& name : names_) RegDeleteValueW(key_, name.c_str());
-    RegCloseKey(key_);
+    for (const auto& name : names_) RegDeleteValueW(key_.get(), name.c_str());
+    key_.reset();
     if (made_) RegDeleteKeyW(HKEY_CURRENT_USER, platform::Wide(fontsKey).c_str());
   }
   UserFontValues(const UserFontValues&) = delete;
   UserFontValues& operator=(const UserFontValues&) = delete;
-  bool ok() const { return key_ != nullptr; }
+  bool ok() const { return key_.valid(); }
   void set(const std::string& name, DWORD type, const std::string& text) {
     std::wstring wide = platform::Wide(text);
     names_.push_back(platform::Wide(name));
-    RegSetValueExW(key_, names_.back().c_str(), 0, type,
+    RegSetValueExW(key_.get(), names_.back().c_str(), 0, type,
                    reinterpret_cast<const BYTE*>(wide.c_str()),
                    static_cast<DWORD>((wide.size() + 1) * sizeof(wchar_t)));
   }
   void setNumber(const std::string& name, DWORD number) {
     names_.push_back(platform::Wide(name));
-    RegSetValueExW(key_, names_.back().c_str(), 0, REG_DWORD,
+    RegSetValueExW(key_.get(), names_.back().c_str(), 0, REG_DWORD,
                    reinterpret_cast<const BYTE*>(&number), sizeof number);
   }
 
  private:
-  HKEY key_ = nullptr;
+  platform::UniqueKey key_;
   bool made_ = false;
   std::vector<std::wstring> names_;
 };

@@ -50,32 +50,48 @@ std::optional<Hello> helloOf(const std::string& body) {
 
 std::optional<Hello> HelloAt(uint16_t port, std::chrono::milliseconds timeout) {
   asio::io_context io;
-  beast::tcp_stream stream(io);
+  tcp::socket socket(io);
   beast::flat_buffer buffer;
   http::request<http::empty_body> request(http::verb::get, "/v1/hello", 11);
   request.set(http::field::host, "127.0.0.1:" + std::to_string(port));
   request.set(http::field::connection, "close");
   http::response_parser<http::string_body> parser;
   parser.body_limit(helloBodyLimit);
-  bool ok = false;
+  bool done = false, ok = false;
 
-  // One deadline for connect, send, headers and body: the same time point for every step.
-  const auto deadline = std::chrono::steady_clock::now() + timeout;
-  stream.expires_at(deadline);
-  stream.async_connect(
+  socket.async_connect(
       tcp::endpoint(asio::ip::address_v4::loopback(), port), [&](beast::error_code error) {
-        if (error) return;
-        stream.expires_at(deadline);
-        http::async_write(stream, request, [&](beast::error_code e, size_t) {
-          if (e) return;
-          stream.expires_at(deadline);
-          http::async_read(stream, buffer, parser, [&](beast::error_code r, size_t) { ok = !r; });
+        if (error) {
+          done = true;
+          return;
+        }
+        http::async_write(socket, request, [&](beast::error_code e, size_t) {
+          if (e) {
+            done = true;
+            return;
+          }
+          http::async_read(socket, buffer, parser, [&](beast::error_code r, size_t) {
+            ok = !r;
+            done = true;
+          });
         });
       });
-  io.run();
+  // One deadline for connect, send, headers and body, kept by running the io_context until it
+  // rather than by a timer: a probe makes an io_context of its own, and under Wine a timer on
+  // such a short-lived io_context now and then crashed or hung the probe.
+  const auto deadline = std::chrono::steady_clock::now() + timeout;
+  while (!done && !io.stopped() && std::chrono::steady_clock::now() < deadline)
+    io.run_one_until(deadline);
   beast::error_code ignored;
-  stream.socket().shutdown(tcp::socket::shutdown_both, ignored);
-  stream.close();
+  if (!done) {
+    // Too late: closing the socket ends what is under way; its handlers then run to their end.
+    socket.close(ignored);
+    io.restart();
+    io.run_for(std::chrono::seconds(2));
+  } else {
+    socket.shutdown(tcp::socket::shutdown_both, ignored);
+    socket.close(ignored);
+  }
   if (!ok) return std::nullopt;
   auto hello = helloOf(parser.get().body());
   if (hello) hello->Port = port;

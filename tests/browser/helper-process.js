@@ -1,0 +1,114 @@
+// Starts the helper's --serve on a test port, for one of the two builds: the native binary, or the
+// Windows executable under Wine (whose sockets are this machine's, so browsers reach it on
+// 127.0.0.1). Each start gets a data folder of its own, removed when the helper is stopped.
+import { spawn } from 'node:child_process';
+import fs from 'node:fs';
+import net from 'node:net';
+import os from 'node:os';
+import path from 'node:path';
+
+const reserved = new Set([36687, 36688, 36689]);
+
+// A port that is free now, never one of the helper's own.
+export async function freePort() {
+  for (;;) {
+    const port = await new Promise((resolve, reject) => {
+      const server = net.createServer();
+      server.on('error', reject);
+      server.listen(0, '127.0.0.1', () => {
+        const { port } = server.address();
+        server.close(() => resolve(port));
+      });
+    });
+    if (!reserved.has(port)) return port;
+  }
+}
+
+const windowsPath = (file) => 'Z:' + file.replaceAll('/', '\\');
+
+// Files to copy into the user's own Fonts folder of a Windows run, so that the Windows build sees a
+// variable font, a collection with CJK faces and a plain TrueType font beside Wine's own fonts.
+const windowsSampleFonts = [
+  '/usr/share/fonts/truetype/inter/InterVariable.ttf',
+  '/usr/share/fonts/opentype/noto/NotoSansCJK-Regular.ttc',
+  '/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf',
+  '/usr/share/fonts/opentype/urw-base35/C059-Roman.otf',
+];
+
+// Starts the helper of build ("native" or "windows") from the repository root on port, allowing
+// origin. Resolves once GET /v1/hello answers, to { port, base, stop(), log() }.
+export async function startHelper(root, build, port, origin, { fonts = windowsSampleFonts } = {}) {
+  const data = fs.mkdtempSync(path.join(os.tmpdir(), `mh-${build}-data-`));
+  const args = ['--serve', '--port', String(port), '--allow-origin', origin];
+  let child;
+  if (build === 'native') {
+    child = spawn(path.join(root, 'build/native/morvanta-helper'), args, {
+      env: { ...process.env, LOCALAPPDATA: data, HOME: data },
+      stdio: ['ignore', 'pipe', 'pipe'],
+      detached: true,
+    });
+  } else {
+    const own = path.join(data, 'Microsoft/Windows/Fonts');
+    fs.mkdirSync(own, { recursive: true });
+    for (const file of fonts) if (fs.existsSync(file)) fs.copyFileSync(file, path.join(own, path.basename(file)));
+    child = spawn(path.join(root, 'scripts/wine-run'), [path.join(root, 'build/windows/Morvanta Helper.exe'), ...args], {
+      env: { ...process.env, LOCALAPPDATA: windowsPath(data) },
+      stdio: ['ignore', 'pipe', 'pipe'],
+      detached: true,
+    });
+  }
+  let output = '';
+  child.stdout.on('data', (chunk) => (output += chunk));
+  child.stderr.on('data', (chunk) => (output += chunk));
+  const exited = new Promise((resolve) => child.on('exit', (code, signal) => resolve({ code, signal })));
+  let gone = null;
+  exited.then((how) => (gone = how));
+
+  const base = `http://127.0.0.1:${port}`;
+  const logFile = path.join(data, 'Morvanta Helper', 'helper.log');
+  const helper = {
+    build,
+    port,
+    base,
+    data,
+    log: () => (fs.existsSync(logFile) ? fs.readFileSync(logFile, 'utf8') : '') + output,
+    async stop() {
+      if (!gone) {
+        try {
+          process.kill(-child.pid, 'SIGTERM');
+        } catch {}
+        const late = setTimeout(() => {
+          try {
+            process.kill(-child.pid, 'SIGKILL');
+          } catch {}
+        }, 3000);
+        await exited;
+        clearTimeout(late);
+      }
+      // Nothing may answer on the port once the helper is stopped.
+      for (let i = 0; i < 50 && (await answers(base)); i++) await sleep(100);
+      fs.rmSync(data, { recursive: true, force: true });
+    },
+  };
+
+  const deadline = Date.now() + (build === 'native' ? 20000 : 90000);
+  while (Date.now() < deadline) {
+    if (gone) throw new Error(`the ${build} helper ended (${JSON.stringify(gone)}) before it answered:\n${helper.log()}`);
+    if (await answers(base)) return helper;
+    await sleep(200);
+  }
+  await helper.stop();
+  throw new Error(`the ${build} helper did not answer on ${base}/v1/hello:\n${output}`);
+}
+
+const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
+
+async function answers(base) {
+  try {
+    const res = await fetch(`${base}/v1/hello`, { signal: AbortSignal.timeout(1000) });
+    await res.arrayBuffer();
+    return res.status === 200;
+  } catch {
+    return false;
+  }
+}

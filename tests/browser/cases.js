@@ -26,7 +26,11 @@ const words = {
   },
 };
 
-const headerOf = (headers, name) => headers[name] ?? headers[name.toLowerCase()] ?? null;
+// A header's value from a table of headers whose names may come in any letter case.
+const headerOf = (headers, name) => {
+  const key = Object.keys(headers).find((k) => k.toLowerCase() === name.toLowerCase());
+  return key === undefined ? null : headers[key];
+};
 
 // Opens a page of origin (the test site's page) that knows the helper's address.
 export async function openSite(ctx, origin = ctx.site, browser = ctx.browser) {
@@ -130,6 +134,10 @@ function loadAndMeasure(page, base, kind, ids, text) {
 
 const sampleText = 'Handgloves 0123 永字八法';
 
+// Firefox's FontFace takes no TrueType collection ("Invalid source buffer"), so the file of a
+// collection member cannot be drawn there as it is; that is asserted, so a change shows up.
+const refusesCollections = (ctx, kind, face) => ctx.browserName === 'firefox' && kind === 'file' && face.format === 'ttc';
+
 export const cases = [
   {
     name: 'hello and the list from the allowed page',
@@ -218,19 +226,23 @@ export const cases = [
       assert.ok(sample.length > 0, 'no sample faces');
       const page = await openSite(ctx);
       const failures = [];
+      const refusedCollections = [];
       for (const kind of ['file', 'record']) {
         const results = await loadAndMeasure(page, ctx.helper.base, kind, sample.map((f) => f.id), sampleText);
         for (const [i, r] of results.entries()) {
           const face = sample[i];
           if (r.status !== 200) failures.push(`${kind} of ${face.fullName}: status ${r.status}`);
+          else if (!r.family && refusesCollections(ctx, kind, face)) refusedCollections.push(face.fullName);
           else if (!r.family) failures.push(`${kind} of ${face.fullName}: refused (${r.error})`);
+          else if (refusesCollections(ctx, kind, face)) failures.push(`${kind} of ${face.fullName}: Firefox now takes collections; drop the exception`);
           else if (Math.abs(r.drawn - r.plain) < 0.5) failures.push(`${kind} of ${face.fullName}: drawn width ${r.drawn} equals the fallback's`);
         }
       }
       await page.close();
       ctx.notes.push(`sample families: ${why.join(', ')}`);
       assert.deepEqual(failures, [], `${failures.length} of ${sample.length * 2} loads failed`);
-      return `${sample.length} faces, files and records`;
+      const refused = refusedCollections.length ? `; Firefox refused the collection file of ${refusedCollections.join(', ')}` : '';
+      return `${sample.length} faces, files and records${refused}`;
     },
   },
   {
@@ -327,10 +339,11 @@ export const cases = [
         const [list, record, file] = await viaBridge(page, ['/v1/fonts', `/v1/record/${face.id}`, `/v1/file/${face.id}`]);
         assert.equal(list.status, 200);
         assert.equal(JSON.parse(list.text).families.length, ctx.list.families.length);
-        assert.equal(record.status, 200);
-        assert.ok(record.length > 0);
-        assert.equal(file.status, 200);
-        assert.ok(file.length > record.length);
+        for (const [kind, reply] of [['record', record], ['file', file]]) {
+          assert.equal(reply.status, 200, kind);
+          const bytes = new Uint8Array(await (await fetch(`${ctx.helper.base}/v1/${kind}/${face.id}`)).arrayBuffer());
+          assert.equal(reply.sum, checksum(bytes), `${kind} bytes differ from the helper's`);
+        }
         await page.evaluate(() => window.bridge.close());
         void popup;
         return `direct fetch: ${answer.error ?? answer.status}`;
@@ -398,41 +411,45 @@ export const cases = [
     name: 'the bridge ignores messages from another window, origin or kind',
     async run(ctx) {
       const page = await openSite(ctx);
-      await openBridge(page, ctx.helper.base);
+      const { popup } = await openBridge(page, ctx.helper.base);
+      const fetched = [];
+      popup.on('request', (r) => fetched.push(new URL(r.url()).pathname));
+      const id = ctx.list.families[0].faces[0].id;
+      const bridgeOrigin = new URL(ctx.helper.base).origin;
       const outcome = await page.evaluate(
-        async (site, foreign) => {
+        async (bridgeOrigin, id) => {
           const replies = [];
-          const found = {};
-          window.addEventListener('message', (e) => {
-            if (e.data?.morvantaHelper === 'reply') replies.push(e.data.id);
-            if (e.data?.foundBridge !== undefined) found[e.data.id] = e.data.foundBridge;
-          });
-          const bridgeOrigin = new URL(document.getElementById('helper').value).origin;
-          // A frame of the site's own origin (another window) and one of another origin: each
-          // finds the popup by its name and sends it a "get".
-          for (const [origin, id] of [[site, 'from-frame'], [foreign, 'from-foreign']]) {
-            const frame = document.createElement('iframe');
-            frame.src = `${origin}/frame.html#to=${encodeURIComponent(bridgeOrigin)}&id=${id}`;
-            document.body.append(frame);
-          }
-          for (let i = 0; i < 50 && Object.keys(found).length < 2; i++) await new Promise((r) => setTimeout(r, 100));
-          // The opener itself, but not a "get".
-          window.bridge.window.postMessage({ morvantaHelper: 'GET', id: 'wrong-kind', path: '/v1/hello' }, bridgeOrigin);
-          window.bridge.window.postMessage({ id: 'no-kind', path: '/v1/hello' }, bridgeOrigin);
+          window.addEventListener('message', (e) => e.data?.morvantaHelper === 'reply' && replies.push(e.data.id));
+          // Another window of the site's own origin: a frame of this page.
+          const frame = document.createElement('iframe');
+          frame.src = `/frame.html#via=parent&to=${encodeURIComponent(bridgeOrigin)}&id=from-frame&path=/v1/features/${id}`;
+          const loaded = new Promise((r) => frame.addEventListener('load', r, { once: true }));
+          document.body.append(frame);
+          await loaded;
+          // The opener itself, but no "get".
+          window.bridge.window.postMessage({ morvantaHelper: 'GET', id: 'wrong-kind', path: `/v1/features/${id}` }, bridgeOrigin);
+          window.bridge.window.postMessage({ id: 'no-kind', path: `/v1/features/${id}` }, bridgeOrigin);
           // A proper request after all of these proves the bridge still listens.
           const control = await window.bridge.get('/v1/hello');
           await new Promise((r) => setTimeout(r, 1500));
-          return { replies, found, control: control.status };
+          return { replies, frame: frame.contentDocument.title, control: control.status };
         },
-        ctx.site,
-        ctx.foreign,
+        bridgeOrigin,
+        id,
       );
-      assert.deepEqual(outcome.found, { 'from-frame': true, 'from-foreign': true }, 'a frame could not reach the popup, so it proved nothing');
+      assert.equal(outcome.frame, 'reached', 'the frame could not reach the popup, so it proved nothing');
       assert.equal(outcome.control, 200);
-      assert.deepEqual(outcome.replies.filter((id) => !id.startsWith('q')), []);
-      await page.evaluate(() => window.bridge.close());
+      assert.deepEqual(outcome.replies.filter((r) => !r.startsWith('q')), []);
+      // The popup's own requests are seen (the control), and none for the ignored messages.
+      assert.ok(fetched.includes('/v1/hello'), `the popup's requests are not seen: ${fetched}`);
+      assert.deepEqual(fetched.filter((p) => p.startsWith('/v1/features/')), []);
+      // A page of another origin in the opener's window: the bridge's opener is now foreign.
+      await page.goto(`${ctx.foreign}/frame.html#via=name&to=${encodeURIComponent(bridgeOrigin)}&id=from-foreign&path=/v1/file/${id}`);
+      await sleep(1500);
+      assert.equal(await page.title(), 'reached', 'the foreign page could not reach the popup, so it proved nothing');
+      assert.deepEqual(fetched.filter((p) => p.startsWith('/v1/file/')), []);
       await page.close();
-      return 'no replies';
+      return 'no replies, nothing fetched';
     },
   },
   {
@@ -516,7 +533,7 @@ export const cases = [
       await page.evaluate(() => window.bridgeOpened);
       const violations = await popup.evaluate(() => {
         const seen = [];
-        document.addEventListener('securitypolicyviolation', (e) => seen.push(e.violatedDirective));
+        document.addEventListener('securitypolicyviolation', (e) => seen.push(`${e.violatedDirective} ${e.blockedURI}`));
         window.__seen = seen;
         return seen;
       });
@@ -534,7 +551,7 @@ export const cases = [
       listen(alone, 'alone');
       await alone.evaluateOnNewDocument(() => {
         window.__violations = [];
-        document.addEventListener('securitypolicyviolation', (e) => window.__violations.push(e.violatedDirective));
+        document.addEventListener('securitypolicyviolation', (e) => window.__violations.push(`${e.violatedDirective} ${e.blockedURI}`));
       });
       await alone.goto(`${ctx.helper.base}/bridge#l=es`);
       const aloneState = await alone.evaluate(() => ({ v: window.__violations, m: document.getElementById('m').textContent }));

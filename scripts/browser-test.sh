@@ -1,0 +1,38 @@
+#!/usr/bin/env bash
+# Runs the browser tests: headless Chromium and Firefox (Debian's) load the test site, which reads,
+# loads and draws the helper's fonts directly and through the bridge, against the native build's
+# --serve and the Windows build's --serve under Wine. Installs puppeteer-core from the committed
+# lock file when it is missing. Usage: scripts/browser-test.sh [native] [windows]
+# (default: each build whose binary exists). Screenshots go to build/browser/.
+set -euo pipefail
+cd "$(dirname "${BASH_SOURCE[0]}")/.."
+dir=tests/browser
+if [ ! -f "$dir/node_modules/puppeteer-core/package.json" ]; then
+  (cd "$dir" && PUPPETEER_SKIP_DOWNLOAD=1 npm ci --no-audit --no-fund --loglevel=error)
+fi
+
+builds=("$@")
+if [ ${#builds[@]} -eq 0 ]; then
+  [ -x build/native/morvanta-helper ] && builds+=(native)
+  [ -f "build/windows/Morvanta Helper.exe" ] && builds+=(windows)
+fi
+if [ ${#builds[@]} -eq 0 ]; then
+  echo "no build to test: run scripts/build.sh native (and windows) first" >&2
+  exit 1
+fi
+
+args=()
+for b in "${builds[@]}"; do
+  args+=(--build "$b")
+  if [ "$b" = windows ]; then
+    export MH_WINEPREFIX=$PWD/build/windows/wineprefix WINEPREFIX=$PWD/build/windows/wineprefix
+    export WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
+    if [ ! -f "$WINEPREFIX/system.reg" ]; then
+      wineboot --init >/dev/null 2>&1 || true
+      wineserver -w
+    fi
+    wineserver -p # one server for the run, stopped again below
+    trap 'wineserver -k 2>/dev/null || true' EXIT
+  fi
+done
+node "$dir/run.js" "${args[@]}"

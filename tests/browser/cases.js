@@ -1,6 +1,7 @@
 // The browser cases: what the site's Fonts page relies on, proved in a real browser against a
 // running helper. Each case is { name, only?, run(ctx) } and throws on a fault; run() may give a
-// short note for the results table. ctx is made by run.js (see there).
+// short note for the results table, or { skip: why } when the browser gives the case nothing to
+// prove (shown as n/a, never counted as passed). ctx is made by run.js (see there).
 import assert from 'node:assert/strict';
 import fs from 'node:fs';
 import path from 'node:path';
@@ -211,7 +212,7 @@ export const cases = [
         const answer = await direct(page, ctx.helper.base, '/v1/hello', { headers: { 'Content-Type': 'application/json' } });
         await sleep(300);
         const asked = seen.filter((r) => r.method === 'OPTIONS' && headerOf(r.requestHeaders ?? {}, 'access-control-request-private-network'));
-        if (asked.length === 0) return `this Chromium sends no private-network pre-flight (fetch status ${answer.status}${answer.error ? ': ' + answer.error : ''})`;
+        if (asked.length === 0) return { skip: `this Chromium sends no private-network pre-flight; a public page's fetch ends with status ${answer.status}${answer.error ? ' (' + answer.error + ')' : ''}` };
         for (const r of asked) assert.equal(headerOf(r.headers, 'access-control-allow-private-network'), 'true');
         return `${asked.length} private-network pre-flight(s) answered "true"`;
       } finally {
@@ -332,6 +333,8 @@ export const cases = [
       const browser = await ctx.launch([`--ip-address-space-overrides=127.0.0.1:${ctx.sitePort}=public`]);
       try {
         const page = await openSite(ctx, ctx.site, browser);
+        const said = [];
+        page.on('console', (m) => said.push(m.text()));
         const answer = await direct(page, ctx.helper.base, '/v1/fonts');
         assert.equal(answer.status, 0, `a public page read the helper directly (${answer.status})`);
         const { popup } = await openBridge(page, ctx.helper.base);
@@ -346,7 +349,8 @@ export const cases = [
         }
         await page.evaluate(() => window.bridge.close());
         void popup;
-        return `direct fetch: ${answer.error ?? answer.status}`;
+        const why = said.find((t) => /address space|loopback|local network|private network/i.test(t));
+        return `direct fetch: ${answer.error ?? answer.status}${why ? `; Chromium: "${why.slice(0, 160)}"` : ''}`;
       } finally {
         await browser.close();
       }

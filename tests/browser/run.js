@@ -76,6 +76,7 @@ async function main() {
   const shots = path.join(root, 'build/browser');
   let passed = 0;
   let failed = 0;
+  let skipped = 0;
   const figures = [];
   try {
     for (const build of args.builds) {
@@ -122,8 +123,13 @@ async function main() {
             const started = Date.now();
             try {
               const note = await c.run(ctx);
-              rows.push({ name: c.name, result: 'pass', note: `${note ?? ''} (${Date.now() - started} ms)` });
-              passed++;
+              if (note?.skip) {
+                rows.push({ name: c.name, result: 'n/a', note: note.skip });
+                skipped++;
+              } else {
+                rows.push({ name: c.name, result: 'pass', note: `${note ?? ''} (${Date.now() - started} ms)` });
+                passed++;
+              }
             } catch (err) {
               rows.push({ name: c.name, result: 'FAIL', note: String(err.message ?? err).split('\n').slice(0, 6).join(' | ') });
               failed++;
@@ -144,7 +150,7 @@ async function main() {
   }
   if (figures.length) console.log(`\n${figures.join('\n')}`);
   console.log(`\nscreenshots in ${path.relative(process.cwd(), shots) || '.'}`);
-  console.log(`browser: ${passed} passed, ${failed} failed`);
+  console.log(`browser: ${passed} passed, ${failed} failed, ${skipped} skipped`);
   process.exitCode = failed === 0 ? 0 : 1;
 }
 

@@ -26,18 +26,9 @@ export async function freePort() {
 
 const windowsPath = (file) => 'Z:' + file.replaceAll('/', '\\');
 
-// Files to copy into the user's own Fonts folder of a Windows run, so that the Windows build sees a
-// variable font, a collection with CJK faces and a plain TrueType font beside Wine's own fonts.
-const windowsSampleFonts = [
-  '/usr/share/fonts/truetype/inter/InterVariable.ttf',
-  '/usr/share/fonts/opentype/noto/NotoSansCJK-Regular.ttc',
-  '/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf',
-  '/usr/share/fonts/opentype/urw-base35/C059-Roman.otf',
-];
-
 // Starts the helper of build ("native" or "windows") from the repository root on port, allowing
 // origin. Resolves once GET /v1/hello answers, to { port, base, stop(), log() }.
-export async function startHelper(root, build, port, origin, { fonts = windowsSampleFonts } = {}) {
+export async function startHelper(root, build, port, origin) {
   const data = fs.mkdtempSync(path.join(os.tmpdir(), `mh-${build}-data-`));
   const args = ['--serve', '--port', String(port), '--allow-origin', origin];
   let child;
@@ -48,11 +39,13 @@ export async function startHelper(root, build, port, origin, { fonts = windowsSa
       detached: true,
     });
   } else {
-    const own = path.join(data, 'Microsoft/Windows/Fonts');
-    fs.mkdirSync(own, { recursive: true });
-    for (const file of fonts) if (fs.existsSync(file)) fs.copyFileSync(file, path.join(own, path.basename(file)));
-    child = spawn(path.join(root, 'scripts/wine-run'), [path.join(root, 'build/windows/Morvanta Helper.exe'), ...args], {
-      env: { ...process.env, LOCALAPPDATA: windowsPath(data) },
+    // Wine sets LOCALAPPDATA from its own registry for a program started from here, so a batch
+    // file sets it inside the Windows side and starts the helper from there. Wine already lists
+    // this machine's fonts (Debian's) in its font registry, so the helper sees the same faces.
+    const exe = windowsPath(path.join(root, 'build/windows/Morvanta Helper.exe'));
+    const batch = path.join(data, 'serve.cmd');
+    fs.writeFileSync(batch, `@set LOCALAPPDATA=${windowsPath(data)}\r\n@"${exe}" ${args.join(' ')}\r\n`);
+    child = spawn(path.join(root, 'scripts/wine-run'), ['cmd', '/c', windowsPath(batch)], {
       stdio: ['ignore', 'pipe', 'pipe'],
       detached: true,
     });

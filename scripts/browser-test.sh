@@ -3,7 +3,9 @@
 # loads and draws the helper's fonts directly and through the bridge, against the native build's
 # --serve and the Windows build's --serve under Wine. Installs puppeteer-core from the committed
 # lock file when it is missing. Usage: scripts/browser-test.sh [native] [windows]
-# (default: each build whose binary exists). Screenshots go to build/browser/.
+# (default: each build whose binary exists). Screenshots go to build/browser/. The binaries come from
+# build/<build>/, or from $MH_BUILD_DIR/<build>/ when set (binaries built in another checkout); the
+# Wine prefix is always this checkout's build/windows/wineprefix.
 set -euo pipefail
 cd "$(dirname "${BASH_SOURCE[0]}")/.."
 dir=tests/browser
@@ -11,10 +13,11 @@ if [ ! -f "$dir/node_modules/puppeteer-core/package.json" ]; then
   (cd "$dir" && PUPPETEER_SKIP_DOWNLOAD=1 npm ci --no-audit --no-fund --loglevel=error)
 fi
 
+bin=${MH_BUILD_DIR:-build}
 builds=("$@")
 if [ ${#builds[@]} -eq 0 ]; then
-  [ -x build/native/morvanta-helper ] && builds+=(native)
-  [ -f "build/windows/Morvanta Helper.exe" ] && builds+=(windows)
+  [ -x "$bin/native/morvanta-helper" ] && builds+=(native)
+  [ -f "$bin/windows/Morvanta Helper.exe" ] && builds+=(windows)
 fi
 if [ ${#builds[@]} -eq 0 ]; then
   echo "no build to test: run scripts/build.sh native (and windows) first" >&2
@@ -27,6 +30,7 @@ for b in "${builds[@]}"; do
   if [ "$b" = windows ]; then
     export MH_WINEPREFIX=$PWD/build/windows/wineprefix WINEPREFIX=$PWD/build/windows/wineprefix
     export WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
+    mkdir -p build/windows
     if [ ! -f "$WINEPREFIX/system.reg" ]; then
       wineboot --init >/dev/null 2>&1 || true
       wineserver -w

@@ -107,29 +107,50 @@ export function sampleFaces(list) {
   return { sample, all: faces, why: [...chosen].map(([name, why]) => `${name} (${why})`) };
 }
 
-// Loads each id's file or record in the page through client ("direct" or "bridge") and gives, per
-// id, whether FontFace took it and how the drawn width compares with the fallback's.
-function loadAndMeasure(page, base, kind, ids, text) {
+// Loads each id's file in the page (directly, or through window.bridge) and gives, per id, whether
+// FontFace took it and how the drawn width compares with the fallback's.
+function loadAndMeasure(page, base, ids, text, useBridge = false) {
   return page.evaluate(
-    async (base, kind, ids, text, useBridge) => {
+    async (base, ids, text, useBridge) => {
       const client = useBridge ? window.bridge : window.morvanta.directClient(base);
       const out = [];
       for (const id of ids) {
-        const answer = await client.get(`/v1/${kind}/${id}`);
+        const answer = await client.get(`/v1/file/${id}`);
         if (answer.status !== 200) {
           out.push({ id, status: answer.status });
           continue;
         }
-        const loaded = await window.morvanta.loadFace(answer.body, kind);
+        const loaded = await window.morvanta.loadFace(answer.body, 'file');
         out.push({ id, status: 200, length: answer.body.byteLength, ...loaded, ...(loaded.family ? window.morvanta.measure(loaded.family, text) : {}) });
       }
       return out;
     },
     base,
-    kind,
     ids,
     text,
-    false,
+    useBridge,
+  );
+}
+
+// Fetches each id's record in the page (directly, or through window.bridge) and reads it there as
+// the site does: gives, per id, its status, length, byte checksum, tables and problems.
+function readRecords(page, base, ids, useBridge = false) {
+  return page.evaluate(
+    async (base, ids, useBridge) => {
+      const client = useBridge ? window.bridge : window.morvanta.directClient(base);
+      return Promise.all(
+        ids.map(async (id) => {
+          const answer = await client.get(`/v1/record/${id}`);
+          if (answer.status !== 200) return { id, status: answer.status };
+          const bytes = new Uint8Array(answer.body);
+          const read = window.morvanta.readRecord(answer.body);
+          return { id, status: 200, length: bytes.length, sum: bytes.reduce((a, b) => (a * 31 + b) >>> 0, 0), tags: read.tables.map((t) => t.tag), problems: read.problems };
+        }),
+      );
+    },
+    base,
+    ids,
+    useBridge,
   );
 }
 
@@ -137,7 +158,7 @@ const sampleText = 'Handgloves 0123 永字八法';
 
 // Firefox's FontFace takes no TrueType collection ("Invalid source buffer"), so the file of a
 // collection member cannot be drawn there as it is; that is asserted, so a change shows up.
-const refusesCollections = (ctx, kind, face) => ctx.browserName === 'firefox' && kind === 'file' && face.format === 'ttc';
+const refusesCollections = (ctx, face) => ctx.browserName === 'firefox' && face.format === 'ttc';
 
 export const cases = [
   {
@@ -221,33 +242,64 @@ export const cases = [
     },
   },
   {
-    name: 'fonts: file and record of each sample face load and draw',
+    name: 'fonts: the file of each sample face loads and draws, directly and through the bridge',
     async run(ctx) {
       const { sample, why } = sampleFaces(ctx.list);
       assert.ok(sample.length > 0, 'no sample faces');
       const page = await openSite(ctx);
+      await openBridge(page, ctx.helper.base);
       const failures = [];
-      const refusedCollections = [];
-      for (const kind of ['file', 'record']) {
-        const results = await loadAndMeasure(page, ctx.helper.base, kind, sample.map((f) => f.id), sampleText);
+      const refusedCollections = new Set();
+      for (const way of ['direct', 'bridge']) {
+        const results = await loadAndMeasure(page, ctx.helper.base, sample.map((f) => f.id), sampleText, way === 'bridge');
         for (const [i, r] of results.entries()) {
           const face = sample[i];
-          if (r.status !== 200) failures.push(`${kind} of ${face.fullName}: status ${r.status}`);
-          else if (!r.family && refusesCollections(ctx, kind, face)) refusedCollections.push(face.fullName);
-          else if (!r.family) failures.push(`${kind} of ${face.fullName}: refused (${r.error})`);
-          else if (refusesCollections(ctx, kind, face)) failures.push(`${kind} of ${face.fullName}: Firefox now takes collections; drop the exception`);
-          else if (Math.abs(r.drawn - r.plain) < 0.5) failures.push(`${kind} of ${face.fullName}: drawn width ${r.drawn} equals the fallback's`);
+          const what = `${way} file of ${face.fullName}`;
+          if (r.status !== 200) failures.push(`${what}: status ${r.status}`);
+          else if (!r.family && refusesCollections(ctx, face)) refusedCollections.add(face.fullName);
+          else if (!r.family) failures.push(`${what}: refused (${r.error})`);
+          else if (refusesCollections(ctx, face)) failures.push(`${what}: Firefox now takes collections; drop the exception`);
+          else if (Math.abs(r.drawn - r.plain) < 0.5) failures.push(`${what}: drawn width ${r.drawn} equals the fallback's`);
         }
       }
+      await page.evaluate(() => window.bridge.close());
       await page.close();
       ctx.notes.push(`sample families: ${why.join(', ')}`);
       assert.deepEqual(failures, [], `${failures.length} of ${sample.length * 2} loads failed`);
-      const refused = refusedCollections.length ? `; Firefox refused the collection file of ${refusedCollections.join(', ')}` : '';
-      return `${sample.length} faces, files and records${refused}`;
+      const drawn = sample.length - refusedCollections.size;
+      const refused = refusedCollections.size ? `; Firefox refused the collection file of ${[...refusedCollections].join(', ')}` : '';
+      return `${drawn} of ${sample.length} faces drawn both ways${refused}`;
     },
   },
   {
-    name: 'fonts: records of all installed faces through the sanitiser',
+    name: 'fonts: the record of each sample face arrives whole and sound, directly and through the bridge',
+    async run(ctx) {
+      const { sample } = sampleFaces(ctx.list);
+      const page = await openSite(ctx);
+      await openBridge(page, ctx.helper.base);
+      const ids = sample.map((f) => f.id);
+      const direct = await readRecords(page, ctx.helper.base, ids);
+      const bridged = await readRecords(page, ctx.helper.base, ids, true);
+      await page.evaluate(() => window.bridge.close());
+      await page.close();
+      const wrong = [];
+      for (const [i, face] of sample.entries()) {
+        const bytes = new Uint8Array(await (await fetch(`${ctx.helper.base}/v1/record/${face.id}`)).arrayBuffer());
+        for (const [way, r] of [['direct', direct[i]], ['bridge', bridged[i]]]) {
+          const what = `${way} record of ${face.fullName}`;
+          if (r.status !== 200) wrong.push(`${what}: status ${r.status}`);
+          else if (r.length !== bytes.length || r.sum !== checksum(bytes)) wrong.push(`${what}: ${r.length} bytes, not the helper's ${bytes.length}`);
+          else if (r.problems.length) wrong.push(`${what}: ${r.problems.join('; ')}`);
+        }
+      }
+      // A variable face's record carries its axes.
+      for (const [i, face] of sample.entries()) if (face.variable && !direct[i].tags?.includes('fvar')) wrong.push(`${face.fullName} is variable, its record has no fvar`);
+      assert.deepEqual(wrong, []);
+      return `${sample.length} records, each ${[...new Set(direct.map((r) => r.tags.length))].join(' or ')} tables`;
+    },
+  },
+  {
+    name: 'fonts: records of all installed faces, read in the page and offered to FontFace',
     async run(ctx) {
       const { all } = sampleFaces(ctx.list);
       const page = await openSite(ctx);
@@ -256,20 +308,27 @@ export const cases = [
         const out = [];
         for (const id of ids) {
           const answer = await client.get(`/v1/record/${id}`);
-          if (answer.status !== 200) out.push({ id, status: answer.status });
-          else {
-            const loaded = await window.morvanta.loadFace(answer.body, 'all');
-            out.push({ id, status: 200, ok: Boolean(loaded.family), error: loaded.error });
+          if (answer.status !== 200) {
+            out.push({ id, status: answer.status });
+            continue;
           }
+          const { problems } = window.morvanta.readRecord(answer.body);
+          const loaded = await window.morvanta.loadFace(answer.body, 'record');
+          out.push({ id, status: 200, problems, accepted: Boolean(loaded.family), error: loaded.error });
         }
         return out;
       }, ctx.helper.base, all.map((f) => f.id));
       await page.close();
-      const accepted = results.filter((r) => r.ok).length;
-      const noRecord = results.filter((r) => r.status !== 200).length;
-      ctx.figures.push(`records accepted: ${accepted} of ${all.length} faces (${noRecord} without a record)`);
-      assert.equal(accepted, all.length, `the browser accepted ${accepted} of ${all.length} records; first refusal: ${JSON.stringify(results.find((r) => !r.ok))}`);
-      return `${accepted} of ${all.length}`;
+      // A listed face either has a sound record or none (404: a face without the tables one needs).
+      const unsound = results.filter((r) => (r.status === 200 && r.problems.length) || (r.status !== 200 && r.status !== 404));
+      const none = results.filter((r) => r.status === 404).length;
+      const accepted = results.filter((r) => r.accepted).length;
+      // Records hold no glyphs, so a browser's font sanitiser is expected to refuse them; the number
+      // is reported as each browser's verdict, not asserted.
+      const refusal = results.find((r) => r.status === 200 && !r.accepted)?.error;
+      ctx.figures.push(`records accepted by FontFace: ${accepted} of ${all.length} faces (${none} without a record)${refusal ? `; refusal: ${refusal}` : ''}`);
+      assert.deepEqual(unsound.slice(0, 5), [], `${unsound.length} of ${all.length} records unsound`);
+      return `${all.length - none} sound records, ${accepted} accepted by FontFace`;
     },
   },
   {
@@ -535,19 +594,29 @@ export const cases = [
       const popup = await popupSeen;
       listen(popup, 'popup');
       await page.evaluate(() => window.bridgeOpened);
-      const violations = await popup.evaluate(() => {
-        const seen = [];
-        document.addEventListener('securitypolicyviolation', (e) => seen.push(`${e.violatedDirective} ${e.blockedURI}`));
-        window.__seen = seen;
-        return seen;
+      await popup.evaluate(() => {
+        window.__seen = [];
+        document.addEventListener('securitypolicyviolation', (e) => window.__seen.push({ directive: e.violatedDirective, uri: e.blockedURI }));
       });
       await viaBridge(page, ['/v1/hello', '/v1/fonts']);
       const state = await popup.evaluate(() => {
         const style = getComputedStyle(document.body);
         return { seen: window.__seen, padding: style.paddingTop, background: style.backgroundColor, title: document.title };
       });
-      assert.deepEqual(state.seen, violations);
-      assert.deepEqual(state.seen, []);
+      // Firefox asks every page it shows for the origin's /favicon.ico by itself, and the policy's
+      // default-src 'none' blocks that request: the one violation the page does not cause, so the
+      // one let through, matched narrowly (that URL, the img-src or default-src directive).
+      const favicon = `${new URL(ctx.helper.base).origin}/favicon.ico`;
+      const isFavicon = (directive, uri) => uri === favicon && /^(img-src|default-src)$/.test(directive);
+      const isFaviconLine = (line) => line.includes(favicon) && /img-src|default-src/.test(line);
+      const faviconSeen = [];
+      const sortOut = (list) =>
+        list.filter((v) => {
+          if (!isFavicon(v.directive, v.uri)) return true;
+          faviconSeen.push(v);
+          return false;
+        });
+      assert.deepEqual(sortOut(state.seen), []);
       assert.equal(state.title, words.en.title, 'the script did not run');
       assert.equal(state.padding, '22px', 'the style did not apply');
       // A bridge page opened alone, with a listener in place before its own script runs.
@@ -555,19 +624,22 @@ export const cases = [
       listen(alone, 'alone');
       await alone.evaluateOnNewDocument(() => {
         window.__violations = [];
-        document.addEventListener('securitypolicyviolation', (e) => window.__violations.push(`${e.violatedDirective} ${e.blockedURI}`));
+        document.addEventListener('securitypolicyviolation', (e) => window.__violations.push({ directive: e.violatedDirective, uri: e.blockedURI }));
       });
       await alone.goto(`${ctx.helper.base}/bridge#l=es`);
+      await sleep(300);
       const aloneState = await alone.evaluate(() => ({ v: window.__violations, m: document.getElementById('m').textContent }));
       assert.equal(aloneState.m, words.es.wrong);
-      assert.deepEqual(aloneState.v, []);
+      assert.deepEqual(sortOut(aloneState.v), []);
       await sleep(200);
       const csp = messages.filter((m) => /content.security.policy|CSP/i.test(m));
-      assert.deepEqual(csp, []);
+      const faviconLines = csp.filter(isFaviconLine);
+      assert.deepEqual(csp.filter((m) => !isFaviconLine(m)), []);
       await page.evaluate(() => window.bridge.close());
       await page.close();
       await alone.close();
-      return `policy as documented; console: ${messages.length} messages, none about the policy`;
+      const letThrough = faviconSeen.length + faviconLines.length ? `; let through: the browser's own ${favicon} request (${faviconSeen.length} event(s), ${faviconLines.length} console line(s))` : '';
+      return `policy as documented; no violation of the page's own${letThrough}`;
     },
   },
   {

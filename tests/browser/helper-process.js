@@ -1,6 +1,8 @@
 // Starts the helper's --serve on a test port, for one of the two builds: the native binary, or the
 // Windows executable under Wine (whose sockets are this machine's, so browsers reach it on
-// 127.0.0.1). Each start gets a data folder of its own, removed when the helper is stopped.
+// 127.0.0.1). Each start gets a data folder of its own, removed when the helper is stopped. The
+// binaries are read from <root>/build/<build>/, or from $MH_BUILD_DIR/<build>/ when that is set (to
+// test binaries built in another checkout).
 import { spawn } from 'node:child_process';
 import fs from 'node:fs';
 import net from 'node:net';
@@ -26,6 +28,13 @@ export async function freePort() {
 
 const windowsPath = (file) => 'Z:' + file.replaceAll('/', '\\');
 
+// The folder holding the build folders (native/, windows/).
+export const buildDir = (root) => path.resolve(process.env.MH_BUILD_DIR || path.join(root, 'build'));
+
+// The binary of a build.
+export const binaryOf = (root, build) =>
+  path.join(buildDir(root), build === 'native' ? 'native/morvanta-helper' : 'windows/Morvanta Helper.exe');
+
 // Starts the helper of build ("native" or "windows") from the repository root on port, allowing
 // origin. Resolves once GET /v1/hello answers, to { port, base, stop(), log() }.
 export async function startHelper(root, build, port, origin) {
@@ -33,8 +42,9 @@ export async function startHelper(root, build, port, origin) {
   const args = ['--serve', '--port', String(port), '--allow-origin', origin];
   let child;
   if (build === 'native') {
-    child = spawn(path.join(root, 'build/native/morvanta-helper'), args, {
-      env: { ...process.env, LOCALAPPDATA: data, HOME: data },
+    // On Linux the helper keeps its log in $XDG_STATE_HOME/morvanta-helper.
+    child = spawn(binaryOf(root, 'native'), args, {
+      env: { ...process.env, XDG_STATE_HOME: data, HOME: data },
       stdio: ['ignore', 'pipe', 'pipe'],
       detached: true,
     });
@@ -42,7 +52,7 @@ export async function startHelper(root, build, port, origin) {
     // Wine sets LOCALAPPDATA from its own registry for a program started from here, so a batch
     // file sets it inside the Windows side and starts the helper from there. Wine already lists
     // this machine's fonts (Debian's) in its font registry, so the helper sees the same faces.
-    const exe = windowsPath(path.join(root, 'build/windows/Morvanta Helper.exe'));
+    const exe = windowsPath(binaryOf(root, 'windows'));
     const batch = path.join(data, 'serve.cmd');
     fs.writeFileSync(batch, `@set LOCALAPPDATA=${windowsPath(data)}\r\n@"${exe}" ${args.join(' ')}\r\n`);
     child = spawn(path.join(root, 'scripts/wine-run'), ['cmd', '/c', windowsPath(batch)], {
@@ -58,7 +68,7 @@ export async function startHelper(root, build, port, origin) {
   exited.then((how) => (gone = how));
 
   const base = `http://127.0.0.1:${port}`;
-  const logFile = path.join(data, 'Morvanta Helper', 'helper.log');
+  const logFile = path.join(data, build === 'native' ? 'morvanta-helper' : 'Morvanta Helper', 'helper.log');
   const helper = {
     build,
     port,

@@ -115,3 +115,74 @@ export function measure(family, text) {
 export function facesOf(list) {
   return list.families.flatMap((family) => family.faces.map((face) => ({ ...face, familyName: family.name })));
 }
+
+// The tables a record may hold, in the order it holds them (ascending tag order), and those it
+// always holds.
+export const recordTables = ['OS/2', 'cmap', 'fvar', 'head', 'hhea', 'maxp', 'name', 'post'];
+export const requiredTables = ['OS/2', 'cmap', 'head', 'hhea', 'maxp', 'name'];
+
+// Reads a face record (a reduced sfnt file: metrics, coverage and names, no glyphs) as the site
+// does before trusting it: its table directory, the tables' order, bounds, padding and checksums,
+// and the file's checkSumAdjustment. Gives { version, tables: [{ tag, offset, length }], problems },
+// problems empty when the record is sound.
+export function readRecord(buffer) {
+  const bytes = new Uint8Array(buffer);
+  const view = new DataView(buffer);
+  const problems = [];
+  const tables = [];
+  if (bytes.length < 12) return { tables, problems: [`only ${bytes.length} bytes`] };
+  const version = view.getUint32(0);
+  const n = view.getUint16(4);
+  const log2 = n > 0 ? Math.floor(Math.log2(n)) : 0;
+  const searchRange = 16 * 2 ** log2;
+  const header = [view.getUint16(6), view.getUint16(8), view.getUint16(10)];
+  if (String(header) !== String([searchRange, log2, 16 * n - searchRange])) problems.push(`header ${header} for ${n} tables`);
+  if (![0x00010000, 0x4f54544f, 0x74727565].includes(version)) problems.push(`sfnt version 0x${version.toString(16)}`);
+  const directoryEnd = 12 + 16 * n;
+  if (directoryEnd > bytes.length) return { version, tables, problems: [...problems, `${n} table records do not fit`] };
+  // The sum of big-endian 32-bit words over [from, from + length rounded up to 4); bytes past the
+  // end of the file count as zero (and are reported as missing padding below).
+  const sum = (from, length, skip = -1) => {
+    let total = 0;
+    for (let at = from; at < from + length; at += 4) {
+      if (at === skip) continue;
+      let word = 0;
+      for (let k = 0; k < 4; k++) word = word * 256 + (at + k < bytes.length ? bytes[at + k] : 0);
+      total = (total + word) >>> 0;
+    }
+    return total;
+  };
+  let next = directoryEnd;
+  let head = null;
+  for (let j = 0; j < n; j++) {
+    const at = 12 + 16 * j;
+    const tag = String.fromCharCode(...bytes.subarray(at, at + 4));
+    const [checksum, offset, length] = [view.getUint32(at + 4), view.getUint32(at + 8), view.getUint32(at + 12)];
+    tables.push({ tag, offset, length });
+    if (offset !== next) problems.push(`${tag} at ${offset}, expected at ${next}`);
+    const padded = Math.ceil(length / 4) * 4;
+    if (offset + padded > bytes.length) {
+      problems.push(`${tag} runs past the end`);
+      continue;
+    }
+    next = offset + padded;
+    if (bytes.subarray(offset + length, offset + padded).some((b) => b !== 0)) problems.push(`${tag} padding is not zero`);
+    // The checksum of 'head' is taken with its checkSumAdjustment (bytes 8 to 11) as zero.
+    const isHead = tag === 'head' && length >= 12;
+    if (isHead) head = offset;
+    const actual = sum(offset, length, isHead ? offset + 8 : -1);
+    if (actual !== checksum) problems.push(`${tag} checksum ${checksum.toString(16)}, computed ${actual.toString(16)}`);
+  }
+  if (next !== bytes.length) problems.push(`${bytes.length - next} bytes after the last table`);
+  const tags = tables.map((t) => t.tag);
+  const order = tags.map((t) => recordTables.indexOf(t));
+  if (order.some((i) => i < 0)) problems.push(`unexpected tables ${tags.filter((t) => !recordTables.includes(t))}`);
+  if (order.some((i, k) => k > 0 && i <= order[k - 1])) problems.push(`tables out of order: ${tags}`);
+  const missing = requiredTables.filter((t) => !tags.includes(t));
+  if (missing.length) problems.push(`missing ${missing}`);
+  const post = tables.find((t) => t.tag === 'post');
+  if (post && (post.length !== 32 || view.getUint32(post.offset) !== 0x00030000)) problems.push(`post of ${post.length} bytes, version 0x${view.getUint32(post.offset).toString(16)}`);
+  // The whole file, adjustment included, sums to the OpenType magic number.
+  if (head !== null && sum(0, bytes.length) !== 0xb1b0afba) problems.push(`checkSumAdjustment does not balance the file (sum ${sum(0, bytes.length).toString(16)})`);
+  return { version, tables, problems };
+}

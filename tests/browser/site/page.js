@@ -1,6 +1,6 @@
 // The page a person opens to see the PC's fonts drawn: it reads the helper's list, loads each chosen
-// face's file and record into FontFace objects and draws a sample line in each, either by fetching
-// from the helper directly or through the helper's bridge popup.
+// face's file into a FontFace, draws a sample line in it and checks the face's record, either by
+// fetching from the helper directly or through the helper's bridge popup.
 import * as morvanta from './helper.js';
 
 window.morvanta = morvanta;
@@ -35,13 +35,14 @@ async function drawFace(client, face) {
   const line = element('div', 'sample', sample);
   row.append(label, line);
   const notes = [];
-  for (const kind of ['file', 'record']) {
-    const answer = await client.get(`/v1/${kind}/${face.id}`);
-    const loaded = answer.status === 200 ? await morvanta.loadFace(answer.body, kind) : { error: `status ${answer.status}` };
-    if (loaded.family && kind === 'file') line.style.fontFamily = `"${loaded.family}", ${morvanta.fallback}`;
-    notes.push(loaded.family ? `${kind} ✓` : `${kind} refused`);
-    face[kind] = loaded;
-  }
+  const file = await client.get(`/v1/file/${face.id}`);
+  face.file = file.status === 200 ? await morvanta.loadFace(file.body, 'file') : { error: `status ${file.status}` };
+  if (face.file.family) line.style.fontFamily = `"${face.file.family}", ${morvanta.fallback}`;
+  notes.push(face.file.family ? 'file ✓' : 'file refused');
+  // A record describes the face (metrics, coverage, names) and holds no glyphs: it is read, not drawn.
+  const record = await client.get(`/v1/record/${face.id}`);
+  face.record = record.status === 200 ? morvanta.readRecord(record.body) : { problems: [`status ${record.status}`] };
+  notes.push(face.record.problems.length ? `record: ${face.record.problems[0]}` : `record ✓ ${face.record.tables.length} tables`);
   const features = await client.get(`/v1/features/${face.id}`);
   const tags = features.status === 200 ? features.json().features : [];
   row.append(element('div'), element('div', 'meta', `${notes.join(' · ')} · ${tags.length} features ${tags.slice(0, 8).join(' ')}`));

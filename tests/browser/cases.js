@@ -280,6 +280,21 @@ export const cases = [
       const ids = sample.map((f) => f.id);
       const direct = await readRecords(page, ctx.helper.base, ids);
       const bridged = await readRecords(page, ctx.helper.base, ids, true);
+      // The reader finds a fault when there is one: a byte changed inside the last table, a table
+      // record's tag changed, and the file cut short, each in a copy of the first record.
+      const spoilt = await page.evaluate(async (base, id) => {
+        const answer = await window.morvanta.directClient(base).get(`/v1/record/${id}`);
+        const spoil = (change) => {
+          const copy = new Uint8Array(answer.body.slice(0));
+          return window.morvanta.readRecord(change(copy).buffer).problems.length;
+        };
+        return [
+          spoil((b) => ((b[b.length - 40] ^= 1), b)),
+          spoil((b) => ((b[12] = 0x5a), b)),
+          spoil((b) => b.slice(0, b.length - 4)),
+        ];
+      }, ctx.helper.base, ids[0]);
+      assert.ok(spoilt.every((n) => n > 0), `a spoilt record read as sound: ${spoilt}`);
       await page.evaluate(() => window.bridge.close());
       await page.close();
       const wrong = [];

@@ -379,10 +379,12 @@ export const cases = [
   },
   {
     name: 'a rebound public name gets 421 on every route',
-    only: 'chromium',
     async run(ctx) {
+      // A public-looking name that resolves to the loopback address, as a rebinding attacker's
+      // would: Chromium maps it by a resolver rule, Firefox by its list of local domains. Firefox's
+      // JSON viewer is turned off so that the page's text is the answer's body as sent.
       const name = 'fonts.rebind-test.example';
-      const browser = await ctx.launch([`--host-resolver-rules=MAP ${name} 127.0.0.1`]);
+      const browser = await ctx.launch([`--host-resolver-rules=MAP ${name} 127.0.0.1`], { 'network.dns.localDomains': name, 'devtools.jsonview.enabled': false });
       try {
         const page = await browser.newPage();
         const face = ctx.list.families[0].faces[0];
@@ -390,8 +392,8 @@ export const cases = [
         const wrong = [];
         for (const route of routes) {
           const res = await page.goto(`http://${name}:${ctx.helper.port}${route}`);
-          const text = await res.text();
-          if (res.status() !== 421 || text !== '{"error":"wrong_host"}') wrong.push(`${route}: ${res.status()} ${text.slice(0, 60)}`);
+          const text = await page.evaluate(() => document.body?.innerText ?? '');
+          if (res?.status() !== 421 || text.trim() !== '{"error":"wrong_host"}') wrong.push(`${route}: ${res?.status()} ${text.slice(0, 60)}`);
         }
         assert.deepEqual(wrong, []);
         return `${routes.length} routes`;
@@ -402,8 +404,11 @@ export const cases = [
   },
   {
     name: 'a public site: direct fetch refused, the bridge hands over list, record and file',
+    // Chromium only: Firefox's own local network access (its network.lna preferences) either waits
+    // on its prompt or, with the prompt answered "no" beforehand, loses the page over automation.
     only: 'chromium',
     async run(ctx) {
+      // The test site's address is made a public one by Chromium's address-space override.
       const browser = await ctx.launch([`--ip-address-space-overrides=127.0.0.1:${ctx.sitePort}=public`]);
       try {
         const page = await openSite(ctx, ctx.site, browser);

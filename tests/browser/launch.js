@@ -48,8 +48,8 @@ const firefoxPrefs = {
 };
 
 // Launches the browser with a fresh profile (removed again by close()); extraArgs are added to
-// Chromium's command line.
-export async function launch(browser, extraArgs = []) {
+// Chromium's command line, extraPrefs to Firefox's preferences.
+export async function launch(browser, extraArgs = [], extraPrefs = {}) {
   const executablePath = executableOf(browser);
   if (!executablePath) throw new Error(`no ${browser} found (set ${browser === 'chromium' ? 'MH_CHROMIUM' : 'MH_FIREFOX'})`);
   const profile = fs.mkdtempSync(path.join(os.tmpdir(), `mh-${browser}-`));
@@ -82,7 +82,7 @@ export async function launch(browser, extraArgs = []) {
       executablePath,
       headless: true,
       userDataDir: profile,
-      extraPrefsFirefox: firefoxPrefs,
+      extraPrefsFirefox: { ...firefoxPrefs, ...extraPrefs },
     });
   }
   const close = instance.close.bind(instance);

@@ -105,7 +105,7 @@ async function main() {
             shots,
             notes: [],
             figures: [],
-            launch: (extra) => launch(browserName, extra),
+            launch: (args, prefs) => launch(browserName, args, prefs),
             watchNetwork: (page) => watchNetwork(browserName, page),
             startOwnHelper: async () => startHelper(root, build, await freePort(), origin),
           };

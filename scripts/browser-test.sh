@@ -5,7 +5,7 @@
 # lock file when it is missing. Usage: scripts/browser-test.sh [native] [windows]
 # (default: each build whose binary exists). Screenshots go to build/browser/. The binaries come from
 # build/<build>/, or from $MH_BUILD_DIR/<build>/ when set (binaries built in another checkout); the
-# Wine prefix is always this checkout's build/windows/wineprefix.
+# Wine prefix is this checkout's build/windows/wineprefix (scripts/wine-prefix.sh).
 set -euo pipefail
 cd "$(dirname "${BASH_SOURCE[0]}")/.."
 dir=tests/browser
@@ -28,13 +28,7 @@ args=()
 for b in "${builds[@]}"; do
   args+=(--build "$b")
   if [ "$b" = windows ]; then
-    export MH_WINEPREFIX=$PWD/build/windows/wineprefix WINEPREFIX=$PWD/build/windows/wineprefix
-    export WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
-    mkdir -p build/windows
-    if [ ! -f "$WINEPREFIX/system.reg" ]; then
-      wineboot --init >/dev/null 2>&1 || true
-      wineserver -w
-    fi
+    source scripts/wine-prefix.sh
     # The Windows helper makes a hidden window (its stop watcher), which Wine makes only with a
     # display; the browsers themselves run headless and need none.
     xvfb_pid=

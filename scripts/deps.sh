@@ -9,12 +9,16 @@ build=(cmake ninja-build g++ pkg-config libboost1.81-dev nlohmann-json3-dev libi
 # kinds users have: TrueType, variable OpenType, big collections, Type 1, PCF bitmaps, WOFF/WOFF2.
 test=(wine wine64 xvfb clang-16 libclang-rt-16-dev fonts-dejavu-core fonts-liberation2 fonts-cantarell
   fonts-inter-variable fonts-noto-cjk fonts-urw-base35 xfonts-base fonts-font-awesome
-  icoutils librsvg2-bin python3 python3-fonttools xauth imagemagick locales)
+  icoutils librsvg2-bin python3 python3-fonttools xauth imagemagick locales
+  # The browser tests: Debian's browsers (headless, no display needed) and Node for puppeteer-core.
+  chromium firefox-esr nodejs)
 # The dialogs are tested in Spanish and Chinese as well as English: Wine takes the user's language
 # from LANG, which needs the locale to exist.
 locales=(es_ES.UTF-8 zh_CN.UTF-8 en_US.UTF-8)
 want=("${build[@]}")
 [ "${1:-build}" = test ] && want+=("${test[@]}")
+# npm comes with some nodejs builds; Debian's own nodejs needs the npm package beside it.
+[ "${1:-build}" = test ] && ! command -v npm >/dev/null 2>&1 && want+=(npm)
 
 missing=()
 for p in "${want[@]}"; do

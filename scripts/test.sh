@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Builds both builds and runs every test: native, native under ASan/UBSan, the Windows build under
-# Wine (one prefix in the build folder, one wineserver for the run), and a short fuzz run.
+# Wine (one prefix in the build folder, one wineserver for the run), the browser tests (headless
+# Chromium and Firefox against both builds' --serve), and a short fuzz run.
 set -euo pipefail
 cd "$(dirname "${BASH_SOURCE[0]}")/.."
 scripts/deps.sh test
@@ -36,6 +37,9 @@ ctest --preset windows -j "$jobs"
 wineserver -k 2>/dev/null || true
 [ -z "$xvfb_pid" ] || kill "$xvfb_pid"
 trap - EXIT
+
+step "browser tests: Chromium and Firefox against both builds"
+scripts/browser-test.sh native windows
 
 step "fuzzing"
 scripts/fuzz.sh "${MH_FUZZ_SECONDS:-60}"

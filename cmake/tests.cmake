@@ -82,9 +82,9 @@ set_tests_properties(windows_folder_rule_names_each_file PROPERTIES PASS_REGULAR
 
 if(WIN32)
   # The end-to-end tests end the Wine session (wineboot --end-session), which every top-level
-  # window of the prefix hears: the tests that make windows of their own wait for each other.
-  foreach(name end_to_end_tests_under_wine platform_tests_under_wine windows_tests_under_wine
-      windows_dialogs_under_xvfb)
+  # window of the prefix hears: the tests that make windows of their own in that prefix wait for
+  # each other. (The dialog run has a prefix of its own.)
+  foreach(name end_to_end_tests_under_wine platform_tests_under_wine windows_tests_under_wine)
     if(TEST ${name})
       set_tests_properties(${name} PROPERTIES RESOURCE_LOCK wine_session)
     endif()

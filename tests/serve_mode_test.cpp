@@ -407,7 +407,8 @@ TEST_F(ServeMode, WithoutAnAbsoluteBaseItServesAndWritesNothing) {
   const auto ended = program.wait(30s);
   ASSERT_TRUE(ended);
   EXPECT_EQ(ended->status, 0);
-  EXPECT_NE(ended->err.find(" " + listening(port_) + "\n"), std::string::npos) << ended->err;
+  const std::string line = std::string(" ").append(listening(port_)).append("\n");
+  EXPECT_NE(ended->err.find(line), std::string::npos) << ended->err;
   EXPECT_TRUE(ended->err.ends_with(" Stopped.\n")) << ended->err;
   for (const char* name : landed) EXPECT_FALSE(std::filesystem::exists(name)) << name;
 }

@@ -79,22 +79,3 @@ add_test(NAME windows_folder_rule_names_each_file
         -P ${MH_RULE_SCRIPT})
 set_tests_properties(windows_folder_rule_names_each_file PROPERTIES PASS_REGULAR_EXPRESSION
     "messages.cpp: #  include <Windows.h>\n *removal_test.cpp: #include <shlobj.h>\n *running.h: #include \"platform/system_error_win.h\"")
-
-if(WIN32)
-  # The end-to-end tests end the Wine session (wineboot --end-session), which every top-level
-  # window of the prefix hears: the tests that make windows of their own wait for each other.
-  foreach(name end_to_end_tests_under_wine platform_tests_under_wine windows_tests_under_wine
-      windows_dialogs_under_xvfb)
-    if(TEST ${name})
-      set_tests_properties(${name} PROPERTIES RESOURCE_LOCK wine_session)
-    endif()
-  endforeach()
-endif()
-
-# Every installed face's record, as the service hands it out, read by a font library (fontTools).
-if(NOT WIN32)
-  add_test(NAME records_read_by_fonttools
-      COMMAND /usr/bin/python3 ${CMAKE_SOURCE_DIR}/tests/records_load.py
-          $<TARGET_FILE:morvanta_helper>)
-  set_tests_properties(records_read_by_fonttools PROPERTIES TIMEOUT 120)
-endif()

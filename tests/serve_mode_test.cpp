@@ -1,7 +1,12 @@
 // --serve end to end: the built program started as the login item starts it, each run with a
 // data folder and a user font of its own, talked to over real loopback HTTP, then stopped the
-// way the system stops it (SIGTERM natively; under Wine taskkill's close request and the end
-// of the session). What the program logged is read back from its log file.
+// way the system stops it (SIGTERM natively; under Wine taskkill's close request). What the
+// program logged is read back from its log file.
+//
+// The end of the session (wineboot --end-session) is not run here: it also ends the prefix's
+// desktop and services, and whichever test next makes a window starts them again with its own
+// output pipes, which CTest then waits on for ever. The hidden window's answer to the session's
+// end is tested in platform/stop_signals_win_test.cpp.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -413,18 +418,5 @@ TEST_F(ServeMode, WithoutAnAbsoluteBaseItServesAndWritesNothing) {
   EXPECT_TRUE(ended->err.ends_with(" Stopped.\n")) << ended->err;
   for (const char* name : landed) EXPECT_FALSE(std::filesystem::exists(name)) << name;
 }
-
-#ifdef _WIN32
-// The product has no console: at sign-out only its hidden window hears of the session's end.
-TEST_F(ServeMode, TheEndOfTheSessionStopsIt) {
-  fixtures::StartedProgram program({"--serve", "--port", std::to_string(port_)}, world_.env());
-  ASSERT_TRUE(world_.waitForLog(listening(port_), program)) << world_.log();
-  EXPECT_EQ(runCommand(L"wineboot.exe --end-session"), 0u);
-  const auto ended = program.wait(30s);
-  ASSERT_TRUE(ended) << "still running after the end of the session";
-  EXPECT_EQ(world_.messages().back(), "Stopped.");
-  EXPECT_FALSE(std::filesystem::exists(fixtures::PathOf(world_.pidPath())));
-}
-#endif
 
 }  // namespace

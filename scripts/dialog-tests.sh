@@ -24,6 +24,8 @@ if [ -z "${MH_IN_PRIVATE_NETWORK:-}" ]; then
   exec env MH_IN_PRIVATE_NETWORK=0 xvfb-run -a -s "-screen 0 1024x768x24" "$0" "$@"
 fi
 export WINEPREFIX=$build/wineprefix-dialogs WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
+# A server of this prefix left from an earlier run would be outside this network.
+wineserver -k 2>/dev/null || true
 if [ ! -f "$WINEPREFIX/system.reg" ]; then
   mkdir -p "$WINEPREFIX"
   wineboot --init >/dev/null 2>&1 || true

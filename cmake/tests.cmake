@@ -90,7 +90,7 @@ if(WIN32)
   foreach(name end_to_end_tests_under_wine platform_tests_under_wine windows_tests_under_wine
       windows_dialogs_under_xvfb)
     if(TEST ${name})
-      set_tests_properties(${name} PROPERTIES RESOURCE_LOCK wine_session)
+      set_property(TEST ${name} APPEND PROPERTY RESOURCE_LOCK wine_session)
     endif()
   endforeach()
 endif()

@@ -57,11 +57,15 @@ if(WIN32 AND TARGET windows_tests)
 endif()
 
 # The running dialog, its confirmation and the removal box under Xvfb in three languages, with
-# screenshots into the build folder.
+# screenshots into the build folder; and the program started by hand from a download, again
+# while it runs, and removed, in a network of its own. Both use one Wine prefix, one at a time.
 if(WIN32)
   add_test(NAME windows_dialogs_under_xvfb
-      COMMAND ${CMAKE_SOURCE_DIR}/scripts/dialog-tests.sh ${CMAKE_BINARY_DIR})
-  set_tests_properties(windows_dialogs_under_xvfb PROPERTIES TIMEOUT 600)
+      COMMAND ${CMAKE_SOURCE_DIR}/scripts/dialog-tests.sh ${CMAKE_BINARY_DIR} dialogs)
+  add_test(NAME windows_start_by_hand_under_xvfb
+      COMMAND ${CMAKE_SOURCE_DIR}/scripts/dialog-tests.sh ${CMAKE_BINARY_DIR} start-by-hand)
+  set_tests_properties(windows_dialogs_under_xvfb windows_start_by_hand_under_xvfb PROPERTIES
+      TIMEOUT 600 RESOURCE_LOCK wineprefix-dialogs SKIP_RETURN_CODE 77)
 endif()
 # The rule of src/windows/, checked on folders of known answers: one that keeps it, and one whose
 # every file breaks it in another way.
@@ -79,3 +83,11 @@ add_test(NAME windows_folder_rule_names_each_file
         -P ${MH_RULE_SCRIPT})
 set_tests_properties(windows_folder_rule_names_each_file PROPERTIES PASS_REGULAR_EXPRESSION
     "messages.cpp: #  include <Windows.h>\n *removal_test.cpp: #include <shlobj.h>\n *running.h: #include \"platform/system_error_win.h\"")
+
+# Every installed face's record, as the service hands it out, read by a font library (fontTools).
+if(NOT WIN32)
+  add_test(NAME records_read_by_fonttools
+      COMMAND /usr/bin/python3 ${CMAKE_SOURCE_DIR}/tests/records_load.py
+          $<TARGET_FILE:morvanta_helper>)
+  set_tests_properties(records_read_by_fonttools PROPERTIES TIMEOUT 120)
+endif()

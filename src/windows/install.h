@@ -46,7 +46,6 @@ struct Places {
 // install into, and removal would delete from, whatever the working folder is.
 std::optional<Places> placesOf(const catalogue::Env& env, const std::string& localAppData);
 
-
 // Whether a and b name the same file: cleaned, then compared ignoring letter case.
 bool samePath(std::string_view a, std::string_view b);
 

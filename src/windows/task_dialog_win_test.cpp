@@ -1,6 +1,6 @@
 // The running dialog, the confirmation and the removal box on Wine's real user interface. Needs
 // a display: scripts/dialog-tests.sh runs these under Xvfb in English, Spanish and Chinese and
-// takes a screenshot of each dialog (MH_SCREENSHOT_DIR); without a display they are skipped.
+// takes a screenshot of each dialog (MH_SCREENSHOT_DIR); elsewhere they are skipped.
 // A helper thread finds each dialog of this process, checks its texts and presses its buttons.
 #include <windows.h>
 // After windows.h, whose types it uses.
@@ -27,8 +27,11 @@ std::string variable(const wchar_t* name) {
   return n == 0 || n >= 1024 ? std::string() : platform::Narrow(std::wstring_view(buffer, n));
 }
 
-bool haveDisplay() {
-  return !variable(L"DISPLAY").empty();
+// Started by scripts/dialog-tests.sh, which gives the language, Wine's desktop settings for a
+// display without a window manager, and the fonts. Elsewhere (the whole binary's run under Wine)
+// these are left to it.
+bool underDialogScript() {
+  return !variable(L"DISPLAY").empty() && !variable(L"MH_EXPECT_LANGUAGE").empty();
 }
 
 // The visible top-level dialog window of this process titled "Morvanta Helper", waiting up to
@@ -127,14 +130,13 @@ std::vector<std::string> expectedLanguages() {
 }
 
 TEST(DialogUnderXvfb, WordsFollowTheUsersLanguage) {
-  if (!haveDisplay()) GTEST_SKIP() << "no display: run by scripts/dialog-tests.sh under Xvfb";
-  if (expectedLanguages().empty()) GTEST_SKIP() << "no MH_EXPECT_LANGUAGE";
+  if (!underDialogScript()) GTEST_SKIP() << "run by scripts/dialog-tests.sh under Xvfb";
   for (const auto& entry : uiWords)
     EXPECT_EQ(words(entry.key), wordsFor(entry.key, expectedLanguages())) << entry.key;
 }
 
 TEST(DialogUnderXvfb, EveryWayOutOfTheRunningDialog) {
-  if (!haveDisplay()) GTEST_SKIP() << "no display: run by scripts/dialog-tests.sh under Xvfb";
+  if (!underDialogScript()) GTEST_SKIP() << "run by scripts/dialog-tests.sh under Xvfb";
   struct Case {
     const char* name;
     std::vector<Press> presses;  // for the running dialog, then the confirmation
@@ -192,7 +194,7 @@ TEST(DialogUnderXvfb, EveryWayOutOfTheRunningDialog) {
 }
 
 TEST(DialogUnderXvfb, TheRemovalBoxShowsTheRemovedWordsAndWaitsForTheUser) {
-  if (!haveDisplay()) GTEST_SKIP() << "no display: run by scripts/dialog-tests.sh under Xvfb";
+  if (!underDialogScript()) GTEST_SKIP() << "run by scripts/dialog-tests.sh under Xvfb";
   std::string seen;
   std::atomic<bool> pressed = false;
   std::thread user([&] {

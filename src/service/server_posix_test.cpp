@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <thread>
 
 #include "service/server.h"
@@ -10,9 +11,12 @@
 namespace service {
 namespace {
 
-TEST(ServerPosix, TheAcceptLoopGoesOnAfterRunningOutOfDescriptors) {
+// The open-file limit is the whole process's: lowered here, it would also starve the threads
+// that other tests of this binary left behind (their servers' grace, their clients). So the
+// case runs in a process of its own, which gtest starts afresh for it.
+bool servesAfterRunningOutOfDescriptors() {
   auto listener = ListenAt(0);
-  ASSERT_TRUE(listener);
+  if (!listener) return false;
   Server server(std::move(*listener), {[](const Request&) {
                                          Response r;
                                          r.Body = "still here";
@@ -20,20 +24,25 @@ TEST(ServerPosix, TheAcceptLoopGoesOnAfterRunningOutOfDescriptors) {
                                        },
                                        [](const Request&) { return false; }});
   rlimit saved{};
-  ASSERT_EQ(getrlimit(RLIMIT_NOFILE, &saved), 0);
+  if (getrlimit(RLIMIT_NOFILE, &saved) != 0) return false;
 
   testclient::Client client(server.Port());  // its descriptor exists before the limit drops
-  ASSERT_TRUE(client.connected());
+  if (!client.connected()) return false;
   // No descriptor to spare: the server cannot accept the connection, which stays queued.
   rlimit none = saved;
   none.rlim_cur = 3;
-  ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &none), 0);
+  if (setrlimit(RLIMIT_NOFILE, &none) != 0) return false;
   std::this_thread::sleep_for(std::chrono::milliseconds(500));
-  ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &saved), 0);
+  if (setrlimit(RLIMIT_NOFILE, &saved) != 0) return false;
 
   auto answer = client.get(server.Port(), "/");
-  ASSERT_TRUE(answer);
-  EXPECT_EQ(answer->body(), "still here");
+  return answer && answer->body() == "still here";
+}
+
+TEST(ServerPosix, TheAcceptLoopGoesOnAfterRunningOutOfDescriptors) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(std::_Exit(servesAfterRunningOutOfDescriptors() ? 0 : 1),
+              ::testing::ExitedWithCode(0), "");
 }
 
 }  // namespace

@@ -66,6 +66,36 @@ void readOne(const std::string& path, const FileEntries& last, fonts::Reading re
   slot.read->faces = {};
 }
 
+bool sameLists(const std::optional<OSLists>& a, const std::optional<OSLists>& b) {
+  if (a.has_value() != b.has_value()) return false;
+  if (!a) return true;
+  const auto& wa = a->Windows;
+  const auto& wb = b->Windows;
+  if (wa.has_value() != wb.has_value()) return false;
+  return !wa || (wa->System == wb->System && wa->Optional == wb->Optional);
+}
+
+// Whether the last scan was made from these inputs (the files aside).
+bool sameInputs(const LastScan& last, const InstalledFiles& installed,
+                const std::optional<OSLists>& lists, const Env& env) {
+  return last.how == installed.how && last.env.OS == env.OS && last.env.Home == env.Home &&
+         last.env.Vars == env.Vars && sameLists(last.lists, lists) &&
+         last.listed == installed.listed;
+}
+
+// Whether the files that are there now are the last scan's, each unchanged and in its place.
+// A candidate that names nothing adds nothing to a Result, so it is passed over; a file of the
+// last scan that is gone leaves its entry unclaimed.
+bool sameFiles(const std::vector<Slot>& slots, size_t lastEntries) {
+  size_t place = 0;
+  for (const Slot& slot : slots) {
+    if (!slot.exists) continue;
+    if (!slot.kept || slot.kept->place != place) return false;
+    ++place;
+  }
+  return place == lastEntries;
+}
+
 unsigned threadsFor(unsigned wanted, size_t files) {
   unsigned n = wanted;
   if (n == 0) n = std::max(1u, std::thread::hardware_concurrency());
@@ -97,9 +127,26 @@ Result Scan(const InstalledFiles& installed, const std::optional<OSLists>& lists
   const std::vector<std::string>& files = installed.files;
   const std::set<std::string>& listed = installed.listed;
   FileEntries last;
-  if (options.cache) last = options.cache->take();
+  std::shared_ptr<const LastScan> before;
+  if (options.cache) {
+    last = options.cache->take();
+    before = options.cache->takeLast();
+  }
   std::vector<Slot> slots(files.size());
   readAll(files, last, options, slots);
+
+  if (before && sameFiles(slots, last.size()) && sameInputs(*before, installed, lists, env)) {
+    // Nothing the last Result was made from has changed: it is given again, the very families
+    // and faces, instead of being worked out anew.
+    FileEntries next;
+    next.reserve(last.size());
+    for (size_t i = 0; i < files.size(); ++i)
+      if (slots[i].kept) next.emplace(files[i], std::move(slots[i].kept));
+    options.cache->keep(std::move(next));
+    options.cache->keepLast(before);
+    return before->result;
+  }
+  last = {};  // the entries now live on in the slots that kept them
 
   Result result;
   result.OS = env.OS;
@@ -124,7 +171,10 @@ Result Scan(const InstalledFiles& installed, const std::optional<OSLists>& lists
       entry->isFont = read->isFont;
       entry->reason = read->reason;
     }
-    if (options.cache) next.emplace(path, entry);
+    if (options.cache) {
+      entry->place = static_cast<size_t>(result.Files - 1);
+      next.emplace(path, entry);
+    }
     if (!entry->isFont) continue;
     const bool noFaces = fresh ? slot.faces.empty() : entry->faces.empty();
     if (entry->reason || noFaces) {
@@ -171,10 +221,14 @@ Result Scan(const InstalledFiles& installed, const std::optional<OSLists>& lists
       shown.push_back(face);
     }
   }
-  if (options.cache) options.cache->keep(std::move(next));
   result.Families = FamiliesOf(shown);
   result.Hidden.Families = static_cast<int64_t>(hidden.size());
   for (const auto& [key, names] : hidden) result.Hidden.Fonts += static_cast<int64_t>(names.size());
+  if (options.cache) {
+    options.cache->keep(std::move(next));
+    options.cache->keepLast(std::make_shared<const LastScan>(
+        LastScan{installed.how, installed.listed, lists, env, result}));
+  }
   return result;
 }
 

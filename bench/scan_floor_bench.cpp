@@ -198,6 +198,23 @@ void BM_FloorSynthetic(benchmark::State& state) {
 }
 BENCHMARK(BM_FloorSynthetic)->Arg(10000)->ArgName("files")->Unit(benchmark::kMillisecond);
 
+// The floor of a rescan with no file changed: a stat per file.
+void BM_StatFloorSynthetic(benchmark::State& state) {
+  const auto& files = syntheticFonts(state.range(0)).files;
+  for (auto _ : state) {
+    for (const auto& path : files) {
+      struct stat st {};
+      benchmark::DoNotOptimize(::stat(path.c_str(), &st));
+    }
+  }
+  reportPerFile(state, static_cast<int64_t>(files.size()), 0, 0, 0);
+}
+BENCHMARK(BM_StatFloorSynthetic)
+    ->Arg(10000)
+    ->Arg(50000)
+    ->ArgName("files")
+    ->Unit(benchmark::kMillisecond);
+
 #ifdef MH_HAS_FILE_CACHE
 // A rescan with no file changed: a stat per file, no file read.
 void BM_RescanUnchanged(benchmark::State& state) {

@@ -3,7 +3,8 @@
 //
 // Promises checked: whatever the bytes, the written string is valid JSON that a strict reader
 // takes back, its text is valid UTF-8 with no raw "<", ">", "&", U+2028 or U+2029 in the JSON
-// form, and valid UTF-8 comes back unchanged. The lists reader must not crash or hang.
+// form, valid UTF-8 comes back unchanged, and the writer writes what AppendJSONString writes. The
+// lists reader must not crash or hang.
 #include <cstdint>
 #include <cstdlib>
 #include <string>
@@ -38,6 +39,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::string written;
   service::AppendJSONString(written, bytes);
   check(written.find_first_of("<>&") == std::string::npos);
+  // The writer's own path for texts that need no escape gives the same bytes.
+  service::JSONWriter writer;
+  writer.string(bytes);
+  check(writer.take() == written);
   check(written.find("\xE2\x80\xA8") == std::string::npos);
   check(written.find("\xE2\x80\xA9") == std::string::npos);
   nlohmann::json back;

@@ -9,19 +9,36 @@
 
 namespace app {
 
-std::string fontListText(const catalogue::Env& env, const std::string& site) {
+namespace {
+
+// A scan and its list text. The scan's faces and families are tens of thousands of small
+// objects, so the caller frees them after the text is out rather than before.
+struct ListedScan {
+  catalogue::Result result;
+  std::string text;
+};
+
+ListedScan listScan(const catalogue::Env& env, const std::string& site) {
   // The site's lists tell Windows' own fonts from the user's; other systems have no such lists.
   std::optional<catalogue::OSLists> lists;
   if (env.OS == catalogue::OS::Windows) lists = siteLists(site);
   const catalogue::InstalledFiles installed = catalogue::Installed(env);
-  const catalogue::Result result = catalogue::Scan(installed, lists, env);
-  std::string text = service::BodyJSON(service::ListOf(result).body, true);
-  text += '\n';
-  return text;
+  ListedScan out;
+  out.result = catalogue::Scan(installed, lists, env);
+  out.text = service::BodyJSON(service::ListOf(out.result).body, true);
+  out.text += '\n';
+  return out;
+}
+
+}  // namespace
+
+std::string fontListText(const catalogue::Env& env, const std::string& site) {
+  return listScan(env, site).text;
 }
 
 void printFontList(const catalogue::Env& env, const std::string& site) {
-  const std::string text = fontListText(env, site);
+  const ListedScan listed = listScan(env, site);
+  const std::string& text = listed.text;
   // One write of the whole text, so that a reader never sees half a list: unbuffered, the
   // stream hands the text to the system in one piece instead of buffer-sized ones. Nothing was
   // written to standard output before, so its buffering may still be chosen. A failed write has
@@ -29,6 +46,6 @@ void printFontList(const catalogue::Env& env, const std::string& site) {
   std::setvbuf(stdout, nullptr, _IONBF, 0);
   std::fwrite(text.data(), 1, text.size(), stdout);
   std::fflush(stdout);
-}
+}  // the scan is freed here, after the write
 
 }  // namespace app

@@ -6,12 +6,15 @@
 //
 // Only what a file's bytes decide is kept as read. A face's origin and source depend on the
 // site's lists as well, so Scan works them out again on every scan and reuses a kept face only
-// when they come out the same.
+// when they come out the same. Beside the entries the cache keeps the last scan's whole Result
+// and what it was made from: when nothing it depends on changed, a rescan gives it again
+// instead of working out sources and families anew.
 #pragma once
 
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <set>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -33,9 +36,23 @@ struct FileEntry {
   // The faces in reading order, each with the origin and source it was last given (none and
   // empty for a face that was hidden). Only the scan that holds the entries changes this list.
   std::vector<FacePtr> faces;
+  // The file's place among the candidates of the scan that last kept this entry, so that a
+  // rescan can tell the same candidates in the same order without keeping a copy of them.
+  size_t place = 0;
 };
 
 using FileEntries = std::unordered_map<std::string, std::shared_ptr<FileEntry>>;
+
+// The last scan's Result and everything besides the files that it was made from. Scan gives
+// it again when these are equal and every candidate is its entry's file, unchanged, in the
+// same place.
+struct LastScan {
+  ReadFrom how = ReadFrom::Folders;
+  std::set<std::string> listed;
+  std::optional<OSLists> lists;
+  Env env;
+  Result result;
+};
 
 // The entries between scans. Scan takes them all at its start and puts back the entries of
 // the files it was given, so files that left the candidates leave the cache too. Safe to use
@@ -58,6 +75,14 @@ class FileCache {
     std::lock_guard lock(mu_);
     entries_ = std::move(entries);
   }
+  std::shared_ptr<const LastScan> takeLast() {
+    std::lock_guard lock(mu_);
+    return std::move(last_);
+  }
+  void keepLast(std::shared_ptr<const LastScan> last) {
+    std::lock_guard lock(mu_);
+    last_ = std::move(last);
+  }
   size_t size() const {
     std::lock_guard lock(mu_);
     return entries_.size();
@@ -67,6 +92,7 @@ class FileCache {
   const int64_t settle_;
   mutable std::mutex mu_;
   FileEntries entries_;
+  std::shared_ptr<const LastScan> last_;
 };
 
 }  // namespace catalogue

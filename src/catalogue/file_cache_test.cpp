@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
 #include <map>
 
 #include "catalogue/scan.h"
@@ -194,6 +195,70 @@ TEST(FileCacheTest, ANewSourceMakesANewFaceObject) {
   const Result backAgain = Scan(fonts.installed(), std::nullopt, fonts.env(), {.cache = &cache});
   EXPECT_EQ(faceAt(back, path)->Source, "Another folder of yours");
   EXPECT_EQ(faceAt(backAgain, path), faceAt(back, path));
+}
+
+// A rescan whose inputs are those of the last scan gives its Result again; any change of the
+// candidates (their order too) or of the other inputs gives what a scan without a cache gives.
+TEST(FileCacheTest, TheLastResultIsGivenAgainOnlyWhenNothingChanged) {
+  struct Case {
+    const char* what;
+    std::function<void(InstalledFiles&, Env&)> change;
+  };
+  const std::vector<Case> cases = {
+      {"nothing", [](InstalledFiles&, Env&) {}},
+      {"a candidate that names nothing",
+       [](InstalledFiles& in, Env&) { in.files.push_back(in.files.front() + ".none"); }},
+      {"two files swapped", [](InstalledFiles& in, Env&) { std::swap(in.files[0], in.files[1]); }},
+      {"a file no longer a candidate", [](InstalledFiles& in, Env&) { in.files.pop_back(); }},
+      {"read from elsewhere", [](InstalledFiles& in, Env&) { in.how = ReadFrom::Fontconfig; }},
+      {"another home", [](InstalledFiles&, Env& env) { env.Home = "/elsewhere"; }},
+      {"another system", [](InstalledFiles&, Env& env) { env.OS = OS::Macos; }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Fonts fonts;
+    // Two faces of one family in two files, so that their order shows in the family.
+    fonts.add("a.ttf", face("Shared", "Regular"));
+    fonts.add("b.ttf", face("Shared", "Bold"));
+    fonts.add("c.ttf", face("Other"));
+    FileCache cache(0);
+    const Result first = Scan(fonts.installed(), std::nullopt, fonts.env(), {.cache = &cache});
+    InstalledFiles installed = fonts.installed();
+    Env env = fonts.env();
+    c.change(installed, env);
+    for (int pass = 0; pass < 2; ++pass) {
+      const Result got = Scan(installed, std::nullopt, env, {.cache = &cache});
+      const Result plain = Scan(installed, std::nullopt, env, {.threads = 1});
+      EXPECT_EQ(fixtures::ResultDifference(got, plain), "") << "pass " << pass;
+    }
+  }
+}
+
+// A file of the last scan that is gone (its path still a candidate) and one that changed stop
+// the last Result from being given again.
+TEST(FileCacheTest, AGoneOrChangedFileIsNotHiddenByTheLastResult) {
+  for (bool remove : {true, false}) {
+    SCOPED_TRACE(remove ? "removed" : "rewritten");
+    Fonts fonts;
+    fonts.add("a.ttf", face("Alpha"));
+    const std::string path = fonts.add("b.ttf", face("Beta"));
+    FileCache cache(0);
+    (void)Scan(fonts.installed(), std::nullopt, fonts.env(), {.cache = &cache});
+    (void)Scan(fonts.installed(), std::nullopt, fonts.env(), {.cache = &cache});
+    if (remove) {
+      std::filesystem::remove(fixtures::PathOf(path));
+    } else {
+      Fonts::write(path, face("Gamma Longer"));
+    }
+    const Result got = Scan(fonts.installed(), std::nullopt, fonts.env(), {.cache = &cache});
+    std::vector<std::string> names;
+    for (const auto& family : got.Families) names.push_back(family.Name);
+    const std::vector<std::string> want = remove
+                                              ? std::vector<std::string>{"Alpha"}
+                                              : std::vector<std::string>{"Alpha", "Gamma Longer"};
+    EXPECT_EQ(names, want);
+    EXPECT_EQ(got.Files, remove ? 1 : 2);
+  }
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 #include <atomic>
 #include <map>
 #include <thread>
+#include <utility>
 
 #include "catalogue/families.h"
 #include "catalogue/folders.h"
@@ -21,15 +22,17 @@ namespace catalogue {
 
 namespace {
 
-// What reading (or not reading) one candidate gave.
+// What reading (or not reading) one candidate gave. There is one per candidate for the whole
+// scan, so it holds no more than what the rest of the scan needs from the reading.
 struct Slot {
-  bool exists = true;               // false: the path names nothing, it is not counted
-  std::shared_ptr<FileEntry> kept;  // an unchanged file's entry from the last scan
+  bool exists = true;  // false: the path names nothing, it is not counted
   // A file read by this scan: what the reader said, and its faces already in the objects they
   // will be shared as (made in the reading task, so the reader's values are freed there).
-  std::optional<fonts::FontRead> read;  // without its faces
+  bool isFont = false;
+  std::optional<fonts::SkipReason> reason;
   std::vector<std::shared_ptr<fonts::Face>> faces;
-  platform::FileStamp stamp;  // of the file read by this scan
+  platform::FileStamp stamp;
+  std::shared_ptr<FileEntry> kept;  // an unchanged file's entry from the last scan
 };
 
 // A file written this close to its reading might be written again within the same tick of a
@@ -55,15 +58,45 @@ void readOne(const std::string& path, const FileEntries& last, fonts::Reading re
     // The open says whether a file is there in nearly every case; only a failure needs the
     // question asked on its own (a file that exists but cannot be opened still counts).
     slot.exists = platform::StampOf(path).has_value();
-    if (slot.exists) slot.read = fonts::FontRead{};
     return;
   }
   slot.stamp = file->stamp();
-  slot.read = fonts::ReadOpenFont(*file, path);
-  slot.faces.reserve(slot.read->faces.size());
-  for (fonts::Face& face : slot.read->faces)
+  fonts::FontRead read = fonts::ReadOpenFont(*file, path);
+  slot.isFont = read.isFont;
+  slot.reason = read.reason;
+  slot.faces.reserve(read.faces.size());
+  for (fonts::Face& face : read.faces)
     slot.faces.push_back(std::make_shared<fonts::Face>(std::move(face)));
-  slot.read->faces = {};
+}
+
+bool sameLists(const std::optional<OSLists>& a, const std::optional<OSLists>& b) {
+  if (a.has_value() != b.has_value()) return false;
+  if (!a) return true;
+  const auto& wa = a->Windows;
+  const auto& wb = b->Windows;
+  if (wa.has_value() != wb.has_value()) return false;
+  return !wa || (wa->System == wb->System && wa->Optional == wb->Optional);
+}
+
+// Whether the last scan was made from these inputs (the files aside).
+bool sameInputs(const LastScan& last, const InstalledFiles& installed,
+                const std::optional<OSLists>& lists, const Env& env) {
+  return last.how == installed.how && last.env.OS == env.OS && last.env.Home == env.Home &&
+         last.env.Vars == env.Vars && sameLists(last.lists, lists) &&
+         last.listed == installed.listed;
+}
+
+// Whether the files that are there now are the last scan's, each unchanged and in its place.
+// A candidate that names nothing adds nothing to a Result, so it is passed over; a file of the
+// last scan that is gone leaves its entry unclaimed.
+bool sameFiles(const std::vector<Slot>& slots, size_t lastEntries) {
+  size_t place = 0;
+  for (const Slot& slot : slots) {
+    if (!slot.exists) continue;
+    if (!slot.kept || slot.kept->place != place) return false;
+    ++place;
+  }
+  return place == lastEntries;
 }
 
 unsigned threadsFor(unsigned wanted, size_t files) {
@@ -97,9 +130,23 @@ Result Scan(const InstalledFiles& installed, const std::optional<OSLists>& lists
   const std::vector<std::string>& files = installed.files;
   const std::set<std::string>& listed = installed.listed;
   FileEntries last;
-  if (options.cache) last = options.cache->take();
+  std::shared_ptr<const LastScan> before;
+  if (options.cache) {
+    last = options.cache->take();
+    before = options.cache->takeLast();
+  }
   std::vector<Slot> slots(files.size());
   readAll(files, last, options, slots);
+
+  if (before && sameFiles(slots, last.size()) && sameInputs(*before, installed, lists, env)) {
+    // Nothing the last Result was made from has changed: it is given again, the very families
+    // and faces, instead of being worked out anew.
+    // Every entry was claimed, so the entries go back as they came.
+    options.cache->keep(std::move(last));
+    options.cache->keepLast(before);
+    return before->result;
+  }
+  last = {};  // the entries now live on in the slots that kept them
 
   Result result;
   result.OS = env.OS;
@@ -115,21 +162,24 @@ Result Scan(const InstalledFiles& installed, const std::optional<OSLists>& lists
     if (!slot.exists) continue;
     ++result.Files;
     std::shared_ptr<FileEntry> entry = std::move(slot.kept);
-    const std::optional<fonts::FontRead>& read = slot.read;
     const bool fresh = !entry;
-    if (fresh) {
+    if (fresh && options.cache) {
       entry = std::make_shared<FileEntry>();
       entry->stamp = slot.stamp;
-      entry->settled = options.cache && settledAt(slot.stamp, now, options.cache->settle());
-      entry->isFont = read->isFont;
-      entry->reason = read->reason;
+      entry->settled = settledAt(slot.stamp, now, options.cache->settle());
+      entry->isFont = slot.isFont;
+      entry->reason = slot.reason;
     }
-    if (options.cache) next.emplace(path, entry);
-    if (!entry->isFont) continue;
+    if (entry) {
+      entry->place = static_cast<size_t>(result.Files - 1);
+      next.emplace(path, entry);
+    }
+    if (!(fresh ? slot.isFont : entry->isFont)) continue;
+    const std::optional<fonts::SkipReason>& reason = fresh ? slot.reason : entry->reason;
     const bool noFaces = fresh ? slot.faces.empty() : entry->faces.empty();
-    if (entry->reason || noFaces) {
+    if (reason || noFaces) {
       // A font file that gave no face without saying why is still one we could not read.
-      result.Skipped.push_back({path, entry->reason.value_or(fonts::SkipReason::Unreadable)});
+      result.Skipped.push_back({path, reason.value_or(fonts::SkipReason::Unreadable)});
       continue;
     }
     auto place = [&](const fonts::Face& face) {
@@ -140,7 +190,7 @@ Result Scan(const InstalledFiles& installed, const std::optional<OSLists>& lists
       return std::pair{isHidden, std::move(source)};
     };
     if (fresh) {
-      entry->faces.reserve(slot.faces.size());
+      if (entry) entry->faces.reserve(slot.faces.size());
       for (std::shared_ptr<fonts::Face>& face : slot.faces) {
         // Built once by the reader and moved into the one shared object that the families, the
         // cache and the request tasks hold; its place is set before anyone else sees it.
@@ -151,9 +201,9 @@ Result Scan(const InstalledFiles& installed, const std::optional<OSLists>& lists
         }
         FacePtr made = std::move(face);
         if (!isHidden) shown.push_back(made);
-        entry->faces.push_back(std::move(made));
+        if (entry) entry->faces.push_back(std::move(made));
       }
-      slot.faces = {};
+      (void)std::exchange(slot.faces, {});  // its capacity too
       continue;
     }
     for (FacePtr& face : entry->faces) {
@@ -171,10 +221,15 @@ Result Scan(const InstalledFiles& installed, const std::optional<OSLists>& lists
       shown.push_back(face);
     }
   }
-  if (options.cache) options.cache->keep(std::move(next));
+  (void)std::exchange(slots, {});  // before the families are made, not after
   result.Families = FamiliesOf(shown);
   result.Hidden.Families = static_cast<int64_t>(hidden.size());
   for (const auto& [key, names] : hidden) result.Hidden.Fonts += static_cast<int64_t>(names.size());
+  if (options.cache) {
+    options.cache->keep(std::move(next));
+    options.cache->keepLast(std::make_shared<const LastScan>(
+        LastScan{installed.how, installed.listed, lists, env, result}));
+  }
   return result;
 }
 

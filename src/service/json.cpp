@@ -3,8 +3,11 @@
 // escaping lives in one function so that every answer escapes alike.
 #include "service/json.h"
 
+#include <algorithm>
 #include <array>
 #include <charconv>
+#include <cstring>
+#include <utility>
 
 #include "platform/utf8.h"
 
@@ -49,29 +52,36 @@ void writeTree(JSONWriter& w, const JSON& value) {
   }
 }
 
+// Bytes that need a look: controls, '"', '\\', the HTML three, and every byte of a multi-byte
+// sequence. Runs of other bytes are copied in one append.
+constexpr auto kSpecial = [] {
+  std::array<bool, 256> t{};
+  for (int c = 0; c < 0x20; ++c) t[c] = true;
+  for (int c = 0x80; c < 0x100; ++c) t[c] = true;
+  for (unsigned char c : {'"', '\\', '<', '>', '&'}) t[c] = true;
+  return t;
+}();
+
+// The first position at or after i of a byte that needs a look, or the text's size.
+size_t nextSpecial(std::string_view s, size_t i) {
+  const char* const data = s.data();
+  const size_t size = s.size();
+  while (i < size && !kSpecial[static_cast<unsigned char>(data[i])]) ++i;
+  return i;
+}
+
 }  // namespace
 
 void AppendJSONString(std::string& out, std::string_view s) {
-  // Bytes that need a look: controls, '"', '\\', the HTML three, and every byte of a multi-byte
-  // sequence. Runs of other bytes are copied in one append.
-  static constexpr auto special = [] {
-    std::array<bool, 256> t{};
-    for (int c = 0; c < 0x20; ++c) t[c] = true;
-    for (int c = 0x80; c < 0x100; ++c) t[c] = true;
-    for (unsigned char c : {'"', '\\', '<', '>', '&'}) t[c] = true;
-    return t;
-  }();
-
   out += '"';
   size_t done = 0;  // s[done, i) is waiting to be copied as it is
   size_t i = 0;
   auto flush = [&] { out.append(s.data() + done, i - done); };
-  const char* const data = s.data();
   const size_t size = s.size();
   while (i < size) {
-    while (i < size && !special[static_cast<unsigned char>(data[i])]) ++i;
+    i = nextSpecial(s, i);
     if (i == size) break;
-    const unsigned char c = static_cast<unsigned char>(data[i]);
+    const unsigned char c = static_cast<unsigned char>(s[i]);
     if (c >= 0x80) {
       // Each ill-formed sequence (its maximal prefix) becomes one U+FFFD.
       const platform::Utf8Char ch = platform::DecodeUtf8At(s, i);
@@ -134,87 +144,67 @@ void AppendJSONString(std::string& out, std::string_view s) {
 }
 
 void JSONWriter::newline() {
-  out_ += '\n';
-  out_.append(2 * counts_.size(), ' ');
-}
-
-void JSONWriter::beforeValue() {
-  if (afterKey_) {
-    afterKey_ = false;
-    return;
-  }
-  if (counts_.empty()) return;
-  if (counts_.back()++ > 0) out_ += ',';
-  if (indented_) newline();
-}
-
-void JSONWriter::open(char bracket) {
-  beforeValue();
-  out_ += bracket;
-  counts_.push_back(0);
+  put('\n');
+  const size_t indent = 2 * counts_.size();
+  if (out_.size() - size_ < indent) grow(indent);
+  std::memset(out_.data() + size_, ' ', indent);
+  size_ += indent;
 }
 
 void JSONWriter::close(char bracket) {
   const int count = counts_.empty() ? 0 : counts_.back();
   if (!counts_.empty()) counts_.pop_back();
   if (indented_ && count > 0) newline();
-  out_ += bracket;
-}
-
-void JSONWriter::beginObject() {
-  open('{');
-}
-void JSONWriter::endObject() {
-  close('}');
-}
-void JSONWriter::beginArray() {
-  open('[');
-}
-void JSONWriter::endArray() {
-  close(']');
+  put(bracket);
 }
 
 void JSONWriter::key(std::string_view name) {
-  beforeValue();
-  AppendJSONString(out_, name);
-  out_ += indented_ ? ": " : ":";
+  string(name);
+  if (indented_) {
+    put(": ");
+  } else {
+    put(':');
+  }
   afterKey_ = true;
 }
 
 void JSONWriter::string(std::string_view text) {
   beforeValue();
-  AppendJSONString(out_, text);
+  if (nextSpecial(text, 0) == text.size()) {
+    // Nothing to escape, as nearly every name is: the text between quotes, copied at once.
+    put('"');
+    put(text);
+    put('"');
+    return;
+  }
+  std::string escaped;
+  AppendJSONString(escaped, text);
+  put(escaped);
 }
 
 void JSONWriter::integer(int64_t value) {
   beforeValue();
   char digits[24];
   auto end = std::to_chars(digits, digits + sizeof digits, value).ptr;
-  out_.append(digits, end);
+  put(std::string_view(digits, static_cast<size_t>(end - digits)));
 }
 
-void JSONWriter::boolean(bool value) {
-  beforeValue();
-  out_ += value ? "true" : "false";
-}
-
-void JSONWriter::null() {
-  beforeValue();
-  out_ += "null";
-}
-
-void JSONWriter::number(std::string_view token) {
-  beforeValue();
-  out_ += token;
+void JSONWriter::grow(size_t more) {
+  // At least double, so that a text written token by token is copied a bounded number of
+  // times. The new room is left unwritten: every byte of it is written before it is text.
+  const size_t want = std::max(size_ + more, 2 * out_.size() + 64);
+  out_.resize_and_overwrite(want, [](char*, size_t n) { return n; });
 }
 
 void JSONWriter::reserve(size_t bytes) {
-  out_.reserve(bytes);
+  if (bytes > out_.size()) out_.resize_and_overwrite(bytes, [](char*, size_t n) { return n; });
 }
 
 std::string JSONWriter::take() {
   counts_.clear();
   afterKey_ = false;
+  out_.resize(size_);
+  size_ = 0;
   return std::exchange(out_, {});
 }
 

@@ -9,6 +9,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -22,21 +23,56 @@ using JSON = nlohmann::ordered_json;
 
 // Writes one JSON value token by token. The caller keeps the nesting right (a key before each
 // value inside an object, every begin closed); the writer places commas, ": " and line breaks.
+//
+// The font list of a large machine is some 300,000 tokens, so the small steps are written here
+// to be inlined: every token is a check for room and a copy into one buffer.
 class JSONWriter {
  public:
   explicit JSONWriter(bool indented = false) : indented_(indented) {}
 
-  void beginObject();
-  void endObject();
-  void beginArray();
-  void endArray();
+  void beginObject() { open('{'); }
+  void endObject() { close('}'); }
+  void beginArray() { open('['); }
+  void endArray() { close(']'); }
   void key(std::string_view name);
   void string(std::string_view text);
+  // A key or text known to need no escape (the program's own field names and words: ASCII
+  // letters, digits, "_", "-", "/", ":", "." and spaces), written without a look at its bytes.
+  [[gnu::always_inline]] void plainKey(std::string_view name) {
+    beforeValue();
+    put('"');
+    put(name);
+    if (indented_) {
+      put("\": ");
+    } else {
+      put("\":");
+    }
+    afterKey_ = true;
+  }
+  [[gnu::always_inline]] void plainString(std::string_view text) {
+    beforeValue();
+    put('"');
+    put(text);
+    put('"');
+  }
   void integer(int64_t value);
-  void boolean(bool value);
-  void null();
+  void boolean(bool value) {
+    beforeValue();
+    if (value) {
+      put("true");
+    } else {
+      put("false");
+    }
+  }
+  void null() {
+    beforeValue();
+    put("null");
+  }
   // A number token already in JSON form (floating-point values of a tree).
-  void number(std::string_view token);
+  void number(std::string_view token) {
+    beforeValue();
+    put(token);
+  }
 
   // Room for bytes of output, so that a large answer is not copied while it grows.
   void reserve(size_t bytes);
@@ -45,12 +81,37 @@ class JSONWriter {
   std::string take();
 
  private:
-  void beforeValue();
-  void open(char bracket);
+  [[gnu::always_inline]] void beforeValue() {
+    if (afterKey_) {
+      afterKey_ = false;
+      return;
+    }
+    if (counts_.empty()) return;
+    if (counts_.back()++ > 0) put(',');
+    if (indented_) newline();
+  }
+  void open(char bracket) {
+    beforeValue();
+    put(bracket);
+    counts_.push_back(0);
+  }
   void close(char bracket);
   void newline();
 
+  // out_[0, size_) is the text; the rest of out_ is room, not yet written.
+  [[gnu::always_inline]] void put(char c) {
+    if (size_ == out_.size()) grow(1);
+    out_[size_++] = c;
+  }
+  [[gnu::always_inline]] void put(std::string_view text) {
+    if (out_.size() - size_ < text.size()) grow(text.size());
+    std::memcpy(out_.data() + size_, text.data(), text.size());
+    size_ += text.size();
+  }
+  void grow(size_t more);
+
   std::string out_;
+  size_t size_ = 0;
   std::vector<int> counts_;  // values written so far in each open container
   bool indented_;
   bool afterKey_ = false;

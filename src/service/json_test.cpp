@@ -88,5 +88,19 @@ TEST(WriteJSON, LayoutMatchesReferenceDump) {
   }
 }
 
+// A text far larger than the writer's first room, written without a reserve: every growth of
+// its buffer keeps what was written, escapes included.
+TEST(WriteJSON, LargeTextWithoutReserve) {
+  JSON tree = JSON::array();
+  for (int i = 0; i < 3000; ++i) {
+    JSON item = JSON::object();
+    item["name" + std::to_string(i)] = std::string(static_cast<size_t>(i % 97), 'a' + i % 26);
+    item["deep"] = JSON::array({i, JSON::object({{"q", "\"" + std::to_string(i) + "\""}})});
+    tree.push_back(std::move(item));
+  }
+  EXPECT_EQ(WriteJSON(tree), tree.dump());
+  EXPECT_EQ(WriteIndentedJSON(tree), tree.dump(2));
+}
+
 }  // namespace
 }  // namespace service

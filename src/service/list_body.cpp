@@ -5,20 +5,21 @@
 namespace service {
 namespace {
 
-faceJSON faceOf(const fonts::Face& face, const std::string& familyName, std::string id) {
+faceJSON faceOf(const catalogue::FacePtr& face, std::string id) {
   faceJSON out;
   out.ID = std::move(id);
-  out.Family = face.Family.empty() ? familyName : face.Family;
-  out.Style = face.Style;
-  out.FullName = face.FullName;
-  out.PostscriptName = face.PostscriptName;
-  out.Weight = face.Weight;
-  out.Italic = face.Italic;
-  out.Variable = face.Variable;
-  if (face.Index >= 0) out.Index = face.Index;
-  out.Format = face.Kind;
-  out.Origin = face.Origin;
-  out.Source = nullable(face.Source);
+  out.Face = face;
+  out.Family = face->Family;
+  out.Style = face->Style;
+  out.FullName = face->FullName;
+  out.PostscriptName = face->PostscriptName;
+  out.Weight = face->Weight;
+  out.Italic = face->Italic;
+  out.Variable = face->Variable;
+  if (face->Index >= 0) out.Index = face->Index;
+  out.Format = face->Kind;
+  out.Origin = face->Origin;
+  out.Source = face->Source;
   return out;
 }
 
@@ -60,7 +61,7 @@ FontList ListOf(const catalogue::Result& result) {
       if (!face) continue;
       std::string id = FaceID(*face);
       list.byID.insert_or_assign(id, face);
-      entry.Faces.push_back(faceOf(*face, family.Name, std::move(id)));
+      entry.Faces.push_back(faceOf(face, std::move(id)));
     }
     body.Families.push_back(std::move(entry));
   }
@@ -71,22 +72,23 @@ namespace {
 
 void writeMaker(JSONWriter& w, const fonts::Maker& maker) {
   w.beginObject();
-  w.key("code");
+  w.plainKey("code");
   w.string(maker.Code);
-  w.key("manufacturer");
+  w.plainKey("manufacturer");
   w.string(maker.Manufacturer);
-  w.key("url");
+  w.plainKey("url");
   w.string(maker.URL);
-  w.key("words");
+  w.plainKey("words");
   w.string(maker.Words);
   w.endObject();
 }
 
-void writeNullable(JSONWriter& w, const std::optional<std::string>& text) {
-  if (text) {
-    w.string(*text);
-  } else {
+// None for the empty text.
+void writeNullable(JSONWriter& w, std::string_view text) {
+  if (text.empty()) {
     w.null();
+  } else {
+    w.string(text);
   }
 }
 
@@ -94,58 +96,58 @@ void writeOrigin(JSONWriter& w, fonts::Origin origin) {
   if (origin == fonts::Origin::None) {
     w.null();
   } else {
-    w.string(TextOf(origin));
+    w.plainString(TextOf(origin));
   }
 }
 
-void writeFace(JSONWriter& w, const faceJSON& face) {
+void writeFace(JSONWriter& w, const faceJSON& face, std::string_view familyName) {
   w.beginObject();
-  w.key("id");
+  w.plainKey("id");
   w.string(face.ID);
-  w.key("family");
-  w.string(face.Family);
-  w.key("style");
+  w.plainKey("family");
+  w.string(face.Family.empty() ? familyName : face.Family);
+  w.plainKey("style");
   w.string(face.Style);
-  w.key("fullName");
+  w.plainKey("fullName");
   w.string(face.FullName);
-  w.key("postscriptName");
+  w.plainKey("postscriptName");
   w.string(face.PostscriptName);
-  w.key("weight");
+  w.plainKey("weight");
   w.integer(face.Weight);
-  w.key("italic");
+  w.plainKey("italic");
   w.boolean(face.Italic);
-  w.key("variable");
+  w.plainKey("variable");
   w.boolean(face.Variable);
-  w.key("index");
+  w.plainKey("index");
   if (face.Index) {
     w.integer(*face.Index);
   } else {
     w.null();
   }
-  w.key("format");
-  w.string(TextOf(face.Format));
-  w.key("origin");
+  w.plainKey("format");
+  w.plainString(TextOf(face.Format));
+  w.plainKey("origin");
   writeOrigin(w, face.Origin);
-  w.key("source");
+  w.plainKey("source");
   writeNullable(w, face.Source);
   w.endObject();
 }
 
 void writeFamily(JSONWriter& w, const familyJSON& family) {
   w.beginObject();
-  w.key("name");
+  w.plainKey("name");
   w.string(family.Name);
-  w.key("origin");
+  w.plainKey("origin");
   writeOrigin(w, family.Origin);
-  w.key("sources");
+  w.plainKey("sources");
   w.beginArray();
   for (const auto& source : family.Sources) w.string(source);
   w.endArray();
-  w.key("maker");
+  w.plainKey("maker");
   writeMaker(w, family.Maker);
-  w.key("faces");
+  w.plainKey("faces");
   w.beginArray();
-  for (const auto& face : family.Faces) writeFace(w, face);
+  for (const auto& face : family.Faces) writeFace(w, face, family.Name);
   w.endArray();
   w.endObject();
 }
@@ -153,21 +155,21 @@ void writeFamily(JSONWriter& w, const familyJSON& family) {
 }  // namespace
 
 void WriteBodyFields(JSONWriter& w, const Body& body) {
-  w.key("os");
-  w.string(TextOf(body.OS));
-  w.key("read_from");
-  w.string(TextOf(body.ReadFrom));
-  w.key("families");
+  w.plainKey("os");
+  w.plainString(TextOf(body.OS));
+  w.plainKey("read_from");
+  w.plainString(TextOf(body.ReadFrom));
+  w.plainKey("families");
   w.beginArray();
   for (const auto& family : body.Families) writeFamily(w, family);
   w.endArray();
-  w.key("skipped");
+  w.plainKey("skipped");
   w.integer(body.Skipped);
-  w.key("hidden");
+  w.plainKey("hidden");
   w.beginObject();
-  w.key("families");
+  w.plainKey("families");
   w.integer(body.Hidden.Families);
-  w.key("fonts");
+  w.plainKey("fonts");
   w.integer(body.Hidden.Fonts);
   w.endObject();
 }

@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <vector>
 
@@ -24,19 +25,23 @@ struct hiddenJSON {
   int64_t Fonts = 0;     // "fonts": distinct face names among them
 };
 
+// A face as the list shows it. Its texts are views into Face, the scan's own shared object,
+// which the record holds: a list of thousands of faces copies none of their texts, and a
+// copied record still refers to the same Face.
 struct faceJSON {
-  std::string ID;                              // "id": FaceID
-  std::string Family;                          // "family": the face's, else its family's Name
-  std::string Style;                           // "style"
-  std::string FullName;                        // "fullName"
-  std::string PostscriptName;                  // "postscriptName"
+  std::string ID;             // "id": FaceID
+  catalogue::FacePtr Face;    // whose texts the views below are
+  std::string_view Family;    // "family": the face's; when empty, its family's Name is written
+  std::string_view Style;     // "style"
+  std::string_view FullName;  // "fullName"
+  std::string_view PostscriptName;             // "postscriptName"
   int64_t Weight = 400;                        // "weight"
   bool Italic = false;                         // "italic"
   bool Variable = false;                       // "variable"
   std::optional<int64_t> Index;                // "index": null for a whole-file face
   fonts::Kind Format = fonts::Kind::Ttf;       // "format": the face's Kind
   fonts::Origin Origin = fonts::Origin::None;  // "origin": null for None
-  std::optional<std::string> Source;           // "source"
+  std::string_view Source;                     // "source": null when empty
 };
 
 struct familyJSON {

@@ -196,6 +196,34 @@ TEST(ListOf, IdsAndTheIdTable) {
     for (const auto& f : fam.Faces) EXPECT_EQ(FaceID(*list.byID.at(f.ID)), f.ID);
 }
 
+// The list refers to the scan's faces rather than copying their texts: it must stay whole
+// after the Result it was made from is gone (the scan cache keeps only the list), and a copy
+// of the Body must write the same text.
+TEST(ListOf, TheListOutlivesItsResult) {
+  FontList list;
+  std::string written;
+  {
+    // Long texts, so that none fits inside a string object of its own.
+    FacePtr face = makeFace({.path = "/a/rather/long/path/to/a/font/file.ttf",
+                             .family = "A Family Name Longer Than Any Small String",
+                             .source = "A source label that is long enough too"});
+    FacePtr unnamed = makeFace({.path = "/b.ttf", .family = ""});
+    list = ListOf(result({family("A Family Name Longer Than Any Small String", {face}),
+                          family("Shown For The Unnamed Face Of This Family", {unnamed})}));
+    written = BodyJSON(list.body);
+    const faceJSON& listed = list.body.Families[0].Faces[0];
+    EXPECT_EQ(listed.Face, face);
+    EXPECT_EQ(listed.FullName.data(), face->FullName.data());  // a view, not a copy
+  }
+  const Body copy = list.body;
+  list = {};
+  EXPECT_EQ(BodyJSON(copy), written);
+  EXPECT_NE(written.find(R"("family":"Shown For The Unnamed Face Of This Family")"),
+            std::string::npos);
+  EXPECT_NE(written.find(R"("source":"A source label that is long enough too")"),
+            std::string::npos);
+}
+
 TEST(BodyJSON, IndentedForm) {
   catalogue::Result r = result({family("F", {makeFace({.path = "/a.ttf"})}, {})});
   r.How = catalogue::ReadFrom::Folders;

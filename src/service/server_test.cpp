@@ -430,7 +430,9 @@ TEST(ParseRequestStep, BytesToRequestOrRefusal) {
     EXPECT_EQ(parsed.refusal, c.refusal) << c.name;
     EXPECT_EQ(parsed.hasBody, c.hasBody) << c.name;
     EXPECT_EQ(parsed.keepAlive, c.keepAlive) << c.name;
-    if (parsed.request) EXPECT_EQ(parsed.request->LocalPort, 7) << c.name;
+    if (parsed.request) {
+      EXPECT_EQ(parsed.request->LocalPort, 7) << c.name;
+    }
   }
 }
 

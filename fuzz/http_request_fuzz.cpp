@@ -25,6 +25,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <map>
 #include <nlohmann/json.hpp>
@@ -58,10 +59,9 @@ std::string text(const std::vector<uint8_t>& bytes) {
   return {bytes.begin(), bytes.end()};
 }
 
-// A face that has the tables a record needs, named family/style.
-fixtures::Face recordable(std::string_view family, std::string_view style = "Regular",
-                          uint16_t weight = 400) {
-  fixtures::Face face = fixtures::NamedFace(family, style, {.usWeightClass = weight});
+// A regular face of family with the tables a record needs.
+fixtures::Face recordable(std::string_view family) {
+  fixtures::Face face = fixtures::NamedFace(family);
   face.tables.push_back({"cmap", fixtures::Pattern(20, 2), {}, {}});
   face.tables.push_back({"hhea", fixtures::Pattern(36, 4), {}, {}});
   face.tables.push_back({"maxp", fixtures::Pattern(6, 5), {}, {}});

@@ -1,20 +1,49 @@
-// libFuzzer target for the request path's parse step: raw bytes through ParseRequest, the same
-// Beast parser, limits and request record the server's sessions use on what they read.
+// libFuzzer target for the request path: raw bytes through ParseRequest (the same Beast parser,
+// limits and request record the server's sessions use on what they read), then every parsed
+// request through the real handler of a Helper whose scan holds fixture faces, so the per-face
+// routes answer records, feature tags and files as well as their refusals.
 //
-// Promises checked: whatever the bytes, the outcome is a request, a 400 or 431 refusal, or "not
-// complete yet"; a request carries its method, target and the connection's port; a request
-// with a body never keeps the connection; bytes after complete headers change nothing (a
-// session's buffer may already hold the next request); a refusal carries the two standard
-// headers and a JSON error. Every parsed request then goes through the real handler (a Helper
-// over an empty scan: no faces, so per-face routes end in 404): every answer carries the two
-// standard headers and is a route's answer or a JSON error with a known code.
+// Face ids hang on the path of the temporary folder the faces are written to, which differs from
+// run to run, so the corpus cannot hold them: "@0" to "@9" in the input stand for the ids of the
+// scan's faces in the order of their keys (path "#" index), and the target puts the real id in
+// before parsing. "@" followed by anything else stays as it is.
+//
+// Promises checked for the parse step: whatever the bytes, the outcome is a request, a 400 or 431
+// refusal, or "not complete yet"; a request carries its method, target and the connection's
+// port; a request with a body never keeps the connection; bytes after complete headers change
+// nothing (a session's buffer may already hold the next request); a refusal carries the two
+// standard headers and a JSON error.
+//
+// And for the handler's answer: the two standard headers and no header twice; "Content-Length"
+// the body's length (the GET's length and no body for HEAD; none on a 204); either a route's
+// answer (the bytes of a fixture face's record or file, its feature tags, the list, hello, the
+// bridge page, the ping image, a pre-flight) or a JSON error whose code belongs to its status;
+// answers that let a page read (200, 204, "Access-Control-Allow-Origin") only where the origin
+// rules allow it; a hand-out logged for each record, file and list answered and for nothing else.
+// A 500 is a finding too: nothing in this scan throws, so a route that ends in the crash guard
+// threw on the request itself.
+#include <algorithm>
+#include <cctype>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
+#include <map>
+#include <nlohmann/json.hpp>
+#include <set>
 #include <string>
 #include <string_view>
+#include <vector>
 
+#include "catalogue/scan.h"
+#include "fixtures/record_fixtures.h"
+#include "fixtures/sfnt_builder.h"
+#include "fonts/features.h"
+#include "fonts/file_of.h"
+#include "fonts/record.h"
+#include "service/face_id.h"
 #include "service/helper.h"
 #include "service/server.h"
+#include "service/service_fixture.h"
 
 namespace {
 
@@ -22,46 +51,236 @@ void check(bool ok) {
   if (!ok) std::abort();
 }
 
-// The port the seeds address, so they pass the host check and reach the routes.
+// The port the seeds address, so they pass the host check and reach the routes. Nothing listens
+// on it: the bytes never touch a socket.
 constexpr uint16_t port = 36687;
+
+std::string text(const std::vector<uint8_t>& bytes) {
+  return {bytes.begin(), bytes.end()};
+}
+
+// A regular face of family with the tables a record needs.
+fixtures::Face recordable(std::string_view family) {
+  fixtures::Face face = fixtures::NamedFace(family);
+  face.tables.push_back({"cmap", fixtures::Pattern(20, 2), {}, {}});
+  face.tables.push_back({"hhea", fixtures::Pattern(36, 4), {}, {}});
+  face.tables.push_back({"maxp", fixtures::Pattern(6, 5), {}, {}});
+  return face;
+}
+
+// The fixture: font files in a temporary folder, scanned once by the catalogue's own scan, then
+// some of them spoilt as a user's disk would after the scan. What every face answers is taken
+// once, after the spoiling, for the checks.
+struct Fixture {
+  fixtures::TempFolder folder;
+  catalogue::Result scan;
+  std::vector<std::string> ids;  // what "@0", "@1" ... stand for
+  std::set<std::string> bytesAnswers;
+  std::set<size_t> bytesLengths;
+  std::set<std::vector<std::string>> featureAnswers;
+
+  Fixture() {
+    auto withLayout = [](fixtures::Face face) {
+      face.tables.push_back({"GSUB", service::testing::layoutTable({"liga", "kern"}), {}, {}});
+      face.tables.push_back({"GPOS", service::testing::layoutTable({"mark", "kern"}), {}, {}});
+      return face;
+    };
+    std::vector<std::string> files = {
+        folder.write("sans.ttf", fixtures::Sfnt(withLayout(recordable("Fuzz Sans")))),
+        // Index 0 has a record; index 1 lacks 'cmap' and so has none.
+        folder.write("pair.ttc", fixtures::Collection({recordable("Fuzz Pair"),
+                                                       fixtures::NamedFace("Fuzz Pair", "Bold")})),
+        folder.write("mac.dfont", fixtures::ResourceFileOf({recordable("Fuzz Mac")})),
+        folder.write("gone.ttf", fixtures::Sfnt(recordable("Fuzz Gone"))),
+        folder.write("short.ttf", fixtures::Sfnt(withLayout(recordable("Fuzz Short")))),
+        folder.write("web.woff", fixtures::Text("wOFF, not read further")),
+    };
+    catalogue::Env env{catalogue::OS::Linux, folder.path(), {}};
+    scan = catalogue::Scan({catalogue::ReadFrom::Fontconfig, files, {}}, std::nullopt, env);
+
+    std::remove((folder.path() + "/gone.ttf").c_str());
+    fixtures::Truncate(folder.path() + "/short.ttf", 60);
+
+    std::map<std::string, catalogue::FacePtr> byKey;
+    for (const auto& family : scan.Families)
+      for (const auto& face : family.Faces) byKey[service::faceKey(*face)] = face;
+    check(byKey.size() == 6);  // a fixture that lost faces would fuzz the 404s alone
+    for (const auto& [key, face] : byKey) {
+      ids.push_back(service::FaceID(*face));
+      if (auto record = fonts::RecordOf(*face)) bytesAnswers.insert(text(*record));
+      if (auto file = fonts::FileOf(*face)) bytesAnswers.insert(text(*file));
+      if (auto tags = fonts::FeaturesOf(*face)) featureAnswers.insert(*tags);
+    }
+    for (const std::string& answer : bytesAnswers) bytesLengths.insert(answer.size());
+  }
+};
+
+Fixture& fixture() {
+  static Fixture f;
+  return f;
+}
+
+// Every hand-out of the request being answered (the fuzzer runs one input at a time).
+std::vector<service::HandOut> handOuts;
+
+service::Helper& helper() {
+  static auto h = [] {
+    service::Options options;
+    options.Version = "0.1.3";
+    options.Scan = [] { return fixture().scan; };
+    options.Log = [](const service::HandOut& h) { handOuts.push_back(h); };
+    return service::New(std::move(options));
+  }();
+  return *h;
+}
+
+// bytes with every "@<digit>" that names a face replaced by that face's id.
+std::string withIDs(std::string_view bytes) {
+  const auto& ids = fixture().ids;
+  std::string out;
+  out.reserve(bytes.size());
+  for (size_t i = 0; i < bytes.size(); ++i) {
+    if (bytes[i] == '@' && i + 1 < bytes.size() && bytes[i + 1] >= '0' && bytes[i + 1] <= '9' &&
+        static_cast<size_t>(bytes[i + 1] - '0') < ids.size()) {
+      out += ids[bytes[i + 1] - '0'];
+      ++i;
+    } else {
+      out.push_back(bytes[i]);
+    }
+  }
+  return out;
+}
 
 bool sameRequest(const service::Request& a, const service::Request& b) {
   return a.Method == b.Method && a.Target == b.Target && a.Host == b.Host && a.Origin == b.Origin &&
          a.SecFetchSite == b.SecFetchSite && a.LocalPort == b.LocalPort;
 }
 
-service::Helper& helper() {
-  static auto h = [] {
-    service::Options options;
-    options.Version = "0.1.3";
-    options.Scan = [] {
-      catalogue::Result result;
-      result.OS = catalogue::OS::Linux;
-      return result;
-    };
-    return service::New(std::move(options));
-  }();
-  return *h;
+std::string lower(std::string_view s) {
+  std::string out(s);
+  for (char& c : out) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return out;
 }
 
-void checkAnswer(const service::Response& r) {
-  check(r.Get("Cache-Control") && *r.Get("Cache-Control") == "no-store");
-  check(r.Get("X-Content-Type-Options") && *r.Get("X-Content-Type-Options") == "nosniff");
-  if (r.Status == 200 || r.Status == 204) return;
-  static const std::string_view known[] = {
-      "wrong_host", "origin_not_allowed", "method_not_allowed", "not_found",
-      "unreadable", "no_record",          "too_large",          "failed",
-      "bad_request"};
-  bool found = false;
-  for (auto code : known) found = found || r.Body == R"({"error":")" + std::string(code) + R"("})";
-  // HEAD answers carry no body; their status alone says which refusal it was.
-  check(found || r.Body.empty());
+// Whether the origin rules let this request's page read an answer: an allowed origin, the
+// service's own page, or no page of another site.
+bool mayRead(const service::Request& r) {
+  const auto& origins = helper().options().Origins;
+  if (r.Origin) {
+    return std::ranges::find(origins, *r.Origin) != origins.end() ||
+           *r.Origin == "http://" + lower(r.Host);
+  }
+  const std::string site = r.SecFetchSite.value_or("");
+  return site != "cross-site" && site != "same-site";
+}
+
+// The codes each refusal status may carry.
+const std::map<int, std::vector<std::string>>& codes() {
+  static const std::map<int, std::vector<std::string>> table = {
+      {400, {"bad_request"}}, {403, {"origin_not_allowed"}},
+      {404, {"not_found"}},   {405, {"method_not_allowed"}},
+      {421, {"wrong_host"}},  {422, {"unreadable", "no_record", "too_large"}},
+  };
+  return table;
+}
+
+const std::string* header(const service::Response& r, std::string_view name) {
+  return r.Get(name);
+}
+
+void checkAnswer(const service::Request& req, const service::Response& r) {
+  const bool head = req.Method == "HEAD";
+  check(header(r, "Cache-Control") && *header(r, "Cache-Control") == "no-store");
+  check(header(r, "X-Content-Type-Options") && *header(r, "X-Content-Type-Options") == "nosniff");
+  std::set<std::string> names;
+  for (const auto& [name, value] : r.Headers) check(names.insert(lower(name)).second);
+
+  const std::string* length = header(r, "Content-Length");
+  if (r.Status == 204) {
+    check(!length && r.Body.empty());
+  } else {
+    check(length != nullptr);
+    check(head ? r.Body.empty() : *length == std::to_string(r.Body.size()));
+  }
+  if (const std::string* allowOrigin = header(r, "Access-Control-Allow-Origin")) {
+    const auto& origins = helper().options().Origins;
+    check(req.Origin && *allowOrigin == *req.Origin &&
+          std::ranges::find(origins, *allowOrigin) != origins.end());
+  }
+  const std::string type = header(r, "Content-Type") ? *header(r, "Content-Type") : "";
+  const bool json = type == "application/json; charset=utf-8";
+
+  // What was handed out must match the answer: one "list" for a list, one "record" or "file"
+  // for a face's bytes, nothing for anything else.
+  const std::vector<service::HandOut> logged = std::move(handOuts);
+  handOuts.clear();
+
+  switch (r.Status) {
+    case 204:
+      check(req.Method == "OPTIONS" && header(r, "Access-Control-Allow-Origin"));
+      check(header(r, "Access-Control-Allow-Methods") &&
+            *header(r, "Access-Control-Allow-Methods") == "GET, HEAD");
+      check(logged.empty());
+      return;
+    case 200:
+      break;
+    default: {
+      check(r.Status != 500);
+      const auto it = codes().find(r.Status);
+      check(it != codes().end() && json && logged.empty());
+      bool found = false;
+      for (const std::string& code : it->second) {
+        const std::string body = R"({"error":")" + code + R"("})";
+        found = found || (head ? *length == std::to_string(body.size()) : r.Body == body);
+      }
+      check(found);
+      return;
+    }
+  }
+
+  check(req.Method == "GET" || head);
+  if (type == "text/html; charset=utf-8") {  // the bridge page, with its own policy
+    check(header(r, "Content-Security-Policy") && logged.empty());
+    check(head || r.Body.find("<script") != std::string::npos);
+    return;
+  }
+  if (type == "image/gif") {
+    check(*length == "42" && (head || r.Body.starts_with("GIF89a")) && logged.empty());
+    return;
+  }
+  // Everything else after the gate is for the pages the origin rules let read.
+  check(mayRead(req));
+  if (type == "application/octet-stream") {
+    check(logged.size() == 1 && (logged[0].Word == "record" || logged[0].Word == "file") &&
+          logged[0].Face);
+    check(head ? fixture().bytesLengths.contains(std::stoul(*length))
+               : fixture().bytesAnswers.contains(r.Body));
+    return;
+  }
+  check(json);
+  if (head) {
+    check(logged.size() <= 1);
+    return;
+  }
+  const auto value = nlohmann::json::parse(r.Body, nullptr, false);
+  check(value.is_object());
+  if (value.contains("features")) {
+    check(value.size() == 1 && logged.empty());
+    check(fixture().featureAnswers.contains(value["features"].get<std::vector<std::string>>()));
+  } else if (value.contains("families")) {  // the list
+    check(value.value("app", "") == service::appName && value.value("version", "") == "0.1.3");
+    check(value["families"].size() == fixture().scan.Families.size());
+    check(logged.size() == 1 && logged[0].Word == "list" &&
+          logged[0].Families == static_cast<int64_t>(fixture().scan.Families.size()));
+  } else {  // hello
+    check(value.value("app", "") == service::appName && value.contains("os") && logged.empty());
+  }
 }
 
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  const std::string_view bytes(reinterpret_cast<const char*>(data), size);
+  const std::string bytes = withIDs(std::string_view(reinterpret_cast<const char*>(data), size));
   // A small limit as well as the real one, so the fuzzer reaches the 431 path cheaply.
   for (size_t limit : {size_t{512}, service::requestHeaderLimit}) {
     const auto parsed = service::ParseRequest(bytes, port, limit);
@@ -69,9 +288,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (parsed.refusal != 0) {
       check(!parsed.request);
       const auto refusal = service::RefusalOf(parsed.refusal);
-      check(refusal.Get("Cache-Control") && *refusal.Get("Cache-Control") == "no-store");
-      check(refusal.Get("X-Content-Type-Options") &&
-            *refusal.Get("X-Content-Type-Options") == "nosniff");
+      check(header(refusal, "Cache-Control") && *header(refusal, "Cache-Control") == "no-store");
+      check(header(refusal, "X-Content-Type-Options") &&
+            *header(refusal, "X-Content-Type-Options") == "nosniff");
       check(refusal.Body.starts_with(R"({"error":")"));
       continue;
     }
@@ -80,7 +299,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     check(!request.Method.empty() && !request.Target.empty());
     check(request.LocalPort == port && !request.TLS);
     if (parsed.hasBody) check(!parsed.keepAlive);
-    if (limit == service::requestHeaderLimit) checkAnswer(helper().ServeHTTP(request));
+    if (limit == service::requestHeaderLimit) checkAnswer(request, helper().ServeHTTP(request));
 
     std::string more(bytes);
     more += "GET /next HTTP/1.1\r\n";

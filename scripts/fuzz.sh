@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Builds the libFuzzer targets and runs each for the given number of seconds (default 60), seeded
-# from fuzz/corpus/<target> and, for the font reader, the installed fonts. Fails on any crash or
-# sanitizer report. Crashing inputs land in build/fuzz/crashes/.
+# from fuzz/corpus/<target> and, for the font reader, the installed fonts; a target with a
+# fuzz/<target>.dict gets its words too. Fails on any crash or sanitizer report. Crashing inputs
+# land in build/fuzz/crashes/.
 set -euo pipefail
 cd "$(dirname "${BASH_SOURCE[0]}")/.."
 seconds=${1:-60}
@@ -15,11 +16,14 @@ for bin in build/fuzz/*_fuzz; do
   seeds=()
   [ -d "fuzz/corpus/$name" ] && seeds+=("fuzz/corpus/$name")
   [ -x "fuzz/seeds-$name.sh" ] && seeds+=("$(fuzz/seeds-"$name".sh)")
+  options=()
+  [ -f "fuzz/$name.dict" ] && options+=(-dict="fuzz/$name.dict")
   echo "fuzzing $name for ${seconds}s"
   # With pipefail the pipeline's status is the target's; testing it in the "if" keeps errexit
   # from ending the script before the line that names the failed target.
   if ! "$bin" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 -print_final_stats=1 \
-    -artifact_prefix=build/fuzz/crashes/"$name"- "$work" "${seeds[@]}" 2>&1 | tail -n 15; then
+    "${options[@]}" -artifact_prefix=build/fuzz/crashes/"$name"- "$work" "${seeds[@]}" 2>&1 |
+    tail -n 15; then
     echo "fuzz target $name failed; its input is in build/fuzz/crashes/" >&2
     exit 1
   fi

@@ -29,6 +29,8 @@ wineserver -k 2>/dev/null || true
 if [ ! -f "$WINEPREFIX/system.reg" ]; then
   mkdir -p "$WINEPREFIX"
   wineboot --init >/dev/null 2>&1 || true
+  # wineboot returns before the new prefix is finished: wait for its processes to end.
+  wineserver -w
 fi
 wineserver -p
 trap 'wineserver -k 2>/dev/null || true' EXIT
@@ -64,7 +66,8 @@ REGEDIT4
 [HKEY_CURRENT_USER\\Software\\Wine\\WineBrowser]
 "Browsers"="$WINEPREFIX/open-page.sh"
 REG
-wine regedit /S "Z:${WINEPREFIX//\//\\}\\test-machine.reg" </dev/null >/dev/null 2>&1
+wine regedit /S "Z:${WINEPREFIX//\//\\}\\test-machine.reg" </dev/null >/dev/null 2>&1 ||
+  { echo "the test machine's registry could not be applied" >&2; exit 1; }
 
 # The processes of this prefix that run the program, by their Linux ids.
 programs_left() {

@@ -29,18 +29,21 @@ namespace service {
 // face handed out. Called from many request tasks at once.
 struct HandOut {
   std::string Word;
-  int64_t Families = 0;              // for "list"
-  catalogue::FacePtr Face;           // for "record" and "file"
+  int64_t Families = 0;     // for "list"
+  catalogue::FacePtr Face;  // for "record" and "file"
 };
 using LogFunc = std::function<void(const HandOut&)>;
 
 struct Options {
   std::function<catalogue::Result()> Scan;  // scans the installed fonts
-  std::vector<std::string> Origins;         // whose pages may read; New puts DefaultOrigins when empty
+  std::vector<std::string> Origins;  // whose pages may read; New puts DefaultOrigins when empty
   std::string Version;
   std::string Kind;  // sent in hello when not empty; the serving loop sets "app"
   bool Background = false;
-  LogFunc Log;                         // New puts a no-op when empty
+  LogFunc Log;  // New puts a no-op when empty
+  // Writes one line to the program's log: the HTTP server's own failures (a connection that
+  // threw, an I/O thread that caught a failure). Called from the I/O threads; may be empty.
+  std::function<void(const std::string&)> LogLine;
   std::chrono::nanoseconds MaxAge{0};  // New makes 0 into 15 s
   // The monotonic clock the cache measures ages on; New puts steady_clock::now when empty.
   // Tests inject their own so they never sleep.

@@ -1,5 +1,6 @@
 // Serving a Helper on its listener until the stop: the server with the handler's own request
-// function, the open-file limit raised first.
+// function, the open-file limit raised first and the ceiling of connections set within it, the
+// server's own failures logged through the Helper's LogLine.
 #include "service/probe.h"
 #include "service/server.h"
 
@@ -7,10 +8,12 @@ namespace service {
 
 std::optional<std::string> Serve(std::shared_ptr<Helper> helper, Listener listener,
                                  std::stop_token stop) {
-  RaiseOpenFileLimit();
-  Server server(
-      std::move(listener),
-      {[helper](const Request& request) { return helper->ServeHTTP(request); }, &Helper::Blocks});
+  ServerSettings settings;
+  settings.maxConnections = ConnectionCeilingOf(RaiseOpenFileLimit());
+  Server server(std::move(listener),
+                {[helper](const Request& request) { return helper->ServeHTTP(request); },
+                 &Helper::Blocks, helper->options().LogLine},
+                settings);
   auto failure = server.RunUntil(stop);
   // Requests in progress finish within the grace in the background; the caller goes on at once.
   server.Background();

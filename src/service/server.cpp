@@ -14,6 +14,7 @@
 #include <condition_variable>
 #include <future>
 #include <mutex>
+#include <set>
 #include <thread>
 #include <unordered_map>
 #include <vector>
@@ -29,43 +30,107 @@ using tcp = asio::ip::tcp;
 
 namespace {
 
-using RequestParser = http::request_parser<http::empty_body>;
-
 // After an answer that ends the connection, what the client still sends (a body we never read)
 // is read and dropped for a moment, so that closing with unread bytes does not reset the
 // connection before the client has read the answer.
 constexpr auto lingerTime = 1s;
 constexpr size_t lingerBytes = 1 << 20;
 
-void configure(RequestParser& parser, size_t headerLimit) {
-  parser.header_limit(static_cast<std::uint32_t>(headerLimit));
-  // Bodies are never read, so their announced size must not fail the headers.
-  parser.body_limit(boost::none);
-}
+// How much one read asks for while headers arrive, and the buffer an idle kept-alive connection
+// may keep between requests: past it the buffer is given back after a large request.
+constexpr size_t kReadSize = 16 * 1024;
+constexpr size_t kIdleBuffer = 16 * 1024;
 
-std::optional<std::string> firstValue(const http::fields& fields, std::string_view name) {
-  auto it = fields.find(name);
-  if (it == fields.end()) return std::nullopt;
-  return std::string(it->value());
-}
+// The parse step of a request's head. Beast's own request parser keeps every field in its
+// header container, which throws std::length_error for one value past 64 KiB and holds as many
+// fields as a client sends; this one keeps only what the handler is given, so a connection holds
+// no more than its buffer, and turns into an error what must not reach a route:
+// - a target, field name or value past kMaxFieldBytes (431);
+// - more than one Host field (RFC 9112 3.2: 400), which would let a request pass the host
+//   check on its first one;
+// - a Transfer-Encoding whose final coding is not chunked, or that has chunked more than once
+//   (RFC 9112 6.3: 400 and close): such a body has no length we could skip, so its bytes would
+//   be read as the next request.
+// Beast's basic_parser already refuses Content-Length with Transfer-Encoding, differing
+// Content-Length values, white space before a field's colon and bare line ends, and joins an
+// obs-fold into one value with spaces (RFC 9112 5.2 lets a server do either).
+class HeadParser : public http::basic_parser<true> {
+ public:
+  explicit HeadParser(size_t headerLimit) {
+    header_limit(static_cast<std::uint32_t>(std::min<size_t>(headerLimit, UINT32_MAX)));
+    // Bodies are never read, so their announced size must not fail the headers.
+    body_limit(boost::none);
+  }
 
-Request requestOf(const RequestParser& parser, uint16_t localPort) {
-  const auto& message = parser.get();
-  Request request;
-  request.Method = std::string(message.method_string());
-  request.Target = std::string(message.target());
-  request.Host = firstValue(message, "Host").value_or("");
-  request.Origin = firstValue(message, "Origin");
-  request.SecFetchSite = firstValue(message, "Sec-Fetch-Site");
-  request.LocalPort = localPort;
-  return request;
-}
+  const std::string& method() const { return method_; }
+  const std::string& target() const { return target_; }
+  unsigned version() const { return version_; }
+  const std::string& host() const { return host_; }
+  const std::optional<std::string>& origin() const { return origin_; }
+  const std::optional<std::string>& secFetchSite() const { return secFetchSite_; }
 
-bool hasBodyOf(const RequestParser& parser) {
-  if (parser.chunked()) return true;
-  auto length = parser.content_length();
-  return length && *length > 0;
-}
+ private:
+  void on_request_impl(http::verb, beast::string_view method, beast::string_view target,
+                       int version, beast::error_code& ec) override {
+    if (target.size() > kMaxFieldBytes) {
+      ec = http::error::header_limit;
+      return;
+    }
+    method_ = std::string(method);
+    target_ = std::string(target);
+    version_ = static_cast<unsigned>(version);
+  }
+  void on_response_impl(int, beast::string_view, int, beast::error_code& ec) override {
+    ec = http::error::bad_version;  // a request parser is never given a status line
+  }
+  void on_field_impl(http::field field, beast::string_view name, beast::string_view value,
+                     beast::error_code& ec) override {
+    if (name.size() > kMaxFieldBytes || value.size() > kMaxFieldBytes) {
+      ec = http::error::header_limit;
+      return;
+    }
+    switch (field) {
+      case http::field::host:
+        if (++hosts_ > 1) {
+          ec = http::error::bad_value;
+          return;
+        }
+        host_ = std::string(value);
+        break;
+      case http::field::origin:
+        if (!origin_) origin_ = std::string(value);
+        break;
+      case http::field::sec_fetch_site:
+        if (!secFetchSite_) secFetchSite_ = std::string(value);
+        break;
+      case http::field::transfer_encoding:
+        transferEncoding_ = true;
+        break;
+      default:
+        break;
+    }
+  }
+  void on_header_impl(beast::error_code& ec) override {
+    // Beast marks the body chunked only when chunked is the final coding and stands once.
+    if (transferEncoding_ && !chunked()) ec = http::error::bad_transfer_encoding;
+  }
+  void on_body_init_impl(const boost::optional<std::uint64_t>&, beast::error_code&) override {}
+  size_t on_body_impl(beast::string_view body, beast::error_code&) override { return body.size(); }
+  void on_chunk_header_impl(std::uint64_t, beast::string_view, beast::error_code&) override {}
+  size_t on_chunk_body_impl(std::uint64_t, beast::string_view body, beast::error_code&) override {
+    return body.size();
+  }
+  void on_finish_impl(beast::error_code&) override {}
+
+  std::string method_;
+  std::string target_;
+  unsigned version_ = 11;
+  int hosts_ = 0;
+  std::string host_;
+  std::optional<std::string> origin_;
+  std::optional<std::string> secFetchSite_;
+  bool transferEncoding_ = false;
+};
 
 // 431 for headers past the limit, 400 for bytes that are no request, 0 for a connection that
 // ended, failed or timed out (nobody to answer).
@@ -74,6 +139,69 @@ int refusalOf(const beast::error_code& error) {
   if (error == http::error::end_of_stream || error == http::error::partial_message) return 0;
   if (error.category() == make_error_code(http::error::bad_target).category()) return 400;
   return 0;
+}
+
+// What one feed of bytes made of a request's head.
+struct FedHead {
+  size_t used = 0;    // bytes of the head taken from the front of the bytes given
+  int refusal = 0;    // 400 or 431: answer it and close; else 0
+  bool done = false;  // the head is complete
+};
+
+// Gives the parser the unread bytes at hand: a session its buffer after each read, ParseRequest
+// its whole input. A buffer can hold at most limit bytes, so a head not complete within them is
+// refused 431. Never throws: what Beast or an allocation throws is a refusal too.
+FedHead feedHead(HeadParser& parser, std::string_view buffered, size_t limit) {
+  FedHead fed;
+  const std::string_view bytes = buffered.substr(0, std::min(buffered.size(), limit));
+  beast::error_code error;
+  try {
+    while (!parser.is_header_done() && fed.used < bytes.size()) {
+      const size_t n =
+          parser.put(asio::buffer(bytes.data() + fed.used, bytes.size() - fed.used), error);
+      fed.used += n;
+      if (error == http::error::need_more) {
+        error = {};
+        if (n == 0) break;
+        continue;
+      }
+      if (error) break;
+    }
+  } catch (const std::length_error&) {
+    fed.refusal = 431;
+    return fed;
+  } catch (const std::bad_alloc&) {
+    fed.refusal = 431;
+    return fed;
+  } catch (...) {
+    fed.refusal = 400;
+    return fed;
+  }
+  if (error) {
+    fed.refusal = refusalOf(error);
+    if (fed.refusal == 0) fed.refusal = 400;
+    return fed;
+  }
+  fed.done = parser.is_header_done();
+  if (!fed.done && bytes.size() >= limit) fed.refusal = 431;
+  return fed;
+}
+
+Request requestOf(const HeadParser& parser, uint16_t localPort) {
+  Request request;
+  request.Method = parser.method();
+  request.Target = parser.target();
+  request.Host = parser.host();
+  request.Origin = parser.origin();
+  request.SecFetchSite = parser.secFetchSite();
+  request.LocalPort = localPort;
+  return request;
+}
+
+bool hasBodyOf(const HeadParser& parser) {
+  if (parser.chunked()) return true;
+  auto length = parser.content_length();
+  return length && *length > 0;
 }
 
 bool fatalAcceptError(const beast::error_code& error) {
@@ -92,35 +220,23 @@ Response failedResponse() {
 
 Parsed ParseRequest(std::string_view bytes, uint16_t localPort, size_t headerLimit) {
   Parsed parsed;
-  RequestParser parser;
-  configure(parser, headerLimit);
-  // A session's buffer holds at most headerLimit bytes; past that the headers are refused.
-  const auto window = bytes.substr(0, std::min(bytes.size(), headerLimit));
-  beast::error_code error;
-  size_t used = 0;
-  while (!parser.is_header_done() && used < window.size()) {
-    const size_t n = parser.put(asio::buffer(window.data() + used, window.size() - used), error);
-    used += n;
-    if (error == http::error::need_more) {
-      error = {};
-      if (n == 0) break;
-      continue;
-    }
-    if (error) break;
-  }
-  if (error) {
-    parsed.refusal = refusalOf(error);
-    if (parsed.refusal == 0) parsed.refusal = 400;
-    return parsed;
-  }
-  if (!parser.is_header_done()) {
-    if (bytes.size() >= headerLimit) parsed.refusal = 431;
-    return parsed;
-  }
+  HeadParser parser(headerLimit);
+  const FedHead fed = feedHead(parser, bytes, headerLimit);
+  parsed.refusal = fed.refusal;
+  if (!fed.done || fed.refusal != 0) return parsed;
   parsed.request = requestOf(parser, localPort);
   parsed.hasBody = hasBodyOf(parser);
-  parsed.keepAlive = parser.get().keep_alive() && !parsed.hasBody;
+  parsed.keepAlive = parser.keep_alive() && !parsed.hasBody;
   return parsed;
+}
+
+size_t ConnectionCeilingOf(uint64_t openFiles) {
+  // Descriptors the process needs besides its connections: the font files the workers read
+  // (one each), the log, the listener, Asio's own handles and fontconfig's.
+  constexpr uint64_t kReserved = 64;
+  if (openFiles == 0) return kMaxConnections;
+  if (openFiles <= 2 * kReserved) return static_cast<size_t>(std::max<uint64_t>(1, openFiles / 2));
+  return static_cast<size_t>(std::min<uint64_t>(kMaxConnections, openFiles - kReserved));
 }
 
 Response RefusalOf(int status) {
@@ -141,14 +257,9 @@ class Session;
 struct Server::Core {
   ServerHandler handler;
   ServerSettings settings;
-  std::shared_ptr<asio::io_context> io;
-  tcp::acceptor acceptor;
-  uint16_t port = 0;
-  asio::strand<asio::io_context::executor_type> acceptStrand;
-  asio::steady_timer retry;
-  asio::thread_pool pool;
-  std::vector<std::thread> threads;
 
+  // Declared before the io_context so that they outlive it: destroying the io_context destroys
+  // the handlers still queued on it, and with them sessions, whose destructors come here.
   mutable std::mutex mu;
   std::condition_variable_any changed;
   std::unordered_map<uint64_t, std::weak_ptr<Session>> sessions;
@@ -158,6 +269,18 @@ struct Server::Core {
   std::chrono::steady_clock::time_point stoppedAt;
   std::optional<std::string> failure;
   bool finished = false;
+  // At the ceiling the accept loop rests (under mu); the next session to end wakes it.
+  bool acceptResting = false;
+  // The failures logged so far, so that each is logged once (under mu).
+  std::set<std::string> logged;
+
+  std::shared_ptr<asio::io_context> io;
+  tcp::acceptor acceptor;
+  uint16_t port = 0;
+  asio::strand<asio::io_context::executor_type> acceptStrand;
+  asio::steady_timer retry;
+  asio::thread_pool pool;
+  std::vector<std::thread> threads;
 
   Core(Listener::Impl& listener, ServerHandler h, ServerSettings s)
       : handler(std::move(h)),
@@ -169,6 +292,7 @@ struct Server::Core {
         pool(static_cast<size_t>(std::max(1, settings.workers))) {
     beast::error_code ignored;
     port = acceptor.local_endpoint(ignored).port();
+    settings.maxConnections = std::max<size_t>(1, settings.maxConnections);
   }
 
   void accept();
@@ -177,9 +301,44 @@ struct Server::Core {
     std::lock_guard lock(mu);
     sessions.erase(id);
     changed.notify_all();
+    if (acceptResting && !stopping && sessions.size() < settings.maxConnections) {
+      acceptResting = false;
+      asio::post(acceptStrand, [this] {
+        if (!stoppingFlag.load()) accept();
+      });
+    }
+  }
+  // Logs line unless it was logged before. A few distinct lines are kept; past them nothing
+  // more is logged, so a client that makes ever new failures cannot grow the log or the set.
+  void logOnce(const std::string& line) noexcept {
+    try {
+      {
+        std::lock_guard lock(mu);
+        if (logged.size() >= kMaxLoggedFailures || !logged.insert(line).second) return;
+      }
+      if (handler.log) handler.log(line);
+    } catch (...) {
+    }
+  }
+  // Runs the io_context on this thread until it runs out of work. A failure thrown out of a
+  // completion (which a session should have caught) is logged and the loop goes on, so that
+  // one connection never ends the service for every other.
+  void runIo() noexcept {
+    for (;;) {
+      try {
+        io->run();
+        return;
+      } catch (const std::exception& e) {
+        logOnce(std::string("The service caught a failure and goes on: ") + e.what());
+      } catch (...) {
+        logOnce("The service caught a failure and goes on.");
+      }
+    }
   }
   void shutdown();
   void finish();
+
+  static constexpr size_t kMaxLoggedFailures = 32;
 };
 
 namespace {
@@ -195,17 +354,20 @@ class Session : public std::enable_shared_from_this<Session> {
   ~Session() { core_.forget(id_); }
 
   void start() {
-    asio::dispatch(stream_.get_executor(), [self = shared_from_this()] { self->readHeader(); });
+    asio::dispatch(stream_.get_executor(),
+                   [self = shared_from_this()] { self->guarded([&] { self->readHeader(); }); });
   }
 
   // On the shutdown: an idle connection (or one still sending its headers) is closed at once;
   // one whose answer is under way closes after it. force closes in any case (the grace is over).
   void stop(bool force) {
     asio::dispatch(stream_.get_executor(), [self = shared_from_this(), force] {
-      if (force || !self->busy_)
-        self->close();
-      else
-        self->stopping_ = true;
+      self->guarded([&] {
+        if (force || !self->busy_)
+          self->close();
+        else
+          self->stopping_ = true;
+      });
     });
   }
 
@@ -214,38 +376,61 @@ class Session : public std::enable_shared_from_this<Session> {
   // the header deadline. Bytes already read (a pipelined request) skip the wait.
   void waitForRequest() {
     if (buffer_.size() > 0) return readHeader();
+    // A large request's buffer is not kept by a connection that waits for the next one.
+    if (buffer_.capacity() > kIdleBuffer) buffer_.shrink_to_fit();
     stream_.expires_after(core_.settings.idleTimeout);
     auto space = buffer_.prepare(std::min<size_t>(4096, buffer_.max_size()));
     stream_.async_read_some(space, [self = shared_from_this()](beast::error_code error, size_t n) {
-      if (error) return self->close();
-      self->buffer_.commit(n);
-      self->readHeader();
+      self->guarded([&] {
+        if (error) return self->close();
+        self->buffer_.commit(n);
+        self->readHeader();
+      });
     });
   }
 
   void readHeader() {
     if (closed_) return;
-    parser_.emplace();
-    configure(*parser_, core_.settings.headerLimit);
+    parser_.emplace(core_.settings.headerLimit);
     stream_.expires_after(core_.settings.headerTimeout);
-    http::async_read_header(
-        stream_, buffer_, *parser_,
-        [self = shared_from_this()](beast::error_code error, size_t) { self->onHeader(error); });
+    parseBuffered();
   }
 
-  void onHeader(const beast::error_code& error) {
+  // The same step as ParseRequest, on what the connection has sent so far; reads more while the
+  // head is not complete and the buffer has room.
+  void parseBuffered() {
     if (closed_) return;
-    if (error) {
-      const int refusal = refusalOf(error);
-      if (refusal == 0) return close();
-      busy_ = true;
-      stream_.expires_never();
-      return write(RefusalOf(refusal), false, 11, false);
-    }
+    const auto data = buffer_.cdata();
+    const FedHead fed =
+        feedHead(*parser_, std::string_view(static_cast<const char*>(data.data()), data.size()),
+                 buffer_.max_size());
+    buffer_.consume(fed.used);
+    if (fed.refusal != 0) return refuse(fed.refusal);
+    if (fed.done) return onHeader();
+    const size_t room = buffer_.max_size() - buffer_.size();
+    stream_.async_read_some(buffer_.prepare(std::min(kReadSize, room)),
+                            [self = shared_from_this()](beast::error_code error, size_t n) {
+                              self->guarded([&] {
+                                if (error) return self->close();
+                                self->buffer_.commit(n);
+                                self->parseBuffered();
+                              });
+                            });
+  }
+
+  // Answers a head that cannot be read (400, 431) and closes the connection after it.
+  void refuse(int status) {
+    busy_ = true;
+    stream_.expires_never();
+    write(RefusalOf(status), false, 11, false);
+  }
+
+  void onHeader() {
+    if (closed_) return;
     Request request = requestOf(*parser_, localPort_);
     const bool hasBody = hasBodyOf(*parser_);
-    const bool keep = parser_->get().keep_alive() && !hasBody;
-    const unsigned version = parser_->get().version();
+    const bool keep = parser_->keep_alive() && !hasBody;
+    const unsigned version = parser_->version();
     const bool head = request.Method == "HEAD";
     // The headers are consumed; a body stays unread and the connection closes after the answer.
     busy_ = true;
@@ -264,9 +449,32 @@ class Session : public std::enable_shared_from_this<Session> {
       auto executor = guard.get_executor();
       asio::post(executor, [self = std::move(self), guard = std::move(guard),
                             response = std::move(response), head, version, keep]() mutable {
-        self->write(std::move(response), head, version, keep);
+        self->guarded([&] { self->write(std::move(response), head, version, keep); });
       });
     });
+  }
+
+  // Runs one step of the connection; whatever it throws (Beast, Asio, an allocation) is logged
+  // once and ends this connection only.
+  template <class Step>
+  void guarded(Step&& step) noexcept {
+    try {
+      step();
+    } catch (const std::exception& e) {
+      core_.logOnce(std::string("A connection failed and was closed: ") + e.what());
+      closeQuietly();
+    } catch (...) {
+      core_.logOnce("A connection failed and was closed.");
+      closeQuietly();
+    }
+  }
+
+  void closeQuietly() noexcept {
+    try {
+      close();
+    } catch (...) {
+      closed_ = true;
+    }
   }
 
   Response answerOf(const Request& request) {
@@ -331,7 +539,7 @@ class Session : public std::enable_shared_from_this<Session> {
   const uint64_t id_;
   beast::tcp_stream stream_;
   beast::flat_buffer buffer_;
-  std::optional<RequestParser> parser_;
+  std::optional<HeadParser> parser_;
   uint16_t localPort_ = 0;
   bool busy_ = false;
   bool stopping_ = false;
@@ -368,15 +576,30 @@ void Server::Core::onAccept(const beast::error_code& error, tcp::socket socket) 
     return;
   }
   std::shared_ptr<Session> session;
-  {
+  bool more = true;
+  try {
     std::lock_guard lock(mu);
     if (stopping) return;  // the socket closes as it goes out of scope
     const uint64_t id = nextId++;
     session = std::make_shared<Session>(*this, id, std::move(socket));
     sessions.emplace(id, session);
+    // At the ceiling, further connections wait in the listen backlog, where they cost us
+    // nothing, until a session ends (forget).
+    if (sessions.size() >= settings.maxConnections) {
+      acceptResting = true;
+      more = false;
+    }
+  } catch (const std::exception& e) {
+    // No memory for one more session: this connection is dropped, the next is tried in a moment.
+    logOnce(std::string("A connection could not be taken: ") + e.what());
+    retry.expires_after(100ms);
+    retry.async_wait([this](beast::error_code waited) {
+      if (!waited && !stoppingFlag.load()) accept();
+    });
+    return;
   }
   session->start();
-  accept();
+  if (more) accept();
 }
 
 void Server::Core::shutdown() {
@@ -427,7 +650,7 @@ Server::Server(Listener listener, ServerHandler handler, ServerSettings settings
     : core_(std::make_shared<Core>(listener.impl(), std::move(handler), settings)) {
   core_->accept();
   for (int i = 0; i < std::max(1, settings.ioThreads); ++i)
-    core_->threads.emplace_back([io = core_->io] { io->run(); });
+    core_->threads.emplace_back([core = core_.get()] { core->runIo(); });
 }
 
 Server::~Server() {

@@ -5,6 +5,11 @@
 // It is generic over its handler (a function from Request to Response plus a predicate saying
 // which requests may block), so its tests drive it with lambdas; Serve (serve.cpp) gives it a
 // Helper. ParseRequest is the sessions' own parse step over a byte buffer, for the fuzz target.
+//
+// Nothing a client sends ends the service: the parse step refuses, as a value, what it cannot
+// hold or what the framing rules forbid (431 and 400, then the connection closes); whatever a
+// connection still throws closes that connection only, and an I/O thread that catches a failure
+// logs it once and runs on.
 #pragma once
 
 #include <chrono>
@@ -28,6 +33,8 @@ struct ServerHandler {
   std::function<Response(const Request&)> serve;
   // True when serve may block (a scan, a font file): such requests run on the worker pool.
   std::function<bool(const Request&)> blocks;
+  // Writes one line to the program's log; may be empty. Each distinct failure is logged once.
+  std::function<void(const std::string&)> log;
 };
 
 // Browsers send every cookie that any local web app set for localhost (cookies ignore the port),
@@ -35,12 +42,28 @@ struct ServerHandler {
 // margin over what browsers send while bounding what one connection may make us hold.
 inline constexpr size_t requestHeaderLimit = 128 * 1024;
 
+// The longest request target, field name or field value one request may carry: what Beast's
+// own header container can hold (its offsets are 16 bits), which no browser comes near. Longer
+// is refused 431 rather than passed on.
+inline constexpr size_t kMaxFieldBytes = 65535;
+
+// The most connections open at once; past it new ones wait in the listen backlog until one
+// closes. A browser opens at most six connections to one host (Chromium 256 in all), so 1,024
+// is far beyond any set of pages, while it bounds what clients can make us hold: a descriptor
+// each, and at most the header limit of buffer while headers arrive (128 MiB in the worst case).
+inline constexpr size_t kMaxConnections = 1024;
+
+// The ceiling for a process that may keep openFiles descriptors (0: no such limit known): at
+// most kMaxConnections, leaving room for the font files, the log and the service's own handles.
+size_t ConnectionCeilingOf(uint64_t openFiles);
+
 struct ServerSettings {
   std::chrono::milliseconds headerTimeout = 10s;  // from the first byte wanted to the last header
   std::chrono::milliseconds idleTimeout = 60s;    // a kept-alive connection between requests
   std::chrono::milliseconds grace = 2s;           // for requests in progress at the shutdown
   size_t headerLimit = requestHeaderLimit;
   int ioThreads = 2;
+  size_t maxConnections = kMaxConnections;  // open at once; more wait in the backlog
   // Blocking requests mostly wait on one shared scan or read one font file. A browser opens at
   // most six connections to one host, so sixteen workers let several pages (or browsers) wait
   // on a scan together and still leave room for record and file requests; an idle worker costs
@@ -51,9 +74,11 @@ struct ServerSettings {
 // The result of the parse step on the bytes that start a request.
 struct Parsed {
   std::optional<Request> request;  // the headers are complete and make a request
-  int refusal = 0;                 // 400 (does not parse) or 431 (headers too large); else 0
-  bool hasBody = false;            // Content-Length > 0 or chunked: answer, then close
-  bool keepAlive = false;          // the client lets the connection stay open after the answer
+  // 400 (does not parse, or its framing is forbidden: two Host fields, a Transfer-Encoding that
+  // does not end in chunked) or 431 (headers, a field or the target too large); else 0.
+  int refusal = 0;
+  bool hasBody = false;    // Content-Length > 0 or chunked: answer, then close
+  bool keepAlive = false;  // the client lets the connection stay open after the answer
 };
 
 // Parses the request headers at the start of bytes, as a session does with what it has read.

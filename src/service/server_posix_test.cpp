@@ -40,12 +40,6 @@ bool servesAfterRunningOutOfDescriptors() {
 }
 
 TEST(ServerPosix, TheAcceptLoopGoesOnAfterRunningOutOfDescriptors) {
-#ifdef __SANITIZE_ADDRESS__
-  // Under the sanitizers UBSan reports an invalid vptr inside Asio's scheduler once descriptors
-  // have run out (scheduler.ipp, the reactor task); not yet understood, so this case runs in the
-  // plain build only until it is.
-  GTEST_SKIP() << "runs in the build without sanitizers";
-#endif
   GTEST_FLAG_SET(death_test_style, "threadsafe");
   EXPECT_EXIT(std::_Exit(servesAfterRunningOutOfDescriptors() ? 0 : 1),
               ::testing::ExitedWithCode(0), "");

@@ -151,21 +151,39 @@ TEST(ServerRequest, WhatTheHandlerIsGivenAndWhatGoesOnTheWire) {
   }
 }
 
-TEST(ServerRequest, RefusalsBodiesAndLargeHeaders) {
+// Every shape of head a client may send: what the server answers, whether the handler saw it,
+// whether the connection goes on; after each, on a new connection, hello is answered at once,
+// so no case ended or stalled the service. A refused or closing answer is the last thing on its
+// connection: the bytes after the head (a smuggled second request) are never answered.
+TEST(ServerRequest, RefusalsBodiesFramingAndLargeHeads) {
   std::atomic<int> calls{0};
-  Server server(freeListener(), {[&](const Request&) {
+  std::mutex mu;
+  std::string lastHost;
+  Server server(freeListener(), {[&](const Request& request) {
                                    ++calls;
-                                   return textAnswer(200, "ok");
+                                   std::lock_guard lock(mu);
+                                   lastHost = request.Host;
+                                   return textAnswer(200, "ok " + request.Target);
                                  },
                                  [](const Request&) { return false; }});
   const uint16_t port = server.Port();
-  const std::string host = "Host: 127.0.0.1:" + std::to_string(port) + "\r\n";
+  const std::string hostValue = "127.0.0.1:" + std::to_string(port);
+  const std::string host = "Host: " + hostValue + "\r\n";
   auto cookies = [](size_t size) {
     std::string text = "Cookie: ";
     for (int i = 0; text.size() < size; ++i)
       text += "name" + std::to_string(i) + "=" + std::string(100, 'v') + "; ";
     return text + "\r\n";
   };
+  auto fields = [](int count, bool tiny) {
+    std::string text;
+    for (int i = 0; i < count; ++i)
+      text += tiny ? "a:b\r\n" : "X-Small-" + std::to_string(10000 + i) + ": v\r\n";
+    return text;
+  };
+  const std::string smuggled = "GET /smuggled HTTP/1.1\r\n" + host + "\r\n";
+  const std::string bad = R"({"error":"bad_request"})";
+  const std::string large = R"({"error":"headers_too_large"})";
 
   struct Case {
     std::string name;
@@ -174,21 +192,81 @@ TEST(ServerRequest, RefusalsBodiesAndLargeHeaders) {
     bool handled;  // the handler gave the answer
     bool closed;   // the connection ends after the answer
     std::string error;
+    std::optional<std::string> seenHost = std::nullopt;  // the Host the handler was given
   };
   const Case cases[] = {
-      {"garbage", "\x16\x03\x01 hello\r\n\r\n", 400, false, true, R"({"error":"bad_request"})"},
-      {"bad header line", "GET / HTTP/1.1\r\nno colon here\r\n\r\n", 400, false, true,
-       R"({"error":"bad_request"})"},
+      {"garbage", "\x16\x03\x01 hello\r\n\r\n", 400, false, true, bad},
+      {"bad header line", "GET / HTTP/1.1\r\nno colon here\r\n\r\n", 400, false, true, bad},
       {"48 KiB of cookies", "GET / HTTP/1.1\r\n" + host + cookies(48 * 1024) + "\r\n", 200, true,
        false, ""},
       {"1 MiB of headers", "GET / HTTP/1.1\r\n" + host + cookies(1 << 20) + "\r\n", 431, false,
-       true, R"({"error":"headers_too_large"})"},
+       true, large},
+      {"a 65,000-byte value",
+       "GET / HTTP/1.1\r\n" + host + "X-Big: " + std::string(65000, 'a') + "\r\n\r\n", 200, true,
+       false, ""},
+      {"a 70,000-byte value",
+       "GET / HTTP/1.1\r\n" + host + "X-Big: " + std::string(70000, 'a') + "\r\n\r\n", 431, false,
+       true, large},
+      {"a 70,000-byte cookie",
+       "GET / HTTP/1.1\r\n" + host + "Cookie: a=" + std::string(70000, 'a') + "\r\n\r\n", 431,
+       false, true, large},
+      {"a 70,000-byte target", "GET /" + std::string(70000, 't') + " HTTP/1.1\r\n" + host + "\r\n",
+       431, false, true, large},
+      {"a 1 MiB request line",
+       "GET /" + std::string(1 << 20, 't') + " HTTP/1.1\r\n" + host + "\r\n", 431, false, true,
+       large},
+      {"10,000 small headers", "GET / HTTP/1.1\r\n" + host + fields(10000, false) + "\r\n", 431,
+       false, true, large},
+      {"10,000 tiny headers", "GET / HTTP/1.1\r\n" + host + fields(10000, true) + "\r\n", 200, true,
+       false, ""},
+      {"two Host fields", "GET / HTTP/1.1\r\n" + host + "Host: evil.example\r\n\r\n", 400, false,
+       true, bad},
+      {"two equal Host fields", "GET / HTTP/1.1\r\n" + host + host + "\r\n", 400, false, true, bad},
+      {"xchunked", "POST / HTTP/1.1\r\n" + host + "Transfer-Encoding: xchunked\r\n\r\n" + smuggled,
+       400, false, true, bad},
+      {"chunked, identity",
+       "POST / HTTP/1.1\r\n" + host + "Transfer-Encoding: chunked, identity\r\n\r\n" + smuggled,
+       400, false, true, bad},
+      {"chunked twice",
+       "POST / HTTP/1.1\r\n" + host + "Transfer-Encoding: chunked, chunked\r\n\r\n" + smuggled, 400,
+       false, true, bad},
+      {"an empty Transfer-Encoding",
+       "POST / HTTP/1.1\r\n" + host + "Transfer-Encoding:\r\n\r\n" + smuggled, 400, false, true,
+       bad},
+      {"chunked, then another coding",
+       "POST / HTTP/1.1\r\n" + host +
+           "Transfer-Encoding: chunked\r\nTransfer-Encoding: gzip\r\n\r\n" + smuggled,
+       400, false, true, bad},
+      {"Content-Length and Transfer-Encoding",
+       "POST / HTTP/1.1\r\n" + host + "Content-Length: 3\r\nTransfer-Encoding: chunked\r\n\r\n" +
+           smuggled,
+       400, false, true, bad},
+      {"Transfer-Encoding and Content-Length",
+       "POST / HTTP/1.1\r\n" + host + "Transfer-Encoding: chunked\r\nContent-Length: 3\r\n\r\n" +
+           smuggled,
+       400, false, true, bad},
+      {"two Content-Length values",
+       "POST / HTTP/1.1\r\n" + host + "Content-Length: 3\r\nContent-Length: 4\r\n\r\nabcd" +
+           smuggled,
+       400, false, true, bad},
+      {"a space before the colon", "GET / HTTP/1.1\r\nHost : " + hostValue + "\r\n\r\n", 400, false,
+       true, bad},
+      {"a bare line feed", "GET / HTTP/1.1\n" + host + "\r\n", 400, false, true, bad},
+      {"a folded Host", "GET / HTTP/1.1\r\nHost: " + hostValue + "\r\n\tevil.example\r\n\r\n", 200,
+       true, false, "", hostValue + " evil.example"},
       {"a body", "POST / HTTP/1.1\r\n" + host + "Content-Length: 5\r\n\r\nhello", 200, true, true,
        ""},
+      {"one Content-Length, twice",
+       "POST / HTTP/1.1\r\n" + host + "Content-Length: 5\r\nContent-Length: 5\r\n\r\nhello", 200,
+       true, true, ""},
       {"a huge announced body",
        "POST / HTTP/1.1\r\n" + host + "Content-Length: 99999999999\r\n\r\nxx", 200, true, true, ""},
       {"a chunked body",
        "POST / HTTP/1.1\r\n" + host + "Transfer-Encoding: chunked\r\n\r\n5\r\nhello\r\n0\r\n\r\n",
+       200, true, true, ""},
+      {"gzip, then chunked",
+       "POST / HTTP/1.1\r\n" + host +
+           "Transfer-Encoding: gzip, chunked\r\n\r\n5\r\nhello\r\n0\r\n\r\n" + smuggled,
        200, true, true, ""},
       {"an empty body", "POST / HTTP/1.1\r\n" + host + "Content-Length: 0\r\n\r\n", 200, true,
        false, ""},
@@ -210,15 +288,28 @@ TEST(ServerRequest, RefusalsBodiesAndLargeHeaders) {
       EXPECT_EQ((*answer)["X-Content-Type-Options"], "nosniff");
       EXPECT_EQ((*answer)["Content-Type"], "application/json; charset=utf-8");
     }
+    if (c.seenHost) {
+      std::lock_guard lock(mu);
+      EXPECT_EQ(lastHost, *c.seenHost);
+    }
     EXPECT_EQ(answer->keep_alive(), !c.closed);
     if (c.closed) {
-      EXPECT_TRUE(client.closedWithin(std::chrono::seconds(5)));
+      auto rest = client.restUntilClosed(std::chrono::seconds(5));
+      ASSERT_TRUE(rest) << "still open";
+      EXPECT_EQ(rest->find("HTTP/1."), std::string::npos) << "a second answer: " << *rest;
     } else {
       // Still open: a second request on it is answered.
       auto again = client.get(port, "/again");
       ASSERT_TRUE(again);
       EXPECT_EQ(again->result_int(), 200);
     }
+    EXPECT_EQ(calls.load() - before, (c.handled ? 1 : 0) + (c.closed ? 0 : 1));
+
+    Client next(port);
+    ASSERT_TRUE(next.send("GET /v1/hello HTTP/1.1\r\n" + host + "\r\n"));
+    auto hello = next.read(false, std::chrono::seconds(2));
+    ASSERT_TRUE(hello) << "no prompt hello after it";
+    EXPECT_EQ(hello->body(), "ok /v1/hello");
   }
 }
 
@@ -296,6 +387,81 @@ TEST(ServerWork, ManyIdleConnectionsLeaveRoomForHello) {
   auto answer = client.get(server.Port(), "/v1/hello");
   ASSERT_TRUE(answer);
   EXPECT_EQ(answer->body(), "hello");
+}
+
+// Past the ceiling, a new connection waits unaccepted (its request unanswered) until one of
+// those open ends; then it is served as any other.
+TEST(ServerWork, PastTheCeilingConnectionsWaitInTheBacklog) {
+  ServerSettings settings;
+  settings.maxConnections = 3;
+  Server server(freeListener(),
+                {[](const Request& r) { return textAnswer(200, "served " + r.Target); },
+                 [](const Request&) { return false; }},
+                settings);
+  const uint16_t port = server.Port();
+  std::vector<std::unique_ptr<Client>> open;
+  for (int i = 0; i < 3; ++i) {
+    open.push_back(std::make_unique<Client>(port));
+    ASSERT_TRUE(open.back()->get(port, "/warm"));
+  }
+  Client waiting(port);  // the kernel completes the handshake; the server does not accept it
+  ASSERT_TRUE(waiting.connected());
+  ASSERT_TRUE(waiting.send("GET /waiting HTTP/1.1\r\nHost: x\r\n\r\n"));
+  EXPECT_FALSE(waiting.read(false, std::chrono::milliseconds(500)));
+  EXPECT_EQ(server.Connections(), 3u);
+
+  open.front().reset();  // one closes: the one waiting is taken
+  auto answer = waiting.read(false, std::chrono::seconds(5));
+  ASSERT_TRUE(answer);
+  EXPECT_EQ(answer->body(), "served /waiting");
+}
+
+TEST(ServerWork, ConnectionCeilingWithinTheOpenFileLimit) {
+  struct Case {
+    uint64_t openFiles;
+    size_t ceiling;
+  };
+  const Case cases[] = {
+      {0, kMaxConnections},        // no limit known (Windows)
+      {1 << 20, kMaxConnections},  // a raised limit
+      {1024, 1024 - 64},           // Linux's usual soft limit, not raised
+      {200, 136},                  // room kept for files and the service's own handles
+      {100, 50},                   // a tiny limit still leaves half for the rest
+      {1, 1},
+  };
+  for (const auto& c : cases) EXPECT_EQ(ConnectionCeilingOf(c.openFiles), c.ceiling) << c.openFiles;
+}
+
+// A connection whose answer throws on the I/O thread (a header Beast cannot hold) is closed
+// alone; the failure is logged once however often it recurs, and the server goes on.
+TEST(ServerRequest, AConnectionThatThrowsIsClosedAndLoggedOnce) {
+  std::mutex mu;
+  std::vector<std::string> lines;
+  ServerHandler handler{[](const Request& r) {
+                          Response response = textAnswer(200, "fine");
+                          if (r.Target == "/throws")
+                            response.Set("X-Huge", std::string(70000, 'h'));
+                          return response;
+                        },
+                        [](const Request& r) { return r.Target == "/blocks"; },
+                        [&](const std::string& line) {
+                          std::lock_guard lock(mu);
+                          lines.push_back(line);
+                        }};
+  Server server(freeListener(), handler);
+  const uint16_t port = server.Port();
+  for (int i = 0; i < 3; ++i) {
+    Client client(port);
+    ASSERT_TRUE(client.send("GET /throws HTTP/1.1\r\nHost: x\r\n\r\n"));
+    EXPECT_TRUE(client.closedWithin(std::chrono::seconds(5)));
+    Client next(port);
+    auto answer = next.get(port, "/blocks");
+    ASSERT_TRUE(answer);
+    EXPECT_EQ(answer->body(), "fine");
+  }
+  std::lock_guard lock(mu);
+  ASSERT_EQ(lines.size(), 1u);
+  EXPECT_NE(lines[0].find("A connection failed and was closed"), std::string::npos) << lines[0];
 }
 
 TEST(ServerDeadlines, SlowHeadersAndIdleConnectionsAreCut) {
@@ -410,7 +576,10 @@ TEST(ParseRequestStep, BytesToRequestOrRefusal) {
     int refusal;
     bool hasBody;
     bool keepAlive;
+    size_t limit = 128;  // the header limit
   };
+  const std::string big(70000, 'a');
+  const std::string most(kMaxFieldBytes, 'a');
   const Case cases[] = {
       {"complete", "GET / HTTP/1.1\r\nHost: a\r\n\r\n", true, 0, false, true},
       {"not complete yet", "GET / HTTP/1.1\r\nHost: a\r\n", false, 0, false, false},
@@ -423,9 +592,31 @@ TEST(ParseRequestStep, BytesToRequestOrRefusal) {
        false},
       {"too long, unfinished", "GET / HTTP/1.1\r\nX: " + std::string(200, 'a'), false, 431, false,
        false},
+      {"two Hosts", "GET / HTTP/1.1\r\nHost: a\r\nHost: b\r\n\r\n", false, 400, false, false},
+      {"xchunked", "PUT / HTTP/1.1\r\nTransfer-Encoding: xchunked\r\n\r\n", false, 400, false,
+       false},
+      {"chunked, identity", "PUT / HTTP/1.1\r\nTransfer-Encoding: chunked, identity\r\n\r\n", false,
+       400, false, false},
+      {"HTTP/1.0 keep-alive", "GET / HTTP/1.0\r\nConnection: keep-alive\r\n\r\n", true, 0, false,
+       true},
+      {"close in a second Connection field",
+       "GET / HTTP/1.1\r\nConnection: keep-alive\r\nConnection: close\r\n\r\n", true, 0, false,
+       false},
+      {"the longest value", "GET / HTTP/1.1\r\nX: " + most + "\r\n\r\n", true, 0, false, true,
+       requestHeaderLimit},
+      {"a value past it", "GET / HTTP/1.1\r\nX: " + big + "\r\n\r\n", false, 431, false, false,
+       requestHeaderLimit},
+      {"a name past it", "GET / HTTP/1.1\r\n" + big + ": x\r\n\r\n", false, 431, false, false,
+       requestHeaderLimit},
+      {"the longest target", "GET /" + most.substr(1) + " HTTP/1.1\r\n\r\n", true, 0, false, true,
+       requestHeaderLimit},
+      {"a target past it", "GET /" + big + " HTTP/1.1\r\n\r\n", false, 431, false, false,
+       requestHeaderLimit},
+      {"1 MiB, unfinished", "GET /" + std::string(1 << 20, 'a'), false, 431, false, false,
+       requestHeaderLimit},
   };
   for (const auto& c : cases) {
-    auto parsed = ParseRequest(c.bytes, 7, 128);
+    auto parsed = ParseRequest(c.bytes, 7, c.limit);
     EXPECT_EQ(parsed.request.has_value(), c.request) << c.name;
     EXPECT_EQ(parsed.refusal, c.refusal) << c.name;
     EXPECT_EQ(parsed.hasBody, c.hasBody) << c.name;

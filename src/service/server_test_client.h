@@ -8,6 +8,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -78,6 +79,28 @@ class Client {
     next();
     run(done, limit);
     return done;
+  }
+
+  // Every byte that arrives from now until the server ends the connection (bytes already read
+  // past the last answer included), or none when it is still open after limit.
+  std::optional<std::string> restUntilClosed(std::chrono::milliseconds limit) {
+    std::string rest(static_cast<const char*>(buffer_.cdata().data()), buffer_.size());
+    buffer_.clear();
+    bool done = false;
+    std::function<void()> next = [&] {
+      socket_.async_read_some(asio::buffer(scratch_), [&](beast::error_code error, size_t n) {
+        rest.append(scratch_, n);
+        if (error) {
+          done = true;
+          return;
+        }
+        next();
+      });
+    };
+    next();
+    run(done, limit);
+    if (!done) return std::nullopt;
+    return rest;
   }
 
   tcp::socket& socket() { return socket_; }

@@ -11,8 +11,15 @@
 // Promises checked for the parse step: whatever the bytes, the outcome is a request, a 400 or 431
 // refusal, or "not complete yet"; a request carries its method, target and the connection's
 // port; a request with a body never keeps the connection; bytes after complete headers change
-// nothing (a session's buffer may already hold the next request); a refusal carries the two
-// standard headers and a JSON error.
+// nothing (a session's buffer may already hold the next request); the outcome does not hang on
+// how the bytes are split into reads (a session reads what has arrived); a head with two Host
+// fields is never a request, and one with a Transfer-Encoding field is one only with a body (a
+// body we cannot skip would be read as the next request); a refusal carries the two standard
+// headers and a JSON error.
+//
+// Inputs reach 256 KiB (fuzz/http_request_fuzz.options), past the header limit, so one field
+// value past what Beast can hold, a 1 MiB request line cut at the limit, or thousands of fields
+// are inputs like any other; fuzz/seeds-http_request_fuzz.sh makes seeds of those sizes.
 //
 // And for the handler's answer: the two standard headers and no header twice; "Content-Length"
 // the body's length (the GET's length and no body for HEAD; none on a 204); either a route's
@@ -151,6 +158,21 @@ std::string withIDs(std::string_view bytes) {
   return out;
 }
 
+// The head of bytes (up to the blank line), lower-cased, or none when it has no end.
+std::optional<std::string> headOf(std::string_view bytes) {
+  const size_t end = bytes.find("\r\n\r\n");
+  if (end == std::string_view::npos) return std::nullopt;
+  std::string head(bytes.substr(0, end + 2));
+  for (char& c : head) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return head;
+}
+
+size_t countOf(const std::string& text, std::string_view word) {
+  size_t n = 0;
+  for (size_t at = text.find(word); at != std::string::npos; at = text.find(word, at + 1)) ++n;
+  return n;
+}
+
 bool sameRequest(const service::Request& a, const service::Request& b) {
   return a.Method == b.Method && a.Target == b.Target && a.Host == b.Host && a.Origin == b.Origin &&
          a.SecFetchSite == b.SecFetchSite && a.LocalPort == b.LocalPort;
@@ -277,13 +299,28 @@ void checkAnswer(const service::Request& req, const service::Response& r) {
   }
 }
 
+bool sameParse(const service::Parsed& a, const service::Parsed& b) {
+  if (a.refusal != b.refusal || a.hasBody != b.hasBody || a.keepAlive != b.keepAlive) return false;
+  if (a.request.has_value() != b.request.has_value()) return false;
+  return !a.request || sameRequest(*a.request, *b.request);
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string bytes = withIDs(std::string_view(reinterpret_cast<const char*>(data), size));
+  // Where the reads split, from the input's length so that a run is repeatable.
+  const size_t readSize = 1 + size % 4099;
   // A small limit as well as the real one, so the fuzzer reaches the 431 path cheaply.
   for (size_t limit : {size_t{512}, service::requestHeaderLimit}) {
     const auto parsed = service::ParseRequest(bytes, port, limit);
+    check(sameParse(parsed, service::ParseRequest(bytes, port, limit, readSize)));
+    if (const auto head = headOf(bytes); head && head->size() <= limit) {
+      // A line that starts a field is never a continuation (those start with a space or tab).
+      if (countOf(*head, "\r\nhost:") > 1) check(!parsed.request);
+      if (parsed.request && countOf(*head, "\r\ntransfer-encoding:") > 0)
+        check(parsed.hasBody && !parsed.keepAlive);
+    }
     check(parsed.refusal == 0 || parsed.refusal == 400 || parsed.refusal == 431);
     if (parsed.refusal != 0) {
       check(!parsed.request);

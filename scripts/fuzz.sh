@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Builds the libFuzzer targets and runs each for the given number of seconds (default 60), seeded
 # from fuzz/corpus/<target> and, for the font reader, the installed fonts; a target with a
-# fuzz/<target>.dict gets its words too. Fails on any crash or sanitizer report. Crashing inputs
+# fuzz/<target>.dict gets its words too, and one with a fuzz/<target>.options the libFuzzer
+# options it holds (one line, e.g. "-max_len=262144 -len_control=0"). Fails on any crash or sanitizer report. Crashing inputs
 # land in build/fuzz/crashes/.
 set -euo pipefail
 cd "$(dirname "${BASH_SOURCE[0]}")/.."
@@ -18,6 +19,10 @@ for bin in build/fuzz/*_fuzz; do
   [ -x "fuzz/seeds-$name.sh" ] && seeds+=("$(fuzz/seeds-"$name".sh)")
   options=()
   [ -f "fuzz/$name.dict" ] && options+=(-dict="fuzz/$name.dict")
+  if [ -f "fuzz/$name.options" ]; then
+    read -r -a more <"fuzz/$name.options"
+    options+=("${more[@]}")
+  fi
   echo "fuzzing $name for ${seconds}s"
   # With pipefail the pipeline's status is the target's; testing it in the "if" keeps errexit
   # from ending the script before the line that names the failed target.

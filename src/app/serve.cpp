@@ -136,6 +136,10 @@ void serveUntil(std::stop_token stop, const app& a, bool open, const std::string
       handOuts->add(handOut.Word, faceName(*handOut.Face));
     }
   };
+  // The HTTP server's own failures (a connection that threw), each logged once.
+  options.LogLine = [log = a.log](const std::string& line) {
+    if (log) log->Log(line);
+  };
   auto helper = seams.newHelper(std::move(options));
 
   auto logLine = [&](const std::string& line) {

@@ -324,6 +324,18 @@ TEST(ServeUntil, HandOutOperationLogsListsAndBatchesFaces) {
                            }));
 }
 
+TEST(ServeUntil, TheServersFailuresGoToTheLog) {
+  Fakes f;
+  f.script = {helloOf("app", "0.1.3", 36001)};
+  serveUntil(std::stop_token(), f.a, false, "", f.seams());
+  ASSERT_TRUE(f.options.LogLine);
+  f.options.LogLine("A connection failed and was closed: field value too large");
+  EXPECT_EQ(f.log.lines(), (std::vector<std::string>{
+                               "Morvanta Helper runs already (port 36001): this one stops.",
+                               "A connection failed and was closed: field value too large",
+                           }));
+}
+
 TEST(ReadThrough, TextPerReadFrom) {
   using catalogue::ReadFrom;
   EXPECT_EQ(readThrough(ReadFrom::Registry), "the font folders and the registry of Windows");

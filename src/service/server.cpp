@@ -218,10 +218,26 @@ Response failedResponse() {
 
 }  // namespace
 
-Parsed ParseRequest(std::string_view bytes, uint16_t localPort, size_t headerLimit) {
+Parsed ParseRequest(std::string_view bytes, uint16_t localPort, size_t headerLimit,
+                    size_t readSize) {
   Parsed parsed;
   HeadParser parser(headerLimit);
-  const FedHead fed = feedHead(parser, bytes, headerLimit);
+  // As parseBuffered does: the bytes arrive a read at a time into a buffer of at most
+  // headerLimit, each read is fed with what is left of the ones before, and what the parser
+  // used is dropped from the front.
+  readSize = std::max<size_t>(1, readSize);
+  std::string buffered;
+  size_t next = 0;
+  FedHead fed;
+  for (;;) {
+    const size_t room = headerLimit > buffered.size() ? headerLimit - buffered.size() : 0;
+    const size_t n = std::min({readSize, room, bytes.size() - next});
+    buffered.append(bytes.substr(next, n));
+    next += n;
+    fed = feedHead(parser, buffered, headerLimit);
+    buffered.erase(0, fed.used);
+    if (fed.done || fed.refusal != 0 || next == bytes.size() || n == 0) break;
+  }
   parsed.refusal = fed.refusal;
   if (!fed.done || fed.refusal != 0) return parsed;
   parsed.request = requestOf(parser, localPort);

@@ -81,10 +81,11 @@ struct Parsed {
   bool keepAlive = false;  // the client lets the connection stay open after the answer
 };
 
-// Parses the request headers at the start of bytes, as a session does with what it has read.
-// Neither request nor refusal: the headers are not complete yet.
+// Parses the request headers at the start of bytes, as a session does with what it reads: the
+// same parser and limits, the bytes given in reads of at most readSize (the outcome must not
+// hang on where the reads split). Neither request nor refusal: the headers are not complete yet.
 Parsed ParseRequest(std::string_view bytes, uint16_t localPort,
-                    size_t headerLimit = requestHeaderLimit);
+                    size_t headerLimit = requestHeaderLimit, size_t readSize = SIZE_MAX);
 
 // The answer the server itself gives when no request could be read (400 or 431): the two
 // standard headers and a JSON error, as the handler's refusals have.

@@ -615,16 +615,19 @@ TEST(ParseRequestStep, BytesToRequestOrRefusal) {
       {"1 MiB, unfinished", "GET /" + std::string(1 << 20, 'a'), false, 431, false, false,
        requestHeaderLimit},
   };
-  for (const auto& c : cases) {
-    auto parsed = ParseRequest(c.bytes, 7, c.limit);
-    EXPECT_EQ(parsed.request.has_value(), c.request) << c.name;
-    EXPECT_EQ(parsed.refusal, c.refusal) << c.name;
-    EXPECT_EQ(parsed.hasBody, c.hasBody) << c.name;
-    EXPECT_EQ(parsed.keepAlive, c.keepAlive) << c.name;
-    if (parsed.request) {
-      EXPECT_EQ(parsed.request->LocalPort, 7) << c.name;
+  // Whole, and split into reads as a slow client's bytes arrive: the outcome is the same.
+  for (size_t readSize : {SIZE_MAX, size_t{1}, size_t{7}, size_t{4096}})
+    for (const auto& c : cases) {
+      SCOPED_TRACE(c.name + ", reads of " + std::to_string(readSize));
+      auto parsed = ParseRequest(c.bytes, 7, c.limit, readSize);
+      EXPECT_EQ(parsed.request.has_value(), c.request);
+      EXPECT_EQ(parsed.refusal, c.refusal);
+      EXPECT_EQ(parsed.hasBody, c.hasBody);
+      EXPECT_EQ(parsed.keepAlive, c.keepAlive);
+      if (parsed.request) {
+        EXPECT_EQ(parsed.request->LocalPort, 7);
+      }
     }
-  }
 }
 
 }  // namespace

@@ -12,7 +12,8 @@
 // refusal, or "not complete yet"; a request carries its method, target and the connection's
 // port; a request with a body never keeps the connection; bytes after complete headers change
 // nothing (a session's buffer may already hold the next request); the outcome does not hang on
-// how the bytes are split into reads (a session reads what has arrived); a head with two Host
+// how the bytes are split into reads (a session reads what has arrived), except which refusal
+// comes when; a head with two Host
 // fields is never a request, and one with a Transfer-Encoding field is one only with a body (a
 // body we cannot skip would be read as the next request); a refusal carries the two standard
 // headers and a JSON error.
@@ -314,7 +315,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   // A small limit as well as the real one, so the fuzzer reaches the 431 path cheaply.
   for (size_t limit : {size_t{512}, service::requestHeaderLimit}) {
     const auto parsed = service::ParseRequest(bytes, port, limit);
-    check(sameParse(parsed, service::ParseRequest(bytes, port, limit, readSize)));
+    // Beast judges a start line it has only in part once the head is complete (or the limit
+    // reached), so reads may defer a refusal or meet the limit before a bad byte (431 for 400);
+    // but a request is the same request however its bytes arrive, and a refused head is never
+    // a request.
+    const auto split = service::ParseRequest(bytes, port, limit, readSize);
+    if (split.request || parsed.request) check(sameParse(parsed, split));
     if (const auto head = headOf(bytes); head && head->size() <= limit) {
       // A line that starts a field is never a continuation (those start with a space or tab).
       if (countOf(*head, "\r\nhost:") > 1) check(!parsed.request);

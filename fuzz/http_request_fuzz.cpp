@@ -38,6 +38,7 @@
 #include <map>
 #include <nlohmann/json.hpp>
 #include <set>
+#include <source_location>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -55,8 +56,11 @@
 
 namespace {
 
-void check(bool ok) {
-  if (!ok) std::abort();
+// Aborts, naming the promise broken, when ok is false.
+void check(bool ok, std::source_location at = std::source_location::current()) {
+  if (ok) return;
+  std::fprintf(stderr, "broken promise at %s:%u\n", at.file_name(), at.line());
+  std::abort();
 }
 
 // The port the seeds address, so they pass the host check and reach the routes. Nothing listens

@@ -56,7 +56,7 @@ constexpr size_t kIdleBuffer = 16 * 1024;
 // obs-fold into one value with spaces (RFC 9112 5.2 lets a server do either).
 class HeadParser : public http::basic_parser<true> {
  public:
-  explicit HeadParser(size_t headerLimit) {
+  explicit HeadParser(size_t headerLimit) : limit_(headerLimit) {
     header_limit(static_cast<std::uint32_t>(std::min<size_t>(headerLimit, UINT32_MAX)));
     // Bodies are never read, so their announced size must not fail the headers.
     body_limit(boost::none);
@@ -68,6 +68,17 @@ class HeadParser : public http::basic_parser<true> {
   const std::string& host() const { return host_; }
   const std::optional<std::string>& origin() const { return origin_; }
   const std::optional<std::string>& secFetchSite() const { return secFetchSite_; }
+
+  // Beast applies its header limit to the bytes of one put only, and takes the start line and
+  // each complete field as it goes; so the head's own limit is kept here, over every byte
+  // taken, the same whatever reads the bytes came in.
+  size_t limit() const { return limit_; }
+  size_t taken() const { return taken_; }
+  void take(size_t n) { taken_ += n; }
+  // How many more bytes the head may have beyond the buffered ones not taken yet.
+  size_t room(size_t buffered) const {
+    return limit_ > taken_ + buffered ? limit_ - taken_ - buffered : 0;
+  }
 
  private:
   void on_request_impl(http::verb, beast::string_view method, beast::string_view target,
@@ -122,6 +133,8 @@ class HeadParser : public http::basic_parser<true> {
   }
   void on_finish_impl(beast::error_code&) override {}
 
+  size_t limit_;
+  size_t taken_ = 0;
   std::string method_;
   std::string target_;
   unsigned version_ = 11;
@@ -149,11 +162,11 @@ struct FedHead {
 };
 
 // Gives the parser the unread bytes at hand: a session its buffer after each read, ParseRequest
-// its whole input. A buffer can hold at most limit bytes, so a head not complete within them is
-// refused 431. Never throws: what Beast or an allocation throws is a refusal too.
-FedHead feedHead(HeadParser& parser, std::string_view buffered, size_t limit) {
+// each piece of its input. A head not complete within the limit's bytes is refused 431. Never
+// throws: what Beast or an allocation throws is a refusal too.
+FedHead feedHead(HeadParser& parser, std::string_view buffered) {
   FedHead fed;
-  const std::string_view bytes = buffered.substr(0, std::min(buffered.size(), limit));
+  const std::string_view bytes = buffered.substr(0, std::min(buffered.size(), parser.room(0)));
   beast::error_code error;
   try {
     while (!parser.is_header_done() && fed.used < bytes.size()) {
@@ -182,8 +195,9 @@ FedHead feedHead(HeadParser& parser, std::string_view buffered, size_t limit) {
     if (fed.refusal == 0) fed.refusal = 400;
     return fed;
   }
+  parser.take(fed.used);
   fed.done = parser.is_header_done();
-  if (!fed.done && bytes.size() >= limit) fed.refusal = 431;
+  if (!fed.done && parser.room(bytes.size() - fed.used) == 0) fed.refusal = 431;
   return fed;
 }
 
@@ -222,19 +236,18 @@ Parsed ParseRequest(std::string_view bytes, uint16_t localPort, size_t headerLim
                     size_t readSize) {
   Parsed parsed;
   HeadParser parser(headerLimit);
-  // As parseBuffered does: the bytes arrive a read at a time into a buffer of at most
-  // headerLimit, each read is fed with what is left of the ones before, and what the parser
-  // used is dropped from the front.
+  // As parseBuffered does: the bytes arrive a read at a time, at most what the head has room
+  // for, each read is fed with what is left of the ones before, and what the parser took is
+  // dropped from the front.
   readSize = std::max<size_t>(1, readSize);
   std::string buffered;
   size_t next = 0;
   FedHead fed;
   for (;;) {
-    const size_t room = headerLimit > buffered.size() ? headerLimit - buffered.size() : 0;
-    const size_t n = std::min({readSize, room, bytes.size() - next});
+    const size_t n = std::min({readSize, parser.room(buffered.size()), bytes.size() - next});
     buffered.append(bytes.substr(next, n));
     next += n;
-    fed = feedHead(parser, buffered, headerLimit);
+    fed = feedHead(parser, buffered);
     buffered.erase(0, fed.used);
     if (fed.done || fed.refusal != 0 || next == bytes.size() || n == 0) break;
   }
@@ -418,12 +431,13 @@ class Session : public std::enable_shared_from_this<Session> {
     if (closed_) return;
     const auto data = buffer_.cdata();
     const FedHead fed =
-        feedHead(*parser_, std::string_view(static_cast<const char*>(data.data()), data.size()),
-                 buffer_.max_size());
+        feedHead(*parser_, std::string_view(static_cast<const char*>(data.data()), data.size()));
     buffer_.consume(fed.used);
     if (fed.refusal != 0) return refuse(fed.refusal);
     if (fed.done) return onHeader();
-    const size_t room = buffer_.max_size() - buffer_.size();
+    // Not refused, so the head has room; the buffer, as large as the limit, has it too.
+    const size_t room =
+        std::min(parser_->room(buffer_.size()), buffer_.max_size() - buffer_.size());
     stream_.async_read_some(buffer_.prepare(std::min(kReadSize, room)),
                             [self = shared_from_this()](beast::error_code error, size_t n) {
                               self->guarded([&] {

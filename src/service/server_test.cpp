@@ -580,6 +580,13 @@ TEST(ParseRequestStep, BytesToRequestOrRefusal) {
   };
   const std::string big(70000, 'a');
   const std::string most(kMaxFieldBytes, 'a');
+  // A head of small fields of exactly 128 bytes, and one of 129: Beast takes each complete
+  // field as it goes, so the limit must count what it took in earlier reads.
+  std::string small;
+  for (int i = 0; i < 16; ++i) small += "a: b\r\n";
+  const std::string at128 = "GET / HTTP/1.1\r\n" + small + "x: " + std::string(9, 'y') + "\r\n\r\n";
+  const std::string at129 =
+      "GET / HTTP/1.1\r\n" + small + "x: " + std::string(10, 'y') + "\r\n\r\n";
   const Case cases[] = {
       {"complete", "GET / HTTP/1.1\r\nHost: a\r\n\r\n", true, 0, false, true},
       {"not complete yet", "GET / HTTP/1.1\r\nHost: a\r\n", false, 0, false, false},
@@ -592,6 +599,8 @@ TEST(ParseRequestStep, BytesToRequestOrRefusal) {
        false},
       {"too long, unfinished", "GET / HTTP/1.1\r\nX: " + std::string(200, 'a'), false, 431, false,
        false},
+      {"small fields up to the limit", at128, true, 0, false, true},
+      {"small fields past the limit", at129, false, 431, false, false},
       {"two Hosts", "GET / HTTP/1.1\r\nHost: a\r\nHost: b\r\n\r\n", false, 400, false, false},
       {"xchunked", "PUT / HTTP/1.1\r\nTransfer-Encoding: xchunked\r\n\r\n", false, 400, false,
        false},

@@ -26,6 +26,10 @@ add_custom_command(OUTPUT ${MH_PACKAGING_OUT}/changelog.gz
 add_custom_target(packaging_files ALL
     DEPENDS ${MH_PACKAGING_OUT}/morvanta-helper.1.gz ${MH_PACKAGING_OUT}/changelog.gz)
 
+# The program's relocations are resolved at start and its table of them made read-only, as
+# Debian builds its own programs (lintian: hardening-no-bindnow).
+target_link_options(morvanta_helper PRIVATE -Wl,-z,relro -Wl,-z,now)
+
 install(TARGETS morvanta_helper RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT helper)
 # The unit names the program by the prefix it is installed under, which `cmake --install
 # --prefix` may change after the configure: it is written when the install runs.

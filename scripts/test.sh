@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Builds both builds and runs every test: native, native under ASan/UBSan, the Windows build under
+# Builds both builds and runs every test: native (and the Linux package built from it and
+# checked), native under ASan/UBSan, the Windows build under
 # Wine (one prefix in the build folder, one wineserver for the run), the browser tests (headless
 # Chromium and Firefox against both builds' --serve), and a short fuzz run.
 set -euo pipefail
@@ -12,6 +13,9 @@ step() { printf '\n=== %s\n' "$*"; }
 step "native build and tests"
 scripts/build.sh native
 ctest --preset native -j "$jobs"
+
+step "Linux package: build and check"
+scripts/check-package.sh
 
 step "native tests under AddressSanitizer and UndefinedBehaviorSanitizer"
 scripts/build.sh native-asan

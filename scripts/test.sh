@@ -1,6 +1,5 @@
 #!/usr/bin/env bash
-# Builds both builds and runs every test: native (and the Linux package built from it and
-# checked), native under ASan/UBSan, the Windows build under
+# Builds both builds and runs every test: native, native under ASan/UBSan, the Windows build under
 # Wine (one prefix in the build folder, one wineserver for the run), the browser tests (headless
 # Chromium and Firefox against both builds' --serve), and a short fuzz run.
 set -euo pipefail

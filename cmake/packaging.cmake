@@ -26,6 +26,11 @@ add_custom_command(OUTPUT ${MH_PACKAGING_OUT}/changelog.gz
 add_custom_target(packaging_files ALL
     DEPENDS ${MH_PACKAGING_OUT}/morvanta-helper.1.gz ${MH_PACKAGING_OUT}/changelog.gz)
 
+# glibc checks the sizes it can see in string and memory calls of the optimised builds, as in
+# Debian's own packages (lintian: hardening-no-fortify-functions); it needs the optimiser, so the
+# Debug builds (the sanitizer one) go without.
+target_compile_definitions(mh_options INTERFACE
+    $<$<CONFIG:Release,RelWithDebInfo,MinSizeRel>:_FORTIFY_SOURCE=2>)
 # The program's relocations are resolved at start and its table of them made read-only, as
 # Debian builds its own programs (lintian: hardening-no-bindnow).
 target_link_options(morvanta_helper PRIVATE -Wl,-z,relro -Wl,-z,now)

@@ -161,6 +161,31 @@ std::string defaultOf(Kind kind) {
   return "";
 }
 
+// The help fits a terminal of the classic width.
+constexpr size_t kHelpWidth = 80;
+
+// text broken at spaces into lines of at most width columns (a longer word stands alone), each
+// indented by indent spaces and ended by a line break.
+std::string wrapped(std::string_view text, size_t indent, size_t width) {
+  std::string out, line;
+  auto flush = [&] {
+    out += std::string(indent, ' ') + line + '\n';
+    line.clear();
+  };
+  size_t at = 0;
+  while (at < text.size()) {
+    size_t end = text.find(' ', at);
+    if (end == std::string_view::npos) end = text.size();
+    std::string_view word = text.substr(at, end - at);
+    if (!line.empty() && indent + line.size() + 1 + word.size() > width) flush();
+    if (!line.empty()) line += ' ';
+    line += word;
+    at = end + 1;
+  }
+  if (!line.empty()) flush();
+  return out;
+}
+
 }  // namespace
 
 std::vector<OptionHelp> OptionsHelpOf(catalogue::OS os) {
@@ -181,22 +206,22 @@ std::string_view ProgramNameOf(catalogue::OS os) {
 
 std::string_view StartsOf(catalogue::OS os) {
   if (os == catalogue::OS::Windows) {
-    return "Started without --serve, it installs itself for this user, adds the login item\n"
-           "that starts it when you sign in, starts the installed copy and opens the site's\n"
-           "Fonts page. The helper answers the site's pages on 127.0.0.1, ports 36687-36689.\n"
-           "It logs to helper.log in %LOCALAPPDATA%\\Morvanta Helper.\n";
+    return "Started without --serve, it installs itself for this user, adds the login item that "
+           "starts it when you sign in, starts the installed copy and opens the site's Fonts "
+           "page. The helper answers the site's pages on 127.0.0.1, ports 36687-36689. It logs "
+           "to helper.log in %LOCALAPPDATA%\\Morvanta Helper.";
   }
-  return "Started without --serve, it installs itself for this user (a copy in ~/.local/bin\n"
-         "and an autostart entry in ~/.config/autostart), starts the installed copy and opens\n"
-         "the site's Fonts page. Installed from the package, it starts at login once you run\n"
-         "\"systemctl --user enable --now morvanta-helper\". The helper answers the site's\n"
-         "pages on 127.0.0.1, ports 36687-36689. It logs to\n"
-         "~/.local/state/morvanta-helper/helper.log ($XDG_STATE_HOME when set).\n";
+  return "Started without --serve, it installs itself for this user (a copy in ~/.local/bin and "
+         "an autostart entry in ~/.config/autostart), starts the installed copy and opens the "
+         "site's Fonts page. Installed from the package, it starts at login once you run "
+         "\"systemctl --user enable --now morvanta-helper\". The helper answers the site's pages "
+         "on 127.0.0.1, ports 36687-36689. It logs to ~/.local/state/morvanta-helper/helper.log "
+         "($XDG_STATE_HOME when set).";
 }
 
 std::string Usage(catalogue::OS os) {
   std::string text = "Usage: " + std::string(ProgramNameOf(os)) + " [options]\n\n";
-  text += StartsOf(os);
+  text += wrapped(StartsOf(os), 0, kHelpWidth);
   text += "\nOptions:\n";
   for (const auto& option : OptionsHelpOf(os)) {
     text += "  --";
@@ -205,14 +230,12 @@ std::string Usage(catalogue::OS os) {
       text += ' ';
       text += option.Value;
     }
-    text += "\n        " + option.Usage;
-    if (!option.Default.empty()) text += " (default " + option.Default + ")";
-    if (option.Repeated) text += " (may be given more than once)";
-    text += '\n';
+    std::string description = option.Usage;
+    if (!option.Default.empty()) description += " (default " + option.Default + ")";
+    if (option.Repeated) description += " (may be given more than once)";
+    text += '\n' + wrapped(description, 8, kHelpWidth);
   }
-  text +=
-      "\nOptions take one or two dashes. A value follows \"=\" or comes as the next argument;\n"
-      "on/off options take one only after \"=\" (--serve=false).\n";
+  text += '\n' + wrapped(kOptionSyntax, 0, kHelpWidth);
   return text;
 }
 

@@ -61,9 +61,14 @@ std::vector<OptionHelp> OptionsHelpOf(catalogue::OS os);
 // The name a user types to start the program on os.
 std::string_view ProgramNameOf(catalogue::OS os);
 
-// What a start without options does on os, in a few sentences (the help text and the man page
-// both open with it).
+// What a start without options does on os, in a few sentences on one line (the help text wraps
+// it, the man page leaves that to roff; both open with it).
 std::string_view StartsOf(catalogue::OS os);
+
+// How options and values are written, in one line (the help text and the man page end with it).
+inline constexpr std::string_view kOptionSyntax =
+    "Options take one or two dashes. A value follows \"=\" or comes as the next argument; on/off "
+    "options take one only after \"=\" (--serve=false).";
 
 // The help text: how to start the program, what a start does, every option in registration order
 // with its usage text and default, and how values are written.

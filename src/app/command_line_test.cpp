@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -28,6 +29,27 @@ std::string summary(const CommandLine& o) {
 
 using Args = std::vector<std::string>;
 using catalogue::OS;
+
+// The listing with each option's text joined back into one line, as the entries below are
+// written; the width is checked on its own.
+std::string unwrapped(const std::string& text) {
+  const std::string indent(8, ' ');
+  std::istringstream lines(text);
+  std::string out, line;
+  bool inDescription = false;
+  while (std::getline(lines, line)) {
+    const bool described = line.starts_with(indent);
+    if (described && inDescription) {
+      out.back() = ' ';  // the previous line's break
+      out += line.substr(indent.size());
+    } else {
+      out += line;
+    }
+    out += '\n';
+    inDescription = described;
+  }
+  return out;
+}
 
 TEST(ParseCommandLine, Accepts) {
   const struct {
@@ -164,6 +186,18 @@ TEST(ParseCommandLine, HelpGoesToStandardOutputWithStatus0InThatSystemsWords) {
   EXPECT_TRUE(ParseCommandLine({"--", "-h"}, OS::Linux));
 }
 
+// text with every run of line breaks and spaces made one space: what the words say, however
+// they are wrapped.
+std::string flat(const std::string& text) {
+  std::string out;
+  for (char c : text) {
+    const bool space = c == ' ' || c == '\n';
+    if (space && !out.empty() && out.back() == ' ') continue;
+    out += space ? ' ' : c;
+  }
+  return out;
+}
+
 // Each system's help speaks of how that system starts and removes the program, and of nothing
 // the other system has.
 TEST(Usage, SpeaksEachSystemsOwnTerms) {
@@ -173,23 +207,22 @@ TEST(Usage, SpeaksEachSystemsOwnTerms) {
     std::vector<std::string> hasNot;
   } cases[] = {
       {OS::Linux,
-       {"Usage: morvanta-helper [options]\n", "autostart entry", "~/.local/bin", "package",
+       {"Usage: morvanta-helper [options] ", "autostart entry", "~/.local/bin", "package",
         "systemctl --user enable --now morvanta-helper",
         "~/.local/state/morvanta-helper/helper.log",
-        "  --serve\n        run as the autostart entry and the package's user unit do",
-        "  --quiet\n        with --uninstall: print nothing (default off)\n"},
+        "--serve run as the autostart entry and the package's user unit do",
+        "--quiet with --uninstall: print nothing (default off) "},
        {"login item", "certificate", "Windows", "LOCALAPPDATA", "sign in"}},
       {OS::Windows,
-       {"Usage: \"Morvanta Helper.exe\" [options]\n", "login item", "%LOCALAPPDATA%",
-        "  --serve\n        run as the login item does: answer the pages, open nothing",
-        "  --uninstall\n        stop, and take the login item, the certificate and the app's "
-        "files away (default off)\n",
-        "  --quiet\n        with --uninstall: show no message (Windows' quiet uninstall) "
-        "(default off)\n"},
+       {"Usage: \"Morvanta Helper.exe\" [options] ", "login item", "%LOCALAPPDATA%",
+        "--serve run as the login item does: answer the pages, open nothing",
+        "--uninstall stop, and take the login item, the certificate and the app's files away "
+        "(default off) ",
+        "--quiet with --uninstall: show no message (Windows' quiet uninstall) (default off) "},
        {"autostart", "systemctl", "package", "~/", "apt"}},
   };
   for (const auto& c : cases) {
-    const std::string text = Usage(c.os);
+    const std::string text = flat(Usage(c.os));
     for (const auto& part : c.has)
       EXPECT_NE(text.find(part), std::string::npos) << "missing: " << part << "\nin\n" << text;
     for (const auto& part : c.hasNot)
@@ -197,8 +230,16 @@ TEST(Usage, SpeaksEachSystemsOwnTerms) {
   }
 }
 
+TEST(Usage, FitsEightyColumns) {
+  for (OS os : {OS::Linux, OS::Windows}) {
+    std::istringstream text(Usage(os));
+    std::string line;
+    while (std::getline(text, line)) EXPECT_LE(line.size(), 80u) << line;
+  }
+}
+
 TEST(Usage, ListsEveryOptionInOrderWithTwoDashesUsageAndDefault) {
-  const std::string listing = Usage(OS::Linux);
+  const std::string listing = unwrapped(Usage(OS::Linux));
   const std::string expected[] = {
       "  --serve\n        run as the autostart entry and the package's user unit do: answer the "
       "pages, open nothing (default off)\n",

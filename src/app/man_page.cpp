@@ -69,7 +69,7 @@ std::string ManPage(catalogue::OS os, std::string_view programVersion) {
           " see and use the fonts installed on this computer.\n"
           "It finds the font files, describes every face and answers the site's pages over HTTP "
           "on 127.0.0.1; pages of other sites are refused.\n";
-  page += ".PP\n" + RoffText(StartsOf(os));
+  page += ".PP\n" + RoffText(StartsOf(os)) + "\n";
   page += ".SH OPTIONS\n";
   for (const auto& option : OptionsHelpOf(os)) {
     page += ".TP\n";
@@ -83,10 +83,7 @@ std::string ManPage(catalogue::OS os, std::string_view programVersion) {
     if (option.Repeated) page += " (may be given more than once)";
     page += ".\n";
   }
-  page +=
-      ".PP\n" + RoffText(
-                    "Options take one or two dashes. A value follows \"=\" or comes as the next "
-                    "argument; on/off options take one only after \"=\" (--serve=false).\n");
+  page += ".PP\n" + RoffText(kOptionSyntax) + "\n";
   if (os != catalogue::OS::Windows) {
     page += ".SH FILES\n";
     for (const auto& file : kLinuxFiles) {

@@ -58,12 +58,13 @@ installed_size=$(field Installed-Size)
 
 dpkg -x "$deb" "$tmp/root"
 unit=$tmp/root/usr/lib/systemd/user/morvanta-helper.service
+unit_ok=1
 for line in "ExecStart=/usr/bin/morvanta-helper --serve" "Restart=on-failure" \
   "WantedBy=default.target" "Documentation=man:morvanta-helper(1)"; do
-  grep -qxF "$line" "$unit" || fail "the unit has no line '$line'"
+  grep -qxF "$line" "$unit" || { fail "the unit has no line '$line'"; unit_ok=0; }
 done
-[ "$(grep -c '^ExecStart=' "$unit")" = 1 ] || fail "the unit has more than one ExecStart"
-[ $failed = 0 ] && pass "unit: ExecStart, Restart, WantedBy, Documentation"
+[ "$(grep -c '^ExecStart=' "$unit")" = 1 ] || { fail "the unit has more than one ExecStart"; unit_ok=0; }
+[ $unit_ok = 0 ] || pass "unit: ExecStart, Restart, WantedBy, Documentation"
 
 program=$tmp/root/usr/bin/morvanta-helper
 if readelf -S "$program" | grep -qE '\.symtab|\.debug_'; then

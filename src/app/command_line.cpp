@@ -1,5 +1,6 @@
-// The options are one table in registration order; parsing and the listing both walk it, so an
-// option cannot be parsed without being listed or listed out of order.
+// The options are one table in registration order; parsing, the help listing and the man page
+// (through OptionsHelpOf) all walk it, so an option cannot be parsed without being listed or
+// listed out of order.
 #include "app/command_line.h"
 
 #include <string_view>
@@ -14,7 +15,7 @@ enum class Kind { OnOff, Text, Integer, Origins };
 struct Option {
   std::string_view name;
   Kind kind;
-  // What the option does; linux, when not empty, says it in the Linux build's terms (the
+  // What the option does; linuxUsage, when not empty, says it in the Linux build's terms (the
   // autostart entry and the package rather than Windows' login item and certificate).
   std::string_view usage;
   std::string_view linuxUsage;

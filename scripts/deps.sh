@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Installs the Debian packages a build or test run needs, when any is missing. Idempotent and quiet
-# on success. Usage: scripts/deps.sh [build|test]
+# on success. Usage: scripts/deps.sh [build|test|package]
 set -euo pipefail
 build=(cmake ninja-build g++ pkg-config libboost1.81-dev nlohmann-json3-dev libicu-dev libssl-dev
   libcurl4-openssl-dev libfontconfig-dev fontconfig googletest libgtest-dev libgmock-dev
@@ -14,11 +14,15 @@ test=(wine wine64 xvfb clang-16 libclang-rt-16-dev fonts-dejavu-core fonts-liber
   icoutils librsvg2-bin python3 python3-fonttools xauth imagemagick locales fonts-wine iproute2
   # The browser tests: Debian's browsers (headless, no display needed) and Node for puppeteer-core.
   chromium firefox-esr nodejs)
+# The Linux package: built (dpkg-shlibdeps), checked (lintian, systemd-analyze for the user unit,
+# man for the manual page). `scripts/deps.sh package` installs only these and the build's.
+package=(dpkg-dev lintian systemd man-db desktop-file-utils)
 # The dialogs are tested in Spanish and Chinese as well as English: Wine takes the user's language
 # from LANG, which needs the locale to exist.
 locales=(es_ES.UTF-8 zh_CN.UTF-8 en_US.UTF-8)
 want=("${build[@]}")
 [ "${1:-build}" = test ] && want+=("${test[@]}")
+[ "${1:-build}" = test ] || [ "${1:-build}" = package ] && want+=("${package[@]}")
 # npm comes with some nodejs builds; Debian's own nodejs needs the npm package beside it.
 [ "${1:-build}" = test ] && ! command -v npm >/dev/null 2>&1 && want+=(npm)
 

@@ -13,6 +13,9 @@ step "native build and tests"
 scripts/build.sh native
 ctest --preset native -j "$jobs"
 
+step "Linux package: build and check"
+scripts/check-package.sh
+
 step "native tests under AddressSanitizer and UndefinedBehaviorSanitizer"
 scripts/build.sh native-asan
 ctest --preset native-asan -j "$jobs"

@@ -34,55 +34,72 @@ std::string firstLine(const std::string& text) {
   return text.substr(0, text.find('\n'));
 }
 
-TEST(CommandLine, VersionAndRefusals) {
+TEST(CommandLine, VersionHelpAndRefusals) {
   const struct {
     std::vector<std::string> args;
     int status;
-    std::string out;
-    std::string errFirstLine;  // empty: nothing on standard error
+    std::string outFirstLine;
+    std::string err;  // a refusal is this one line on standard error; empty: nothing there
   } cases[] = {
-      {{"--version"}, 0, "0.1.3\n", ""},
-      {{"-version"}, 0, "0.1.3\n", ""},
-      {{"--version", "--list"}, 0, "0.1.3\n", ""},
-      {{"--list", "--uninstall", "--version"}, 0, "0.1.3\n", ""},
-      {{"-psn_0_123", "--version"}, 0, "0.1.3\n", ""},
-      {{"--serve=false", "-psn_0_123", "--version"}, 0, "0.1.3\n", ""},
-      {{"--allow-origin=http://localhost:8787/", "--version"}, 0, "0.1.3\n", ""},
-      {{"--origin", "http://zo\xc3\xab.test/", "--version"}, 0, "0.1.3\n", ""},
-      {{"--bogus"}, 2, "", "option provided but not defined: -bogus"},
-      {{"--version", "--bogus"}, 2, "", "option provided but not defined: -bogus"},
+      {{"--version"}, 0, "0.1.3", ""},
+      {{"-version"}, 0, "0.1.3", ""},
+      {{"--version", "--list"}, 0, "0.1.3", ""},
+      {{"--list", "--uninstall", "--version"}, 0, "0.1.3", ""},
+      {{"-psn_0_123", "--version"}, 0, "0.1.3", ""},
+      {{"--serve=false", "-psn_0_123", "--version"}, 0, "0.1.3", ""},
+      {{"--allow-origin=http://localhost:8787/", "--version"}, 0, "0.1.3", ""},
+      {{"--origin", "http://zo\xc3\xab.test/", "--version"}, 0, "0.1.3", ""},
+      {{"--bogus"}, 2, "", "option provided but not defined: --bogus (see --help)\n"},
+      {{"--version", "--bogus"}, 2, "", "option provided but not defined: --bogus (see --help)\n"},
       {{"--allow-origin=localhost:8787"},
        2,
        "",
-       "invalid value \"localhost:8787\" for option -allow-origin: an origin such as "
-       "http://localhost:8787, not localhost:8787"},
+       "invalid value \"localhost:8787\" for option --allow-origin: an origin such as "
+       "http://localhost:8787, not localhost:8787 (see --help)\n"},
       {{"--allow-origin", "http://localhost:8787/fonts", "--version"},
        2,
        "",
-       "invalid value \"http://localhost:8787/fonts\" for option -allow-origin: an origin such "
-       "as http://localhost:8787, not http://localhost:8787/fonts"},
+       "invalid value \"http://localhost:8787/fonts\" for option --allow-origin: an origin such "
+       "as http://localhost:8787, not http://localhost:8787/fonts (see --help)\n"},
+      {{"--origin", "notaurl", "--serve"},
+       2,
+       "",
+       "invalid value \"notaurl\" for option --origin: an origin such as "
+       "http://localhost:8787, not notaurl (see --help)\n"},
       // The argument travels through the system's own form (UTF-16 on Windows) and back intact.
       {{"--allow-origin=zo\xc3\xab.test/\xe5\xad\x97/"},
        2,
        "",
-       "invalid value \"zo\xc3\xab.test/\xe5\xad\x97/\" for option -allow-origin: an origin such "
-       "as http://localhost:8787, not zo\xc3\xab.test/\xe5\xad\x97"},
+       "invalid value \"zo\xc3\xab.test/\xe5\xad\x97/\" for option --allow-origin: an origin such "
+       "as http://localhost:8787, not zo\xc3\xab.test/\xe5\xad\x97 (see --help)\n"},
       {{"--port=70000", "--version"},
        2,
        "",
-       "invalid value \"70000\" for option -port: not a port number (0 to 65535)"},
-      {{"-h"}, 0, "", "Usage of Morvanta Helper:"},
-      {{"--help", "--version"}, 0, "", "Usage of Morvanta Helper:"},
+       "invalid value \"70000\" for option --port: not a port number (0 to 65535) (see --help)\n"},
+#ifdef _WIN32
+      {{"-h"}, 0, "Usage: \"Morvanta Helper.exe\" [options]", ""},
+      {{"--help", "--version"}, 0, "Usage: \"Morvanta Helper.exe\" [options]", ""},
+#else
+      {{"-h"}, 0, "Usage: morvanta-helper [options]", ""},
+      {{"--help", "--version"}, 0, "Usage: morvanta-helper [options]", ""},
+#endif
   };
   for (const auto& c : cases) {
     auto run = RunProgram(c.args);
     const std::string shown = ::testing::PrintToString(c.args);
     EXPECT_EQ(run.status, c.status) << shown << "\n" << run.err;
-    EXPECT_EQ(run.out, c.out) << shown;
-    EXPECT_EQ(firstLine(run.err), c.errFirstLine) << shown;
-    if (c.status != 0 || !c.errFirstLine.empty()) {
-      // Refusals and help both come with the whole listing.
-      EXPECT_NE(run.err.find("  -allow-origin origin\n"), std::string::npos) << shown;
+    EXPECT_EQ(firstLine(run.out), c.outFirstLine) << shown;
+    EXPECT_EQ(run.err, c.err) << shown;
+    if (!c.outFirstLine.starts_with("Usage")) {
+      EXPECT_EQ(run.out, c.outFirstLine.empty() ? "" : c.outFirstLine + "\n") << shown;
+    } else {
+      // The whole listing, in this build's own words.
+      EXPECT_NE(run.out.find("  --allow-origin origin\n"), std::string::npos) << shown;
+#ifdef _WIN32
+      EXPECT_NE(run.out.find("login item"), std::string::npos) << shown;
+#else
+      EXPECT_NE(run.out.find("autostart entry"), std::string::npos) << shown;
+#endif
     }
   }
 }

@@ -20,7 +20,7 @@ using Strings = std::vector<std::string>;
 const std::string first(DefaultOrigins[0]), second(DefaultOrigins[1]);
 
 CommandLine parsed(const std::vector<std::string>& args) {
-  auto options = ParseCommandLine(args);
+  auto options = ParseCommandLine(args, catalogue::OS::Linux);
   EXPECT_TRUE(options) << options.error().message;
   return options ? *options : CommandLine{};
 }

@@ -1,8 +1,8 @@
-// The options are one table in registration order; parsing and the listing both walk it, so an
-// option cannot be parsed without being listed or listed out of order.
+// The options are one table in registration order; parsing, the help listing and the man page
+// (through OptionsHelpOf) all walk it, so an option cannot be parsed without being listed or
+// listed out of order.
 #include "app/command_line.h"
 
-#include <span>
 #include <string_view>
 
 #include "app/app.h"
@@ -15,7 +15,10 @@ enum class Kind { OnOff, Text, Integer, Origins };
 struct Option {
   std::string_view name;
   Kind kind;
+  // What the option does; linuxUsage, when not empty, says it in the Linux build's terms (the
+  // autostart entry and the package rather than Windows' login item and certificate).
   std::string_view usage;
+  std::string_view linuxUsage;
   // Stores value into the options; the error is the reason a value is refused.
   std::expected<void, std::string> (*set)(CommandLine&, std::string_view value);
 };
@@ -36,8 +39,13 @@ std::expected<void, std::string> setOnOff(CommandLine& options, std::string_view
   return {};
 }
 
+// The site's origin goes into the answers' Access-Control-Allow-Origin and into the address of
+// the Fonts page, so it meets the same rule as --allow-origin: a bare origin, nothing after the
+// host and port.
 std::expected<void, std::string> setOrigin(CommandLine& options, std::string_view value) {
-  options.origin = value;
+  origins checked;
+  if (auto set = checked.Set(value); !set) return set;
+  options.origin = checked.values().front();
   return {};
 }
 
@@ -70,20 +78,24 @@ std::expected<void, std::string> addAllowedOrigin(CommandLine& options, std::str
 
 constexpr Option kOptions[] = {
     {"serve", Kind::OnOff, "run as the login item does: answer the pages, open nothing",
+     "run as the autostart entry and the package's user unit do: answer the pages, open nothing",
      setOnOff<&CommandLine::serve>},
-    {"no-open", Kind::OnOff, "do not open the Fonts page", setOnOff<&CommandLine::noOpen>},
+    {"no-open", Kind::OnOff, "do not open the Fonts page", "", setOnOff<&CommandLine::noOpen>},
     {"uninstall", Kind::OnOff,
      "stop, and take the login item, the certificate and the app's files away",
+     "stop, and take the autostart entry, the copy in ~/.local/bin and the data folder away (the "
+     "package is removed with apt)",
      setOnOff<&CommandLine::uninstall>},
     {"quiet", Kind::OnOff, "with --uninstall: show no message (Windows' quiet uninstall)",
-     setOnOff<&CommandLine::quiet>},
-    {"origin", Kind::Text, "the site", setOrigin},
-    {"port", Kind::Integer, "one port to answer on instead of 36687-36689 (tests)", setPort},
-    {"version", Kind::OnOff, "print the version", setOnOff<&CommandLine::version>},
+     "with --uninstall: print nothing", setOnOff<&CommandLine::quiet>},
+    {"origin", Kind::Text, "the site, as an origin such as https://example.com (no path)", "",
+     setOrigin},
+    {"port", Kind::Integer, "one port to answer on instead of 36687-36689 (tests)", "", setPort},
+    {"version", Kind::OnOff, "print the version", "", setOnOff<&CommandLine::version>},
     {"list", Kind::OnOff,
-     "print the installed fonts as the pages get them (GET /v1/fonts), and stop",
+     "print the installed fonts as the pages get them (GET /v1/fonts), and stop", "",
      setOnOff<&CommandLine::list>},
-    {"allow-origin", Kind::Origins, "another origin that may read the helper (a test server)",
+    {"allow-origin", Kind::Origins, "another origin that may read the helper (a test server)", "",
      addAllowedOrigin},
 };
 
@@ -118,55 +130,118 @@ std::string quoted(std::string_view value) {
   return '"' + escaped(value, true) + '"';
 }
 
+// One line, so that the fault is the first thing a user reads rather than the end of a listing.
 ParseExit refused(const std::string& reason) {
-  return {2, reason + "\n" + Usage()};
+  return {2, reason + " (see --help)\n", ParseExit::Stream::Error};
+}
+
+std::string_view valueOf(Kind kind) {
+  switch (kind) {
+    case Kind::OnOff:
+      return "";
+    case Kind::Text:
+    case Kind::Origins:
+      return "origin";
+    case Kind::Integer:
+      return "number";
+  }
+  return "";
+}
+
+std::string defaultOf(Kind kind) {
+  switch (kind) {
+    case Kind::OnOff:
+      return "off";
+    case Kind::Text:
+      return std::string(DefaultOrigins[0]);
+    case Kind::Integer:
+      return "0";
+    case Kind::Origins:
+      return "";
+  }
+  return "";
+}
+
+// The help fits a terminal of the classic width.
+constexpr size_t kHelpWidth = 80;
+
+// text broken at spaces into lines of at most width columns (a longer word stands alone), each
+// indented by indent spaces and ended by a line break.
+std::string wrapped(std::string_view text, size_t indent, size_t width) {
+  std::string out, line;
+  auto flush = [&] {
+    out += std::string(indent, ' ') + line + '\n';
+    line.clear();
+  };
+  size_t at = 0;
+  while (at < text.size()) {
+    size_t end = text.find(' ', at);
+    if (end == std::string_view::npos) end = text.size();
+    std::string_view word = text.substr(at, end - at);
+    if (!line.empty() && indent + line.size() + 1 + word.size() > width) flush();
+    if (!line.empty()) line += ' ';
+    line += word;
+    at = end + 1;
+  }
+  if (!line.empty()) flush();
+  return out;
 }
 
 }  // namespace
 
-std::string Usage() {
-  std::string text = "Usage of Morvanta Helper:\n";
+std::vector<OptionHelp> OptionsHelpOf(catalogue::OS os) {
+  std::vector<OptionHelp> help;
   for (const auto& option : kOptions) {
-    text += "  -";
-    text += option.name;
-    switch (option.kind) {
-      case Kind::OnOff:
-        break;
-      case Kind::Text:
-        text += " text";
-        break;
-      case Kind::Integer:
-        text += " number";
-        break;
-      case Kind::Origins:
-        text += " origin";
-        break;
-    }
-    text += "\n        ";
-    text += option.usage;
-    switch (option.kind) {
-      case Kind::OnOff:
-        text += " (default off)";
-        break;
-      case Kind::Text:
-        text += " (default \"" + std::string(DefaultOrigins[0]) + "\")";
-        break;
-      case Kind::Integer:
-        text += " (default 0)";
-        break;
-      case Kind::Origins:
-        text += " (may be given more than once)";
-        break;
-    }
-    text += '\n';
+    const std::string_view usage = os != catalogue::OS::Windows && !option.linuxUsage.empty()
+                                       ? option.linuxUsage
+                                       : option.usage;
+    help.push_back({option.name, valueOf(option.kind), std::string(usage), defaultOf(option.kind),
+                    option.kind == Kind::Origins});
   }
-  text +=
-      "Options take one or two dashes. A value follows \"=\" or comes as the next argument; "
-      "on/off options take one only after \"=\" (-serve=false).\n";
+  return help;
+}
+
+std::string_view ProgramNameOf(catalogue::OS os) {
+  return os == catalogue::OS::Windows ? "\"Morvanta Helper.exe\"" : "morvanta-helper";
+}
+
+std::string_view StartsOf(catalogue::OS os) {
+  if (os == catalogue::OS::Windows) {
+    return "Started without --serve, it installs itself for this user, adds the login item that "
+           "starts it when you sign in, starts the installed copy and opens the site's Fonts "
+           "page. The helper answers the site's pages on 127.0.0.1, ports 36687-36689. It logs "
+           "to helper.log in %LOCALAPPDATA%\\Morvanta Helper.";
+  }
+  return "Started without --serve, it installs itself for this user (a copy in ~/.local/bin and "
+         "an autostart entry in ~/.config/autostart), starts the installed copy and opens the "
+         "site's Fonts page. Installed from the package, it starts at login once you run "
+         "\"systemctl --user enable --now morvanta-helper\". The helper answers the site's pages "
+         "on 127.0.0.1, ports 36687-36689. It logs to ~/.local/state/morvanta-helper/helper.log "
+         "($XDG_STATE_HOME when set).";
+}
+
+std::string Usage(catalogue::OS os) {
+  std::string text = "Usage: " + std::string(ProgramNameOf(os)) + " [options]\n\n";
+  text += wrapped(StartsOf(os), 0, kHelpWidth);
+  text += "\nOptions:\n";
+  for (const auto& option : OptionsHelpOf(os)) {
+    text += "  --";
+    text += option.Name;
+    if (!option.Value.empty()) {
+      text += ' ';
+      text += option.Value;
+    }
+    std::string description = option.Usage;
+    if (!option.Default.empty()) description += " (default " + option.Default + ")";
+    if (option.Repeated) description += " (may be given more than once)";
+    text += '\n' + wrapped(description, 8, kHelpWidth);
+  }
+  text += '\n' + wrapped(kOptionSyntax, 0, kHelpWidth);
   return text;
 }
 
-std::expected<CommandLine, ParseExit> ParseCommandLine(const std::vector<std::string>& arguments) {
+std::expected<CommandLine, ParseExit> ParseCommandLine(const std::vector<std::string>& arguments,
+                                                       catalogue::OS os) {
   std::vector<std::string_view> rest;
   for (const auto& argument : arguments)
     if (!std::string_view(argument).starts_with("-psn_")) rest.push_back(argument);
@@ -194,18 +269,19 @@ std::expected<CommandLine, ParseExit> ParseCommandLine(const std::vector<std::st
 
     const Option* option = find(name);
     if (!option) {
-      if (name == "h" || name == "help") return std::unexpected(ParseExit{0, Usage()});
-      return std::unexpected(refused("option provided but not defined: -" + escaped(name)));
+      if (name == "h" || name == "help")
+        return std::unexpected(ParseExit{0, Usage(os), ParseExit::Stream::Output});
+      return std::unexpected(refused("option provided but not defined: --" + escaped(name)));
     }
     if (option->kind == Kind::OnOff) {
       if (!hasValue) value = "true";
     } else if (!hasValue) {
       if (i + 1 >= rest.size())
-        return std::unexpected(refused("option needs a value: -" + escaped(name)));
+        return std::unexpected(refused("option needs a value: --" + escaped(name)));
       value = rest[++i];
     }
     if (auto set = option->set(options, value); !set) {
-      return std::unexpected(refused("invalid value " + quoted(value) + " for option -" +
+      return std::unexpected(refused("invalid value " + quoted(value) + " for option --" +
                                      escaped(name) + ": " + escaped(set.error())));
     }
   }

@@ -16,10 +16,12 @@ namespace {
 
 int run(const std::vector<std::string>& arguments) {
   platform::UseBinaryStandardStreams();
-  auto parsed = app::ParseCommandLine(arguments);
+  auto parsed = app::ParseCommandLine(arguments, app::environment().OS);
   if (!parsed) {
-    std::fputs(parsed.error().message.c_str(), stderr);
-    std::fflush(stderr);
+    // Help is what was asked for, so it goes where a pager or grep can take it.
+    std::FILE* stream = parsed.error().stream == app::ParseExit::Stream::Output ? stdout : stderr;
+    std::fputs(parsed.error().message.c_str(), stream);
+    std::fflush(stream);
     return parsed.error().status;
   }
   const app::CommandLine& options = *parsed;

@@ -46,14 +46,14 @@ mh_test_binary(end_to_end_tests tests)
 if(WIN32)
   find_package(Python3 COMPONENTS Interpreter REQUIRED)
   add_test(NAME windows_resources
-      COMMAND ${Python3_EXECUTABLE} ${CMAKE_SOURCE_DIR}/src/windows/resources/check_resources.py
+      COMMAND ${Python3_EXECUTABLE} ${CMAKE_SOURCE_DIR}/src/desktop/resources/check_resources.py
           $<TARGET_FILE:morvanta_helper> ${PROJECT_VERSION})
 endif()
 
 # The Windows tests carry the program's resources, so the dialogs they show have the manifest's
 # Common Controls 6 and the program's icon, as in the product.
-if(WIN32 AND TARGET windows_tests)
-  target_sources(windows_tests PRIVATE ${CMAKE_BINARY_DIR}/resources/helper.rc)
+if(WIN32 AND TARGET desktop_tests)
+  target_sources(desktop_tests PRIVATE ${CMAKE_BINARY_DIR}/resources/helper.rc)
 endif()
 
 # The running dialog, its confirmation and the removal box under Xvfb in three languages, with

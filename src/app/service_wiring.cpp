@@ -3,7 +3,7 @@
 #include <memory>
 #include <thread>
 
-#include "app/integration.h"
+#include "desktop/integration.h"
 #include "app/modes.h"
 #include "app/run.h"
 #include "app/serve.h"

@@ -1,8 +1,8 @@
 // removeApp with the registry, processes, message box and words of this PC.
 #include "catalogue/data_folder.h"
 #include "platform/process.h"
-#include "windows/messages.h"
-#include "windows/removal.h"
+#include "desktop/messages.h"
+#include "desktop/windows_removal.h"
 
 namespace windows {
 

@@ -1,4 +1,4 @@
-#include "windows/install.h"
+#include "desktop/windows_install.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
 // The user-interface words, the choice of language and the command line that opens a page.
-#include "windows/messages.h"
+#include "desktop/messages.h"
 
 #include "platform/paths.h"
 

@@ -1,4 +1,4 @@
-#include "windows/messages.h"
+#include "desktop/messages.h"
 
 #include <gtest/gtest.h>
 

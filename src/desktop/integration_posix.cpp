@@ -4,7 +4,7 @@
 #include <system_error>
 #include <thread>
 
-#include "app/integration.h"
+#include "desktop/integration.h"
 #include "app/serve.h"
 #include "platform/process.h"
 #include "platform/small_files.h"

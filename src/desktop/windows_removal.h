@@ -13,7 +13,7 @@
 #include "app/app.h"
 #include "platform/process.h"
 #include "platform/registry.h"
-#include "windows/install.h"
+#include "desktop/windows_install.h"
 
 namespace windows {
 

@@ -1,5 +1,5 @@
 // The task dialog's block layout, texts and button mapping.
-#include "windows/task_dialog.h"
+#include "desktop/task_dialog.h"
 
 #include "platform/text.h"
 

@@ -6,7 +6,7 @@
 #include "platform/process.h"
 #include "platform/system_library.h"
 #include "platform/text.h"
-#include "windows/messages.h"
+#include "desktop/messages.h"
 
 namespace windows {
 namespace {

@@ -15,8 +15,8 @@
 
 #include "fixtures/files.h"
 #include "platform/text.h"
-#include "windows/messages.h"
-#include "windows/task_dialog.h"
+#include "desktop/messages.h"
+#include "desktop/task_dialog.h"
 
 namespace windows {
 namespace {

@@ -23,9 +23,9 @@
 #include "platform/small_files.h"
 #include "platform/text.h"
 #include "service/probe.h"
-#include "windows/install.h"
-#include "windows/messages.h"
-#include "windows/removal.h"
+#include "desktop/windows_install.h"
+#include "desktop/messages.h"
+#include "desktop/windows_removal.h"
 
 namespace windows {
 namespace {

@@ -1,6 +1,6 @@
 // set-up with the registry and processes of this PC.
 #include "catalogue/data_folder.h"
-#include "windows/install.h"
+#include "desktop/windows_install.h"
 
 namespace windows {
 

@@ -1,6 +1,6 @@
 // The installation's rules: places, the copy, the registry values, stopping a running copy and
 // taking the older helper away, and set-up in its order.
-#include "windows/install.h"
+#include "desktop/windows_install.h"
 
 #include "catalogue/data_folder.h"
 

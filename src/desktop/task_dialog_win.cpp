@@ -9,9 +9,9 @@
 #include <memory>
 
 #include "platform/system_library.h"
-#include "windows/messages.h"
-#include "windows/removal.h"
-#include "windows/task_dialog.h"
+#include "desktop/messages.h"
+#include "desktop/windows_removal.h"
+#include "desktop/task_dialog.h"
 
 namespace windows {
 namespace {

@@ -1,6 +1,6 @@
 // Removal's rules: the order of its steps, the folder deletion with its retries and the
 // delayed-delete command.
-#include "windows/removal.h"
+#include "desktop/windows_removal.h"
 
 #include <chrono>
 #include <thread>

@@ -1,10 +1,10 @@
 // Windows: installation, the running dialog, removal and opening pages belong to the Windows
 // integration (src/windows/); these forward to it.
-#include "app/integration.h"
-#include "windows/install.h"
-#include "windows/messages.h"
-#include "windows/removal.h"
-#include "windows/task_dialog.h"
+#include "desktop/integration.h"
+#include "desktop/windows_install.h"
+#include "desktop/messages.h"
+#include "desktop/windows_removal.h"
+#include "desktop/task_dialog.h"
 
 namespace app {
 

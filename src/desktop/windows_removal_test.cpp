@@ -1,4 +1,4 @@
-#include "windows/removal.h"
+#include "desktop/windows_removal.h"
 
 #include <gtest/gtest.h>
 

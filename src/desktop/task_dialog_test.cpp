@@ -1,4 +1,4 @@
-#include "windows/task_dialog.h"
+#include "desktop/task_dialog.h"
 
 #include <gtest/gtest.h>
 

@@ -84,6 +84,15 @@ add_test(NAME windows_folder_rule_names_each_file
 set_tests_properties(windows_folder_rule_names_each_file PROPERTIES PASS_REGULAR_EXPRESSION
     "messages.cpp: #  include <Windows.h>\n *removal_test.cpp: #include <shlobj.h>\n *running.h: #include \"platform/system_error_win.h\"")
 
+# The start by hand on Linux: installed under a home of its own, found again and taken away, in a
+# network of its own (the installed copy serves on the program's own ports).
+if(NOT WIN32)
+  add_test(NAME install_by_hand_in_private_network
+      COMMAND ${CMAKE_SOURCE_DIR}/scripts/install-test.sh ${CMAKE_BINARY_DIR})
+  set_tests_properties(install_by_hand_in_private_network PROPERTIES
+      TIMEOUT 300 SKIP_RETURN_CODE 77)
+endif()
+
 # Every installed face's record, as the service hands it out, read by a font library (fontTools).
 if(NOT WIN32)
   add_test(NAME records_read_by_fonttools

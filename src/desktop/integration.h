@@ -1,35 +1,41 @@
-// What a start does with the system beyond serving: installing the program and starting the
-// installed login item (setUp), the dialog shown when the same version already runs
-// (whileRunning), removal (removeApp) and opening a page in the user's browser (openURL).
+// What a start does with the desktop beyond serving, on either system: installing the program
+// for this user and starting the installed copy (SetUp), telling the user that the same version
+// already runs (WhileRunning), taking the program away (RemoveApp) and opening a page in the
+// user's browser (OpenURL). The entry (app/modes.cpp, through app/service_wiring.cpp) calls
+// these.
 //
-// The entry (main.cpp) and the serving loop call these. On Windows they belong to the Windows
-// integration (src/windows/); integration_win.cpp forwards to it. On Linux there is no
-// installation: a start by hand serves from its own process, a second start says that the helper
-// runs already, and removal stops the running helper and deletes the data folder
-// (integration_posix.cpp).
+// integration_win.cpp does it the Windows way (a Run value, the list of installed programs, task
+// dialogs: windows_install.h, windows_removal.h, task_dialog.h), integration_posix.cpp the
+// freedesktop way (~/.local/bin and an XDG autostart entry: xdg_install.h). The rules live in the
+// plain files beside them and are tested natively for both systems.
 #pragma once
 
+#include <cstdint>
 #include <expected>
 #include <string>
 
-#include "app/app.h"
-#include "service/hello.h"
+#include "desktop/context.h"
 
-namespace app {
+namespace desktop {
 
-// Installs the program for this user and starts the installed copy with --serve. Gives whether
-// that copy was started, or the error that stopped the set-up.
-std::expected<bool, std::string> setUp(app& a);
+struct Installed {
+  bool started = false;  // the installed copy was started
+  std::string program;   // the installed program's path
+};
 
-// The same version already answers (running). Tells the user, and opens fontsPage when open.
-// a.log is a logger on standard error.
-void whileRunning(app& a, const std::string& fontsPage, const service::Hello& running, bool open);
+// Installs the program for this user and starts the installed copy with --serve; the error that
+// stopped the set-up otherwise (nothing is written when there is no absolute home).
+std::expected<Installed, std::string> SetUp(const Context& context);
+
+// The same version already answers on port. Tells the user (Windows: the running dialog, which
+// also offers removal), and opens fontsPage when open.
+void WhileRunning(const Context& context, const std::string& fontsPage, uint16_t port, bool open);
 
 // Takes the program away: stops the running helper and removes what the program put on this
-// machine. Reads a.quiet; a.log is a logger on standard error. Best effort: gives no result.
-void removeApp(app& a);
+// computer. Best effort: every step is tried; gives what it found and took away.
+Removal RemoveApp(const Context& context);
 
 // Opens address in the user's browser; best effort.
-void openURL(const std::string& address);
+void OpenURL(const std::string& address);
 
-}  // namespace app
+}  // namespace desktop

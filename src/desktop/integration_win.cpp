@@ -1,30 +1,47 @@
-// Windows: installation, the running dialog, removal and opening pages belong to the Windows
-// integration (src/windows/); these forward to it.
+// Windows: the installation, removal and dialogs of this folder with the registry, processes,
+// message box and words of this PC.
+#include "catalogue/data_folder.h"
 #include "desktop/integration.h"
-#include "desktop/windows_install.h"
 #include "desktop/messages.h"
+#include "desktop/messages_win.h"
+#include "desktop/task_dialog_win.h"
+#include "desktop/windows_install.h"
 #include "desktop/windows_removal.h"
-#include "desktop/task_dialog.h"
+#include "platform/process.h"
+#include "platform/registry.h"
 
-namespace app {
+namespace desktop {
+namespace {
 
-std::expected<bool, std::string> setUp(app& a) {
-  windows::SetUpResult result = windows::setUp(a);
+std::optional<Places> placesOfThisPC(const Context& context) {
+  return placesOf(context.env, catalogue::localAppData(context.env).value_or(""));
+}
+
+}  // namespace
+
+std::expected<Installed, std::string> SetUp(const Context& context) {
+  const auto places = placesOfThisPC(context);
+  SetUpResult result =
+      setUpWith(context, places, {platform::SystemRegistry(), platform::SystemProcesses()});
   if (result.error) return std::unexpected(*result.error);
-  return result.started;
+  return Installed{result.started, places ? places->program : std::string()};
 }
 
-void whileRunning(app& a, const std::string& fontsPage, const service::Hello&, bool open) {
+void WhileRunning(const Context& context, const std::string& fontsPage, uint16_t, bool open) {
   // With --no-open the program ends at once, silently.
-  if (open) windows::whileRunning(a, fontsPage);
+  if (open) windows::whileRunning(context, fontsPage);
 }
 
-void removeApp(app& a) {
-  windows::removeApp(a);
+Removal RemoveApp(const Context& context) {
+  return removeAppWith(context, placesOfThisPC(context),
+                       {platform::SystemRegistry(), platform::SystemProcesses(),
+                        platform::SystemFolder().value_or(""), nullptr,
+                        [](std::string_view key) { return windows::words(key); },
+                        [](const std::string& text) { windows::tell(text); }});
 }
 
-void openURL(const std::string& address) {
+void OpenURL(const std::string& address) {
   windows::openURL(address);
 }
 
-}  // namespace app
+}  // namespace desktop

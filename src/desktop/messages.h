@@ -4,7 +4,7 @@
 // them.
 //
 // The choice of language and the command lines are pure functions (this file, messages.cpp),
-// tested in both builds; the calls into Windows are in messages_win.cpp.
+// tested in both builds; the calls into Windows are in messages_win.cpp (messages_win.h).
 #pragma once
 
 #include <array>
@@ -50,14 +50,5 @@ platform::StartRequest openURLRequest(std::string_view systemFolder, std::string
 // openURL through processes: rundll32 from systemFolder; a failure to start is passed over.
 void openURLWith(const platform::Processes& processes, std::string_view systemFolder,
                  std::string_view address);
-
-#ifdef _WIN32
-// The text of key in the user's Windows display language, asked anew at each call.
-std::string words(std::string_view key);
-// Shows text in a message box and returns when the user closes it.
-void tell(const std::string& text);
-// Opens address in the user's default browser, without waiting; failures are passed over.
-void openURL(const std::string& address);
-#endif
 
 }  // namespace windows

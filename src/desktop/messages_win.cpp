@@ -3,10 +3,11 @@
 
 #include <vector>
 
+#include "desktop/messages.h"
+#include "desktop/messages_win.h"
 #include "platform/process.h"
 #include "platform/system_library.h"
 #include "platform/text.h"
-#include "desktop/messages.h"
 
 namespace windows {
 namespace {

@@ -5,7 +5,7 @@
 // button entries, then every text as UTF-16 with its terminating zero, in the order title,
 // instruction, content, the buttons' texts. Its layout and the mapping of the pressed button are
 // pure functions here, tested in both builds; the block is filled and shown in
-// task_dialog_win.cpp.
+// task_dialog_win.cpp (declared in task_dialog_win.h).
 #pragma once
 
 #include <cstddef>
@@ -14,8 +14,6 @@
 #include <string>
 #include <string_view>
 #include <vector>
-
-#include "app/app.h"
 
 namespace windows {
 
@@ -88,15 +86,5 @@ struct RunningSeams {
 // its first button; on its second, the confirmation, which removes only on its own button;
 // nothing on Close, Esc or the close box).
 void whileRunningWith(const std::string& fontsPage, const RunningSeams& seams);
-
-#ifdef _WIN32
-// Shows a task dialog titled "Morvanta Helper" and returns when the user closes it.
-DialogResult taskDialog(const std::string& instruction, const std::string& content,
-                        uint32_t commonButtons, const std::vector<std::string>& buttons);
-
-// The dialog for a start by hand while the program already runs: opens fontsPage, or removes
-// the program after a confirmation, or does nothing.
-void whileRunning(const app::app& app, const std::string& fontsPage);
-#endif
 
 }  // namespace windows

@@ -8,10 +8,12 @@
 #include <cstring>
 #include <memory>
 
-#include "platform/system_library.h"
+#include "desktop/integration.h"
 #include "desktop/messages.h"
-#include "desktop/windows_removal.h"
+#include "desktop/messages_win.h"
 #include "desktop/task_dialog.h"
+#include "desktop/task_dialog_win.h"
+#include "platform/system_library.h"
 
 namespace windows {
 namespace {
@@ -81,10 +83,10 @@ DialogResult taskDialog(const std::string& instruction, const std::string& conte
   return {indexOf(pressed, buttons.size()), true};
 }
 
-void whileRunning(const app::app& app, const std::string& fontsPage) {
+void whileRunning(const desktop::Context& context, const std::string& fontsPage) {
   whileRunningWith(fontsPage, {taskDialog, [](std::string_view key) { return words(key); },
                                [](const std::string& address) { openURL(address); },
-                               [&app] { removeApp(app); }});
+                               [&context] { (void)desktop::RemoveApp(context); }});
 }
 
 }  // namespace windows

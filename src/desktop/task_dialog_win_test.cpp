@@ -13,10 +13,12 @@
 #include <filesystem>
 #include <thread>
 
+#include "desktop/messages.h"
+#include "desktop/messages_win.h"
+#include "desktop/task_dialog.h"
+#include "desktop/task_dialog_win.h"
 #include "fixtures/files.h"
 #include "platform/text.h"
-#include "desktop/messages.h"
-#include "desktop/task_dialog.h"
 
 namespace windows {
 namespace {

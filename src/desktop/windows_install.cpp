@@ -2,13 +2,12 @@
 // taking the older helper away, and set-up in its order.
 #include "desktop/windows_install.h"
 
-#include "catalogue/data_folder.h"
-
 #include <array>
-#include <charconv>
 #include <vector>
 
 #include "catalogue/data_folder.h"
+#include "catalogue/pid_file.h"
+#include "desktop/copy_over.h"
 #include "platform/data_files.h"
 #include "platform/file_writes.h"
 #include "platform/files.h"
@@ -17,22 +16,12 @@
 #include "platform/small_files.h"
 #include "platform/text.h"
 
-namespace windows {
+namespace desktop {
 namespace {
 
 // The folder part of path.
 std::string parentOf(const std::string& path) {
   return platform::JoinPath({path, ".."});
-}
-
-// The last element of path, either separator style (the system's image paths use "\").
-std::string_view fileNameOf(std::string_view path) {
-  size_t slash = path.find_last_of("\\/");
-  return slash == std::string_view::npos ? path : path.substr(slash + 1);
-}
-
-void log(app::Logger* logger, std::string_view message) {
-  if (logger) logger->Log(message);
 }
 
 }  // namespace
@@ -42,7 +31,7 @@ std::optional<Places> placesOf(const catalogue::Env& env, const std::string& loc
   Places p;
   p.localAppData = platform::CleanPath(localAppData);
   p.dataDir = platform::JoinPath({localAppData, "Morvanta Helper"});
-  p.pidFile = platform::JoinPath({p.dataDir, "helper.pid"});
+  p.pidFile = platform::JoinPath({p.dataDir, catalogue::kPidFileName});
   p.installDir = platform::JoinPath({localAppData, "Programs", "Morvanta Helper"});
   p.program = platform::JoinPath({p.installDir, programFileName});
   std::string roaming = env.get({"APPDATA"});
@@ -52,43 +41,13 @@ std::optional<Places> placesOf(const catalogue::Env& env, const std::string& loc
     p.oldScript = platform::JoinPath({roaming, "Microsoft", "Windows", "Start Menu", "Programs",
                                       "Startup", "Morvanta helper.vbs"});
   p.oldFolder = platform::JoinPath({localAppData, "Morvanta", "helper"});
-  p.oldPidFile = platform::JoinPath({p.oldFolder, "helper.pid"});
+  p.oldPidFile = platform::JoinPath({p.oldFolder, catalogue::kPidFileName});
   p.oldLog = platform::JoinPath({localAppData, "Morvanta", "helper.log"});
   return p;
 }
 
 bool samePath(std::string_view a, std::string_view b) {
   return platform::EqualIgnoringCase(platform::CleanPath(a), platform::CleanPath(b));
-}
-
-std::expected<void, std::string> copyFile(const std::string& source, const std::string& target) {
-  if (auto made = platform::MakeFolders(parentOf(target)); !made) return made;
-  auto in = platform::ReadOnlyFile::Open(source);
-  if (!in) return std::unexpected(in.error().message);
-  const std::string partial = target + ".new";
-  auto out = platform::NewFile::Create(partial);
-  if (!out) return std::unexpected(out.error());
-  auto fail = [&](std::string error) -> std::expected<void, std::string> {
-    (void)out->close();
-    (void)platform::RemoveFile(partial);
-    return std::unexpected(std::move(error));
-  };
-  std::vector<uint8_t> buffer(1 << 16);
-  for (int64_t offset = 0; offset < (*in)->size();) {
-    size_t n = static_cast<size_t>(
-        std::min<int64_t>(static_cast<int64_t>(buffer.size()), (*in)->size() - offset));
-    std::span<uint8_t> chunk(buffer.data(), n);
-    if (auto read = (*in)->readAt(offset, chunk); !read) return fail(read.error());
-    if (auto written = out->write(chunk); !written) return fail(written.error());
-    offset += static_cast<int64_t>(n);
-  }
-  if (auto closed = out->close(); !closed) {
-    (void)platform::RemoveFile(partial);
-    return closed;
-  }
-  auto renamed = platform::RenameOver(partial, target);
-  if (!renamed) (void)platform::RemoveFile(partial);
-  return renamed;
 }
 
 std::string runCommand(std::string_view program) {
@@ -112,7 +71,7 @@ std::expected<void, std::string> registerProgram(const platform::Registry& regis
   const std::array<std::pair<const char*, std::string>, 8> texts = {{
       {"DisplayName", "Morvanta Helper"},
       {"Publisher", "Morvanta"},
-      {"DisplayVersion", std::string(app::version)},
+      {"DisplayVersion", std::string(kVersion)},
       {"DisplayIcon", program + ",0"},
       {"InstallLocation", parentOf(program)},
       {"UninstallString", quoted + " --uninstall"},
@@ -128,47 +87,37 @@ std::expected<void, std::string> registerProgram(const platform::Registry& regis
   return {};
 }
 
-void stopProcess(const platform::Processes& processes, const std::string& pidFile,
+bool stopProcess(const platform::Processes& processes, const std::string& pidFile,
                  std::string_view programName) {
-  auto text = platform::ReadSmallFile(pidFile, 4096);
-  if (!text) return;
-  std::string_view number = *text;
-  const std::string_view space = " \t\r\n\v\f";
-  number.remove_prefix(std::min(number.size(), number.find_first_not_of(space)));
-  if (size_t last = number.find_last_not_of(space); last != std::string_view::npos)
-    number = number.substr(0, last + 1);
-  if (!number.empty() && number.front() == '+') number.remove_prefix(1);
-  int64_t id = 0;
-  auto [end, error] = std::from_chars(number.data(), number.data() + number.size(), id);
-  if (number.empty() || error != std::errc() || end != number.data() + number.size()) return;
-  // Negative numbers and numbers beyond 32 bits name no process.
-  if (id <= 0 || id > 0xFFFFFFFFll) return;
-  if (static_cast<uint32_t>(id) == processes.CurrentId()) return;
-  auto process = processes.Open(static_cast<uint32_t>(id));
-  if (!process) return;
+  const auto id = catalogue::ReadPid(pidFile);
+  if (!id || *id == processes.CurrentId()) return false;
+  auto process = processes.Open(*id);
+  if (!process) return false;
   auto image = process->ImagePath();
   // A number that now belongs to another program leaves that program alone.
-  if (!image || !platform::EqualIgnoringCase(fileNameOf(*image), programName)) return;
+  if (!image || !platform::EqualIgnoringCase(platform::FileNameWindows(*image), programName))
+    return false;
   process->Terminate(5000);
+  return true;
 }
 
-void stopRunning(const platform::Processes& processes, const Places& places) {
-  stopProcess(processes, places.pidFile, programFileName);
+bool stopRunning(const platform::Processes& processes, const Places& places) {
+  return stopProcess(processes, places.pidFile, programFileName);
 }
 
 void removeCLIService(const platform::Processes& processes, const Places& places,
-                      app::Logger* logger) {
+                      const LogLine& log) {
   if (places.oldScript.empty() || !platform::StatusOf(places.oldScript)) return;
   (void)platform::RemoveFile(places.oldScript);
   stopProcess(processes, places.oldPidFile, "node.exe");
   (void)platform::DeleteTree(places.oldFolder);
   (void)platform::RemoveFile(places.oldLog);
-  log(logger,
-      "Took away the command line's background helper (npx morvanta connect --install): this "
-      "app does its work now.");
+  if (log)
+    log("Took away the command line's background helper (npx morvanta connect --install): this "
+        "app does its work now.");
 }
 
-SetUpResult setUpWith(const app::app& app, const std::optional<Places>& places,
+SetUpResult setUpWith(const Context& context, const std::optional<Places>& places,
                       const Seams& seams) {
   if (!places)
     return {false,
@@ -176,20 +125,20 @@ SetUpResult setUpWith(const app::app& app, const std::optional<Places>& places,
             "known, so there is nowhere to install"};
   auto running = seams.processes.ExecutablePath();
   if (!running) return {false, running.error()};
-  removeCLIService(seams.processes, *places, app.log.get());
+  removeCLIService(seams.processes, *places, context.log);
   const std::string& target = places->program;
   if (!samePath(*running, target)) {
     // An installed copy that runs must let go of its file before it is replaced.
     stopRunning(seams.processes, *places);
-    if (auto copied = copyFile(*running, target); !copied) return {false, copied.error()};
+    if (auto copied = CopyOver(*running, target); !copied) return {false, copied.error()};
   }
-  if (auto registered = registerProgram(seams.registry, app.site, target); !registered)
+  if (auto registered = registerProgram(seams.registry, context.site, target); !registered)
     return {false, registered.error()};
   platform::StartRequest loginItem{target, runCommand(target), "", loginItemFlags};
   if (auto started = seams.processes.StartHidden(loginItem); !started)
     return {false, started.error()};
-  log(app.log.get(), "Installed in " + places->installDir + ": it starts at each sign-in.");
+  Log(context, "Installed in " + places->installDir + ": it starts at each sign-in.");
   return {true, std::nullopt};
 }
 
-}  // namespace windows
+}  // namespace desktop

@@ -1,10 +1,10 @@
-// The per-user installation: a copy of the program in the user's local programs folder, a login
-// item that starts it with --serve at each sign-in, an entry in Windows' list of installed
-// programs, and the start of the installed copy. The entry calls setUp for a start by hand;
-// removal uses stopRunning and the places below.
+// The per-user installation on Windows: a copy of the program in the user's local programs
+// folder, a login item that starts it with --serve at each sign-in, an entry in Windows' list of
+// installed programs, and the start of the installed copy. desktop::SetUp (integration_win.cpp)
+// calls setUpWith for a start by hand; removal uses stopRunning and the places below.
 //
 // The rules are written against seams (the registry, processes, and the places they work in),
-// so they run in native tests against fakes; install_win.cpp gives the real ones to setUp(app).
+// so they run in native tests against fakes; integration_win.cpp gives the real ones.
 #pragma once
 
 #include <cstdint>
@@ -13,11 +13,11 @@
 #include <string>
 #include <string_view>
 
-#include "app/app.h"
+#include "desktop/context.h"
 #include "platform/process.h"
 #include "platform/registry.h"
 
-namespace windows {
+namespace desktop {
 
 inline constexpr std::string_view programFileName = "Morvanta Helper.exe";
 inline constexpr std::string_view runKey = "Software\\Microsoft\\Windows\\CurrentVersion\\Run";
@@ -55,11 +55,6 @@ struct Seams {
   const platform::Processes& processes;
 };
 
-// Copies source to target through target + ".new", renamed over target at the end: target is
-// either the old file or the whole new one, never half written. A failed copy deletes the
-// ".new" file.
-std::expected<void, std::string> copyFile(const std::string& source, const std::string& target);
-
 // The value of the Run key's "Morvanta Helper" for program.
 std::string runCommand(std::string_view program);
 
@@ -70,29 +65,25 @@ std::expected<void, std::string> registerProgram(const platform::Registry& regis
                                                  std::string_view site, const std::string& program);
 
 // Stops the process whose id pidFile holds, when it runs the program named programName (letter
-// case ignored) and is not this process; waits up to 5 s. Reports nothing.
-void stopProcess(const platform::Processes& processes, const std::string& pidFile,
+// case ignored) and is not this process; waits up to 5 s. Whether it was asked to end.
+bool stopProcess(const platform::Processes& processes, const std::string& pidFile,
                  std::string_view programName);
 
 // stopProcess with the data folder's pid file and "Morvanta Helper.exe".
-void stopRunning(const platform::Processes& processes, const Places& places);
+bool stopRunning(const platform::Processes& processes, const Places& places);
 
-// Takes away the older command-line helper when its start-up script is there; reports nothing.
-void removeCLIService(const platform::Processes& processes, const Places& places, app::Logger* log);
+// Takes away the older command-line helper when its start-up script is there, and logs that.
+void removeCLIService(const platform::Processes& processes, const Places& places,
+                      const LogLine& log);
 
 struct SetUpResult {
   bool started = false;              // true only when every step succeeded
   std::optional<std::string> error;  // the first failure's description
 };
 
-// Installs and starts the installed copy (see install_win.cpp for the real seams). places none
+// Installs and starts the installed copy (see integration_win.cpp for the real seams). places none
 // (no absolute local application data folder) fails before anything is touched.
-SetUpResult setUpWith(const app::app& app, const std::optional<Places>& places, const Seams& seams);
+SetUpResult setUpWith(const Context& context, const std::optional<Places>& places,
+                      const Seams& seams);
 
-#ifdef _WIN32
-// setUpWith the registry and processes of this PC and the places of app's environment.
-SetUpResult setUp(const app::app& app);
-void stopRunning(const app::app& app);
-#endif
-
-}  // namespace windows
+}  // namespace desktop

@@ -1,4 +1,5 @@
 #include "desktop/windows_install.h"
+#include "desktop/copy_over.h"
 
 #include <gtest/gtest.h>
 
@@ -10,7 +11,7 @@
 #include "fixtures/sfnt_builder.h"
 #include "platform/paths.h"
 
-namespace windows {
+namespace desktop {
 namespace {
 
 using platform::FakeRegistry;
@@ -29,7 +30,7 @@ std::string native(std::string path) {
 }
 
 // A user's profile in a temporary folder: the local application data folder and the places in
-// it, a logger writing into a file, and an app record.
+// it, and the context of a start whose log lines are kept in memory.
 struct Profile {
   fixtures::TempFolder root;
   std::string local = platform::JoinPath({root.path(), "Local"});
@@ -38,16 +39,15 @@ struct Profile {
       root.path(),
       {{"LOCALAPPDATA", local}, {"APPDATA", platform::JoinPath({root.path(), "Roaming"})}}};
   Places places = *placesOf(env, local);
-  std::string logFile = platform::JoinPath({root.path(), "test.log"});
-  app::app record;
+  std::string lines;
+  Context record;
 
   Profile() {
     record.site = "https://morvanta.com";
     record.env = env;
-    record.data = places.dataDir;
-    record.log = std::make_shared<app::Logger>(*platform::AppendFile::Open(logFile));
+    record.log = [this](std::string_view line) { lines.append(line).append(1, '\n'); };
   }
-  std::string logged() const { return fixtures::ContentsOf(logFile); }
+  std::string logged() const { return lines; }
   void put(const std::string& path, const std::string& contents) const {
     std::filesystem::create_directories(fixtures::PathOf(path).parent_path());
     fixtures::WriteFile(path, contents);
@@ -117,7 +117,7 @@ TEST(Register, WritesTheLoginItemAndAllElevenValues) {
   std::map<std::string, RegistryValue> want = {
       {"DisplayName", text("Morvanta Helper")},
       {"Publisher", text("Morvanta")},
-      {"DisplayVersion", text(std::string(app::version))},
+      {"DisplayVersion", text(std::string(kVersion))},
       {"DisplayIcon", text(program + ",0")},
       {"InstallLocation", text(profile.places.installDir)},
       {"UninstallString", text("\"" + program + "\" --uninstall")},
@@ -162,7 +162,7 @@ TEST(CopyFile, ReplacesTheTargetWholeOrLeavesIt) {
   profile.put(source, std::string(200'000, 'n'));
 
   // A first copy makes the folders.
-  ASSERT_TRUE(copyFile(source, target));
+  ASSERT_TRUE(CopyOver(source, target));
   EXPECT_EQ(fixtures::ContentsOf(target), std::string(200'000, 'n'));
   EXPECT_FALSE(Profile::exists(target + ".new"));
 
@@ -171,14 +171,14 @@ TEST(CopyFile, ReplacesTheTargetWholeOrLeavesIt) {
   // A copy that breaks off half-way (the disk fills up) leaves the old program and no ".new".
   // (The Windows build's own case, a read that fails half-way, is in install_win_test.cpp.)
   std::filesystem::create_symlink("/dev/full", fixtures::PathOf(target + ".new"));
-  auto failed = copyFile(source, target);
+  auto failed = CopyOver(source, target);
   EXPECT_FALSE(failed);
   EXPECT_EQ(fixtures::ContentsOf(target), "old program");
   EXPECT_FALSE(Profile::exists(target + ".new"));
 #endif
 
   // A source that cannot be read changes nothing.
-  EXPECT_FALSE(copyFile(source + ".missing", target));
+  EXPECT_FALSE(CopyOver(source + ".missing", target));
   EXPECT_EQ(fixtures::ContentsOf(target), "old program");
   EXPECT_FALSE(Profile::exists(target + ".new"));
 }
@@ -232,13 +232,13 @@ TEST(RemoveCLIService, ActsOnlyWhenTheStartUpScriptIsThere) {
   processes.table[55] = {"C:\\Program Files\\nodejs\\node.exe"};
 
   // Without the script nothing is looked at, removed or logged.
-  removeCLIService(processes, p, profile.record.log.get());
+  removeCLIService(processes, p, profile.record.log);
   EXPECT_TRUE(Profile::exists(p.oldFolder));
   EXPECT_TRUE(processes.terminated.empty());
   EXPECT_EQ(profile.logged(), "");
 
   profile.put(p.oldScript, "CreateObject(\"WScript.Shell\").Run ...");
-  removeCLIService(processes, p, profile.record.log.get());
+  removeCLIService(processes, p, profile.record.log);
   EXPECT_FALSE(Profile::exists(p.oldScript));
   EXPECT_FALSE(Profile::exists(p.oldFolder));
   EXPECT_FALSE(Profile::exists(p.oldLog));
@@ -333,4 +333,4 @@ TEST(SetUp, FailsWithTheUnderlyingErrorAndKeepsWhatWasDone) {
 }
 
 }  // namespace
-}  // namespace windows
+}  // namespace desktop

@@ -14,6 +14,10 @@
 #include <filesystem>
 #include <thread>
 
+#include "desktop/copy_over.h"
+#include "desktop/messages.h"
+#include "desktop/windows_install.h"
+#include "desktop/windows_removal.h"
 #include "fixtures/files.h"
 #include "fixtures/run_program.h"
 #include "fixtures/sfnt_builder.h"
@@ -23,11 +27,8 @@
 #include "platform/small_files.h"
 #include "platform/text.h"
 #include "service/probe.h"
-#include "desktop/windows_install.h"
-#include "desktop/messages.h"
-#include "desktop/windows_removal.h"
 
-namespace windows {
+namespace desktop {
 namespace {
 
 using platform::RegistryRoot;
@@ -124,7 +125,7 @@ void expectRegistered(const Places& p, const std::string& site) {
   EXPECT_EQ(text(run, L"Morvanta Helper"), L"\"" + program + L"\" --serve");
   EXPECT_EQ(text(entry, L"DisplayName"), L"Morvanta Helper");
   EXPECT_EQ(text(entry, L"Publisher"), L"Morvanta");
-  EXPECT_EQ(text(entry, L"DisplayVersion"), platform::Wide(app::version));
+  EXPECT_EQ(text(entry, L"DisplayVersion"), platform::Wide(kVersion));
   EXPECT_EQ(text(entry, L"DisplayIcon"), program + L",0");
   EXPECT_EQ(text(entry, L"InstallLocation"), platform::Wide(p.installDir));
   EXPECT_EQ(text(entry, L"UninstallString"), L"\"" + program + L"\" --uninstall");
@@ -144,7 +145,7 @@ struct Profile {
       catalogue::OS::Windows, root.path(), {{"LOCALAPPDATA", local}, {"APPDATA", roaming}}};
   Places places = *placesOf(env, local);
   std::string download = platform::JoinPath({root.path(), "Downloads", "Morvanta Helper.exe"});
-  app::app record;
+  Context record;
   ProcessesAs processes;
   std::vector<std::string> told;
 
@@ -153,7 +154,6 @@ struct Profile {
     SetEnvironmentVariableW(L"APPDATA", platform::Wide(roaming).c_str());
     record.site = "https://morvanta.com";
     record.env = env;
-    record.data = places.dataDir;
     record.quiet = true;
     std::filesystem::create_directories(fixtures::PathOf(download).parent_path());
     std::filesystem::copy_file(fixtures::PathOf(fixtures::ProgramPath()),
@@ -235,7 +235,7 @@ TEST(InstallUnderWine, ACopyThatFailsAtTheEndLeavesTheOldProgramAndNoPartialFile
   Child running(p.program, "\"" + p.program + "\"");
   ASSERT_TRUE(running.running());
   auto before = std::filesystem::file_size(fixtures::PathOf(p.program));
-  auto copied = copyFile(profile.download, p.program);
+  auto copied = CopyOver(profile.download, p.program);
   EXPECT_FALSE(copied);
   EXPECT_EQ(std::filesystem::file_size(fixtures::PathOf(p.program)), before);
   EXPECT_FALSE(exists(p.program + ".new"));
@@ -359,7 +359,7 @@ class StartByHandUnderWine : public ::testing::Test {
     return pid ? static_cast<uint32_t>(std::strtoul(pid->c_str(), nullptr, 10)) : 0;
   }
 
-  const std::string fontsPage = std::string(app::DefaultOrigins[0]) + "/app/fonts/";
+  const std::string fontsPage = std::string(MH_DEFAULT_ORIGIN_0) + "/app/fonts/";
   std::string opened;
 };
 
@@ -427,7 +427,7 @@ TEST_F(StartByHandUnderWine, FromADownloadInstallsServesAndOpensTheFontsPage) {
   const Places& p = profile.places;
   const uint32_t loginItem = installByHand(profile);
   EXPECT_TRUE(fixtures::ContentsOf(p.program) == fixtures::ContentsOf(profile.download));
-  expectRegistered(p, std::string(app::DefaultOrigins[0]));
+  expectRegistered(p, std::string(MH_DEFAULT_ORIGIN_0));
 
   // Windows' list of installed programs shows it.
   fixtures::TempFolder out;
@@ -442,11 +442,10 @@ TEST_F(StartByHandUnderWine, FromADownloadInstallsServesAndOpensTheFontsPage) {
       << fixtures::ContentsOf(list);
 
   // The installed copy serves as the login item, and the start by hand opened the Fonts page.
-  auto hello = service::Running({app::defaultPorts.begin(), app::defaultPorts.end()},
-                                std::chrono::milliseconds(2000));
+  auto hello = service::Running({36687, 36688, 36689}, std::chrono::milliseconds(2000));
   ASSERT_TRUE(hello.has_value());
   EXPECT_EQ(hello->App, "morvanta-helper");
-  EXPECT_EQ(hello->Version, app::version);
+  EXPECT_EQ(hello->Version, kVersion);
   EXPECT_TRUE(hello->Background);
   auto process = platform::SystemProcesses().Open(loginItem);
   ASSERT_TRUE(process);
@@ -536,4 +535,4 @@ TEST_F(StartByHandUnderWine, AgainWhileItRunsTheRunningDialogAndEachWayOut) {
 }
 
 }  // namespace
-}  // namespace windows
+}  // namespace desktop

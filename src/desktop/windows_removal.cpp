@@ -6,11 +6,12 @@
 #include <thread>
 
 #include "platform/file_writes.h"
+#include "platform/files.h"
 #include "platform/paths.h"
 #include "platform/small_files.h"
 #include "platform/text.h"
 
-namespace windows {
+namespace desktop {
 
 std::string deleteLaterCommand(std::string_view folder) {
   // Appended piece by piece: "x" + std::string trips a false -Wrestrict in the mingw g++ 12.
@@ -51,32 +52,40 @@ void removeFolder(const std::string& folder, int tries, std::function<void()> pa
 
 bool runsInside(std::string_view executable, std::string_view folder) {
   if (executable.empty() || folder.empty()) return false;
-  std::string path = platform::LowerCase(executable);
-  std::string prefix = platform::LowerCase(folder);
-#ifdef _WIN32
-  prefix += '\\';
-#else
-  prefix += '/';
-#endif
-  return path.starts_with(prefix);
+  const std::string path = platform::LowerCase(executable);
+  const std::string prefix = platform::LowerCase(folder);
+  return path.size() > prefix.size() && path.starts_with(prefix) &&
+         (path[prefix.size()] == '\\' || path[prefix.size()] == '/');
 }
 
-void removeAppWith(const app::app& app, const std::optional<Places>& places,
-                   const RemovalSeams& seams) {
+Removal removeAppWith(const Context& context, const std::optional<Places>& places,
+                      const RemovalSeams& seams) {
   using platform::RegistryRoot;
+  Removal removal;
   if (auto run = seams.registry.OpenForSetting(RegistryRoot::CurrentUser, std::string(runKey)))
-    (void)run->DeleteValue(std::string(runValue));
+    removal.loginEntry = run->DeleteValue(std::string(runValue)).has_value();
   (void)seams.registry.DeleteKey(RegistryRoot::CurrentUser, std::string(uninstallKey));
   // A relative data or install folder would be the working folder's: nothing is deleted then.
   if (places) {
-    stopRunning(seams.processes, *places);
-    (void)platform::DeleteTree(places->dataDir);
+    removal.stopped = stopRunning(seams.processes, *places);
+    const bool there = platform::Exists(places->dataDir);
+    if (platform::DeleteTree(places->dataDir) && there) removal.deleted.push_back(places->dataDir);
   }
   std::string executable = seams.processes.ExecutablePath().value_or("");
   bool inside = places && runsInside(executable, places->installDir);
-  if (places && !inside) removeFolder(places->installDir, 20, seams.pause);
-  if (!app.quiet && seams.tell) seams.tell(seams.words ? seams.words("removed") : "");
-  if (inside) deleteLater(seams.processes, seams.systemFolder, places->installDir);
+  if (places && !inside) {
+    const bool there = platform::Exists(places->installDir);
+    removeFolder(places->installDir, 20, seams.pause);
+    if (there && !platform::Exists(places->installDir))
+      removal.deleted.push_back(places->installDir);
+  }
+  if (!context.quiet && seams.tell) seams.tell(seams.words ? seams.words("removed") : "");
+  // Deleted once this process has ended: the folder is reported as it will be.
+  if (inside) {
+    deleteLater(seams.processes, seams.systemFolder, places->installDir);
+    removal.deleted.push_back(places->installDir);
+  }
+  return removal;
 }
 
-}  // namespace windows
+}  // namespace desktop

@@ -1,6 +1,7 @@
-// Taking the program off the PC for the current user: the login item and the Uninstall entry go,
-// the running instance is stopped, the data folder and the install folder are deleted. Called by
-// the entry for --uninstall and by the running dialog's remove button.
+// Taking the program off a Windows PC for the current user: the login item and the Uninstall
+// entry go, the running instance is stopped, the data folder and the install folder are deleted.
+// desktop::RemoveApp (integration_win.cpp) calls it for --uninstall and for the running
+// dialog's remove button.
 //
 // When removal runs from the installed program itself, its own folder cannot go while it runs:
 // a hidden cmd.exe started last (deleteLater) keeps trying for about half a minute.
@@ -10,12 +11,12 @@
 #include <string>
 #include <string_view>
 
-#include "app/app.h"
+#include "desktop/context.h"
+#include "desktop/windows_install.h"
 #include "platform/process.h"
 #include "platform/registry.h"
-#include "desktop/windows_install.h"
 
-namespace windows {
+namespace desktop {
 
 // CREATE_BREAKAWAY_FROM_JOB | CREATE_NO_WINDOW, then CREATE_NO_WINDOW alone when the job does not
 // allow breaking away.
@@ -36,7 +37,7 @@ void deleteLater(const platform::Processes& processes, std::string_view systemFo
 void removeFolder(const std::string& folder, int tries = 20, std::function<void()> pause = nullptr);
 
 // Whether executable lies inside folder: its path, lower-cased, begins with folder's path,
-// lower-cased and followed by a separator.
+// lower-cased and followed by a separator ("\\" or "/").
 bool runsInside(std::string_view executable, std::string_view folder);
 
 struct RemovalSeams {
@@ -48,15 +49,11 @@ struct RemovalSeams {
   std::function<void(const std::string&)> tell;        // the message box
 };
 
-// removeApp through seams. places none (no absolute local application data folder): the
-// registry entries still go and nothing is stopped or deleted on the file system.
-void removeAppWith(const app::app& app, const std::optional<Places>& places,
-                   const RemovalSeams& seams);
+// Takes the program away through seams; every step is tried and a failure of any is passed
+// over. Shows the "removed" words unless context.quiet. places none (no absolute local
+// application data folder): the registry entries still go and nothing is stopped or deleted on
+// the file system. Gives what it found and took away.
+Removal removeAppWith(const Context& context, const std::optional<Places>& places,
+                      const RemovalSeams& seams);
 
-#ifdef _WIN32
-// Takes the program away; every step is tried and a failure of any is passed over. Shows the
-// "removed" words unless app.quiet.
-void removeApp(const app::app& app);
-#endif
-
-}  // namespace windows
+}  // namespace desktop

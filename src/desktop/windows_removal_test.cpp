@@ -10,7 +10,7 @@
 #include "fixtures/sfnt_builder.h"
 #include "platform/paths.h"
 
-namespace windows {
+namespace desktop {
 namespace {
 
 using platform::FakeRegistry;
@@ -98,11 +98,10 @@ struct Installed {
   FakeRegistry registry;
   fixtures::FakeProcesses processes;
   std::vector<std::string> events;  // what removal did that the test sees, in order
-  app::app record;
+  Context record;
 
   Installed() {
     record.env = env;
-    record.data = places.dataDir;
     std::filesystem::create_directories(fixtures::PathOf(places.installDir));
     std::filesystem::create_directories(fixtures::PathOf(places.dataDir));
     fixtures::WriteFile(places.program, "program");
@@ -173,7 +172,7 @@ TEST(RemoveApp, NeverInstalledOrWithoutAPlaceFindsNothingToDoAndStillTells) {
                      [] {},
                      [](std::string_view key) { return std::string(key); },
                      [&](const std::string& text) { told.push_back(text); }};
-  app::app record;
+  Context record;
   const std::string local = platform::JoinPath({root.path(), "Local"});
   removeAppWith(record, placesOf({}, local), seams);
   // No absolute local application data folder: nothing on disk is touched.
@@ -187,4 +186,4 @@ TEST(RemoveApp, NeverInstalledOrWithoutAPlaceFindsNothingToDoAndStillTells) {
 }
 
 }  // namespace
-}  // namespace windows
+}  // namespace desktop

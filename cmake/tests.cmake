@@ -67,8 +67,9 @@ if(WIN32)
   set_tests_properties(windows_dialogs_under_xvfb windows_start_by_hand_under_xvfb PROPERTIES
       TIMEOUT 600 RESOURCE_LOCK wineprefix-dialogs SKIP_RETURN_CODE 77)
 endif()
-# The rule of src/windows/, checked on folders of known answers: one that keeps it, and one whose
-# every file breaks it in another way.
+# The rule of src/desktop/ (Win32 headers only in _win files, POSIX ones only in _posix files),
+# checked on folders of known answers: one that keeps it, and one whose every file breaks it in
+# another way.
 set(MH_RULE_SCRIPT ${CMAKE_SOURCE_DIR}/cmake/windows_folder.cmake)
 add_test(NAME windows_folder_rule_keeps
     COMMAND ${CMAKE_COMMAND} -DMH_CHECK_FOLDER=${CMAKE_SOURCE_DIR}/tests/windows_folder/good
@@ -82,7 +83,7 @@ add_test(NAME windows_folder_rule_names_each_file
     COMMAND ${CMAKE_COMMAND} -DMH_CHECK_FOLDER=${CMAKE_SOURCE_DIR}/tests/windows_folder/bad
         -P ${MH_RULE_SCRIPT})
 set_tests_properties(windows_folder_rule_names_each_file PROPERTIES PASS_REGULAR_EXPRESSION
-    "messages.cpp: #  include <Windows.h>\n *removal_test.cpp: #include <shlobj.h>\n *running.h: #include \"platform/system_error_win.h\"")
+    "autostart.cpp: #include <sys/wait.h>\n *messages.cpp: #  include <Windows.h>\n *removal_test.cpp: #include <shlobj.h>\n *running.h: #include \"platform/system_error_win.h\"\n *start.h: #include \"platform/pidfd_posix.h\"\n *stop_win_test.cpp: #include <unistd.h>")
 
 # The start by hand on Linux: installed under a home of its own, found again and taken away, in a
 # network of its own (the installed copy serves on the program's own ports).

@@ -1,17 +1,181 @@
-// The autostart entry as the freedesktop validator reads it, for program paths with every kind of
-// character the Exec rules treat apart.
+// The freedesktop installation against a fake process table in a temporary home (POSIX paths, so
+// the native build only), and the autostart entry as the freedesktop validator reads it, for
+// program paths with every kind of character the Exec rules treat apart.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <filesystem>
 
 #include "desktop/xdg_install.h"
+#include "fixtures/fake_processes.h"
 #include "fixtures/files.h"
 #include "fixtures/sfnt_builder.h"
 #include "platform/paths.h"
 
 namespace desktop {
 namespace {
+
+using catalogue::OS;
+
+// A home in a temporary folder with the downloaded program in it, and the context of a start
+// whose log lines are kept.
+struct Home {
+  fixtures::TempFolder root;
+  std::string home = platform::JoinPath({root.path(), "Zo\xc3\xab S"});
+  catalogue::Env env{OS::Linux, platform::CleanPosix(home), {}};
+  XdgPlaces places = *XdgPlacesOf(env);
+  std::string download = platform::JoinPath({home, "Downloads", "morvanta-helper"});
+  fixtures::FakeProcesses processes;
+  std::vector<std::string> logged;
+  Context context;
+
+  Home() {
+    put(download, "program bytes");
+    processes.executable = download;
+    context.env = env;
+    context.log = [this](std::string_view line) { logged.emplace_back(line); };
+  }
+  static void put(const std::string& path, const std::string& contents) {
+    std::filesystem::create_directories(fixtures::PathOf(path).parent_path());
+    fixtures::WriteFile(path, contents);
+  }
+  static bool exists(const std::string& path) {
+    return std::filesystem::exists(std::filesystem::symlink_status(fixtures::PathOf(path)));
+  }
+};
+
+TEST(XdgSetUp, CopiesWritesTheEntryAndStartsTheCopy) {
+  Home h;
+  auto installed = XdgSetUpWith(h.context, h.places, h.processes);
+  ASSERT_TRUE(installed) << installed.error();
+  EXPECT_TRUE(installed->started);
+  EXPECT_EQ(installed->program, h.places.program);
+  EXPECT_EQ(fixtures::ContentsOf(h.places.program), "program bytes");
+  // The copy may be run; nothing is left under a temporary name.
+  const auto perms = std::filesystem::status(fixtures::PathOf(h.places.program)).permissions();
+  EXPECT_NE(perms & std::filesystem::perms::owner_exec, std::filesystem::perms::none);
+  EXPECT_FALSE(Home::exists(h.places.program + ".new"));
+  EXPECT_FALSE(Home::exists(h.places.autostart + ".new"));
+  EXPECT_EQ(fixtures::ContentsOf(h.places.autostart), AutostartEntry(h.places.program));
+  ASSERT_EQ(h.processes.started.size(), 1u);
+  EXPECT_EQ(h.processes.started[0],
+            (platform::StartRequest{h.places.program, "", "", 0, {"--serve"}}));
+  EXPECT_EQ(h.logged,
+            std::vector<std::string>{"Installed in " + h.places.program +
+                                     ": it starts when you log in (" + h.places.autostart + ")."});
+}
+
+TEST(XdgSetUp, StopsARunningCopyBeforeReplacingItAndLeavesOtherProgramsAlone) {
+  const struct {
+    const char* what;
+    std::optional<std::string> image;  // what the pid file's process runs
+    std::string pid;
+    bool stopped;
+  } cases[] = {
+      {"an installed copy", "/x/.local/bin/morvanta-helper", "61\n", true},
+      {"a copy run from a build folder", "/src/build/native/morvanta-helper", "61", true},
+      {"another program now has the id", "/usr/bin/bash", "61", false},
+      {"a program whose path cannot be read", std::nullopt, "61", false},
+      {"the pid file names this process", "/x/morvanta-helper", "4242", false},
+      {"the pid file holds no id", "/x/morvanta-helper", "61 62", false},
+  };
+  for (const auto& c : cases) {
+    Home h;
+    h.processes.table[61] = {c.image};
+    h.processes.table[4242] = {c.image};
+    Home::put(*h.places.pidFile, c.pid);
+    ASSERT_TRUE(XdgSetUpWith(h.context, h.places, h.processes)) << c.what;
+    EXPECT_EQ(h.processes.terminated,
+              c.stopped ? std::vector<uint32_t>{61} : std::vector<uint32_t>{})
+        << c.what;
+  }
+}
+
+TEST(XdgSetUp, FromTheInstalledCopyItselfNothingIsCopiedOrStopped) {
+  Home h;
+  Home::put(h.places.program, "installed");
+  h.processes.executable = h.places.program;
+  Home::put(*h.places.pidFile, "61");
+  h.processes.table[61] = {h.places.program};
+  ASSERT_TRUE(XdgSetUpWith(h.context, h.places, h.processes));
+  EXPECT_EQ(fixtures::ContentsOf(h.places.program), "installed");
+  EXPECT_TRUE(h.processes.terminated.empty());
+  EXPECT_TRUE(Home::exists(h.places.autostart));
+  EXPECT_EQ(h.processes.started.size(), 1u);
+}
+
+TEST(XdgSetUp, FailuresStopItAndSayWhy) {
+  {
+    // No absolute home: refused before anything is looked at.
+    Home h;
+    auto got = XdgSetUpWith(h.context, std::nullopt, h.processes);
+    ASSERT_FALSE(got);
+    EXPECT_NE(got.error().find("HOME"), std::string::npos) << got.error();
+    EXPECT_TRUE(h.processes.started.empty());
+  }
+  {
+    Home h;
+    h.processes.executable.reset();
+    EXPECT_FALSE(XdgSetUpWith(h.context, h.places, h.processes));
+    EXPECT_FALSE(Home::exists(h.places.program));
+  }
+  {
+    // The bin folder cannot be made (a file is in its way): no entry is written, nothing starts.
+    Home h;
+    Home::put(platform::JoinPath({h.home, ".local", "bin"}), "a file");
+    EXPECT_FALSE(XdgSetUpWith(h.context, h.places, h.processes));
+    EXPECT_FALSE(Home::exists(h.places.autostart));
+    EXPECT_TRUE(h.processes.started.empty());
+  }
+  {
+    Home h;
+    h.processes.failStarts = 1;
+    auto got = XdgSetUpWith(h.context, h.places, h.processes);
+    ASSERT_FALSE(got);
+    EXPECT_EQ(got.error(), "cannot start");
+    EXPECT_TRUE(h.logged.empty());
+  }
+}
+
+TEST(XdgRemove, TakesAwayWhatIsThereAndSaysSo) {
+  Home h;
+  ASSERT_TRUE(XdgSetUpWith(h.context, h.places, h.processes));
+  Home::put(*h.places.pidFile, "61\n");
+  Home::put(platform::JoinPath({*h.places.dataDir, "helper.log"}), "log");
+  h.processes.table[61] = {h.places.program};
+  // Another program's autostart entry stays.
+  const std::string other = platform::JoinPath({h.places.autostart, "..", "other.desktop"});
+  Home::put(other, "[Desktop Entry]\n");
+
+  const Removal removal = XdgRemoveWith(h.context, h.places, h.processes);
+  EXPECT_TRUE(removal.stopped);
+  EXPECT_TRUE(removal.loginEntry);
+  EXPECT_EQ(removal.deleted, (std::vector<std::string>{h.places.program, *h.places.dataDir}));
+  EXPECT_EQ(h.processes.terminated, std::vector<uint32_t>{61});
+  EXPECT_EQ(h.processes.waits, std::vector<uint32_t>{5000});
+  for (const auto& path : {h.places.program, h.places.autostart, *h.places.dataDir})
+    EXPECT_FALSE(Home::exists(path)) << path;
+  EXPECT_TRUE(Home::exists(other));
+  EXPECT_TRUE(Home::exists(h.download));
+
+  // A second removal finds nothing.
+  const Removal again = XdgRemoveWith(h.context, h.places, h.processes);
+  EXPECT_FALSE(again.stopped);
+  EXPECT_FALSE(again.loginEntry);
+  EXPECT_TRUE(again.deleted.empty());
+}
+
+TEST(XdgRemove, WithoutAPlaceTouchesNothing) {
+  Home h;
+  Home::put(h.places.program, "x");
+  Home::put(*h.places.pidFile, "61");
+  h.processes.table[61] = {h.places.program};
+  const Removal removal = XdgRemoveWith(h.context, std::nullopt, h.processes);
+  EXPECT_FALSE(removal.stopped);
+  EXPECT_TRUE(removal.deleted.empty());
+  EXPECT_TRUE(Home::exists(h.places.program));
+  EXPECT_TRUE(h.processes.terminated.empty());
+}
 
 TEST(AutostartEntry, PassesTheFreedesktopValidator) {
   const char* validator = "/usr/bin/desktop-file-validate";

@@ -169,7 +169,7 @@ TEST(CopyFile, ReplacesTheTargetWholeOrLeavesIt) {
   fixtures::WriteFile(target, "old program");
 #ifndef _WIN32
   // A copy that breaks off half-way (the disk fills up) leaves the old program and no ".new".
-  // (The Windows build's own case, a read that fails half-way, is in install_win_test.cpp.)
+  // (The Windows build's own case, a read that fails half-way, is in windows_install_win_test.cpp.)
   std::filesystem::create_symlink("/dev/full", fixtures::PathOf(target + ".new"));
   auto failed = CopyOver(source, target);
   EXPECT_FALSE(failed);

@@ -83,7 +83,7 @@ TEST(RemoveFolder, DeletesOrGivesUpAfterItsTries) {
   EXPECT_EQ(pauses, 0);
 #ifndef _WIN32
   // A path under a file can never be deleted: every try fails, with a pause between tries. (On
-  // Windows such a path counts as missing; removal_win_test.cpp holds a file open instead.)
+  // Windows such a path counts as missing; windows_install_win_test.cpp holds a file open instead.)
   const std::string file = root.write("file", fixtures::Text("x"));
   removeFolder(platform::JoinPath({file, "below"}), 20, [&] { ++pauses; });
   EXPECT_EQ(pauses, 19);

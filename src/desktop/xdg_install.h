@@ -2,7 +2,7 @@
 // Windows by the conventions of those desktops: a copy of the program in ~/.local/bin, an XDG
 // autostart entry that starts it with --serve at each login, and the start of the installed copy
 // in a session of its own; removal stops it and takes all three away with the data folder.
-// desktop::SetUp and RemoveApp (integration_posix.cpp) call xdgSetUpWith and xdgRemoveWith with
+// desktop::SetUp and RemoveApp (integration_posix.cpp) call XdgSetUpWith and XdgRemoveWith with
 // the processes of this computer.
 //
 // The rules are written against the Processes seam and the places below, so they run in native

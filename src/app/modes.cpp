@@ -12,7 +12,7 @@ using namespace std::chrono_literals;
 
 desktop::Context ContextOf(const app& a) {
   desktop::Context context{a.site, a.env, a.quiet, nullptr};
-  if (a.log) context.log = [log = a.log](std::string_view line) { log->Log(line); };
+  if (a.log) context.Log = [log = a.log](std::string_view line) { log->Log(line); };
   return context;
 }
 
@@ -51,11 +51,11 @@ int startModes(const CommandLine& options, catalogue::Env env, const ModeSeams& 
 
   const auto started = seams.setUp(a);
   if (!started) a.log->Log("Setting up did not finish: " + started.error());
-  if (started && started->started) {
+  if (started && started->Started) {
     if (seams.waitForHelper(a.ports, 20s)) {
       TerminalLines terminal(seams.terminal && seams.tell,
                              a.data ? catalogue::logPath(a.env) : std::nullopt);
-      if (auto line = terminal.LineFor(TerminalEvent::Installed, 0, started->program))
+      if (auto line = terminal.LineFor(TerminalEvent::Installed, 0, started->Program))
         seams.tell(*line);
       if (!options.noOpen) seams.openURL(fontsPage);
       return 0;

@@ -19,22 +19,22 @@ using LogLine = std::function<void(std::string_view)>;
 inline constexpr std::string_view kVersion = MH_VERSION;
 
 struct Context {
-  std::string site;    // the site's origin, without a trailing "/": the Fonts page's base
-  catalogue::Env env;  // where the user's folders are
-  bool quiet = false;  // --quiet: removal says nothing
-  LogLine log;         // may be empty: nothing is logged
+  std::string Site;    // the site's origin, without a trailing "/": the Fonts page's base
+  catalogue::Env Env;  // where the user's folders are
+  bool Quiet = false;  // --quiet: removal says nothing
+  LogLine Log;         // may be empty: nothing is logged
 };
 
 // Logs line through context's log, when it has one.
 inline void Log(const Context& context, std::string_view line) {
-  if (context.log) context.log(line);
+  if (context.Log) context.Log(line);
 }
 
 // What a removal found and took away.
 struct Removal {
-  bool stopped = false;     // a running helper was asked to stop
-  bool loginEntry = false;  // the login start (Run value, autostart entry) was there and went
-  std::vector<std::string> deleted;  // the files and folders deleted, in order
+  bool Stopped = false;     // a running helper was asked to stop
+  bool LoginEntry = false;  // the login start (Run value, autostart entry) was there and went
+  std::vector<std::string> Deleted;  // the files and folders deleted, in order
 };
 
 }  // namespace desktop

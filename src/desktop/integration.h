@@ -19,8 +19,8 @@
 namespace desktop {
 
 struct Installed {
-  bool started = false;  // the installed copy was started
-  std::string program;   // the installed program's path
+  bool Started = false;  // the installed copy was started
+  std::string Program;   // the installed program's path
 };
 
 // Installs the program for this user and starts the installed copy with --serve; the error that

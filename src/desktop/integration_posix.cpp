@@ -7,7 +7,7 @@
 namespace desktop {
 
 std::expected<Installed, std::string> SetUp(const Context& context) {
-  return XdgSetUpWith(context, XdgPlacesOf(context.env), platform::SystemProcesses());
+  return XdgSetUpWith(context, XdgPlacesOf(context.Env), platform::SystemProcesses());
 }
 
 void WhileRunning(const Context& context, const std::string& fontsPage, uint16_t port, bool open) {
@@ -16,7 +16,7 @@ void WhileRunning(const Context& context, const std::string& fontsPage, uint16_t
 }
 
 Removal RemoveApp(const Context& context) {
-  return XdgRemoveWith(context, XdgPlacesOf(context.env), platform::SystemProcesses());
+  return XdgRemoveWith(context, XdgPlacesOf(context.Env), platform::SystemProcesses());
 }
 
 void OpenURL(const std::string& address) {

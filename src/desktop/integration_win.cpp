@@ -14,7 +14,7 @@ namespace desktop {
 namespace {
 
 std::optional<Places> placesOfThisPC(const Context& context) {
-  return placesOf(context.env, catalogue::localAppData(context.env).value_or(""));
+  return placesOf(context.Env, catalogue::localAppData(context.Env).value_or(""));
 }
 
 }  // namespace

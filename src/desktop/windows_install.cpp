@@ -125,14 +125,14 @@ SetUpResult setUpWith(const Context& context, const std::optional<Places>& place
             "known, so there is nowhere to install"};
   auto running = seams.processes.ExecutablePath();
   if (!running) return {false, running.error()};
-  removeCLIService(seams.processes, *places, context.log);
+  removeCLIService(seams.processes, *places, context.Log);
   const std::string& target = places->program;
   if (!samePath(*running, target)) {
     // An installed copy that runs must let go of its file before it is replaced.
     stopRunning(seams.processes, *places);
     if (auto copied = CopyOver(*running, target); !copied) return {false, copied.error()};
   }
-  if (auto registered = registerProgram(seams.registry, context.site, target); !registered)
+  if (auto registered = registerProgram(seams.registry, context.Site, target); !registered)
     return {false, registered.error()};
   platform::StartRequest loginItem{target, runCommand(target), "", loginItemFlags};
   if (auto started = seams.processes.StartHidden(loginItem); !started)

@@ -43,9 +43,9 @@ struct Profile {
   Context record;
 
   Profile() {
-    record.site = "https://morvanta.com";
-    record.env = env;
-    record.log = [this](std::string_view line) { lines.append(line).append(1, '\n'); };
+    record.Site = "https://morvanta.com";
+    record.Env = env;
+    record.Log = [this](std::string_view line) { lines.append(line).append(1, '\n'); };
   }
   std::string logged() const { return lines; }
   void put(const std::string& path, const std::string& contents) const {
@@ -232,13 +232,13 @@ TEST(RemoveCLIService, ActsOnlyWhenTheStartUpScriptIsThere) {
   processes.table[55] = {"C:\\Program Files\\nodejs\\node.exe"};
 
   // Without the script nothing is looked at, removed or logged.
-  removeCLIService(processes, p, profile.record.log);
+  removeCLIService(processes, p, profile.record.Log);
   EXPECT_TRUE(Profile::exists(p.oldFolder));
   EXPECT_TRUE(processes.terminated.empty());
   EXPECT_EQ(profile.logged(), "");
 
   profile.put(p.oldScript, "CreateObject(\"WScript.Shell\").Run ...");
-  removeCLIService(processes, p, profile.record.log);
+  removeCLIService(processes, p, profile.record.Log);
   EXPECT_FALSE(Profile::exists(p.oldScript));
   EXPECT_FALSE(Profile::exists(p.oldFolder));
   EXPECT_FALSE(Profile::exists(p.oldLog));

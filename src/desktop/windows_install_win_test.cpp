@@ -153,9 +153,9 @@ struct Profile {
   Profile() {
     SetEnvironmentVariableW(L"LOCALAPPDATA", platform::Wide(local).c_str());
     SetEnvironmentVariableW(L"APPDATA", platform::Wide(roaming).c_str());
-    record.site = "https://morvanta.com";
-    record.env = env;
-    record.quiet = true;
+    record.Site = "https://morvanta.com";
+    record.Env = env;
+    record.Quiet = true;
     std::filesystem::create_directories(fixtures::PathOf(download).parent_path());
     std::filesystem::copy_file(fixtures::PathOf(fixtures::ProgramPath()),
                                fixtures::PathOf(download));
@@ -188,7 +188,7 @@ TEST(InstallUnderWine, FromADownloadCopiesRegistersEveryValueAndAgainFromTheInst
   EXPECT_TRUE(fixtures::ContentsOf(p.program) == fixtures::ContentsOf(profile.download));
   EXPECT_FALSE(exists(p.program + ".new"));
 
-  expectRegistered(p, profile.record.site);
+  expectRegistered(p, profile.record.Site);
   const std::wstring program = platform::Wide(p.program);
   const std::string run(runKey);
   ASSERT_EQ(profile.processes.loginItems.size(), 1u);
@@ -249,7 +249,7 @@ TEST(InstallUnderWine, ACopyThatFailsAtTheEndLeavesTheOldProgramAndNoPartialFile
 TEST(RemoveUnderWine, FromOutsideStopsTheLoginItemAndDeletesEverythingBeforeTheBox) {
   Profile profile;
   const Places& p = profile.places;
-  ASSERT_TRUE(registerProgram(platform::SystemRegistry(), profile.record.site, p.program));
+  ASSERT_TRUE(registerProgram(platform::SystemRegistry(), profile.record.Site, p.program));
   // An installed copy that runs and keeps its folder busy: another program under the installed
   // program's name, started from there.
   std::filesystem::create_directories(fixtures::PathOf(p.installDir));
@@ -260,7 +260,7 @@ TEST(RemoveUnderWine, FromOutsideStopsTheLoginItemAndDeletesEverythingBeforeTheB
   fixtures::WriteFile(p.pidFile, std::to_string(loginItem.info.dwProcessId));
   fixtures::WriteFile(platform::JoinPath({p.dataDir, "helper.log"}), "log");
 
-  profile.record.quiet = false;
+  profile.record.Quiet = false;
   removeAppWith(profile.record, p, profile.seams());
   EXPECT_FALSE(loginItem.running());
   EXPECT_EQ(text(std::string(runKey), L"Morvanta Helper"), std::nullopt);
@@ -286,7 +286,7 @@ TEST(RemoveUnderWine, FromTheInstalledProgramTheDelayedCommandDeletesTheFolder) 
 
 TEST(RemoveUnderWine, NeverInstalledFindsNothingAndStillTells) {
   Profile profile;
-  profile.record.quiet = false;
+  profile.record.Quiet = false;
   removeAppWith(profile.record, profile.places, profile.seams());
   EXPECT_EQ(profile.told, std::vector<std::string>{"removed (folder gone)"});
   EXPECT_FALSE(keyExists(std::string(uninstallKey)));

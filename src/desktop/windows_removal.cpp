@@ -63,13 +63,13 @@ Removal removeAppWith(const Context& context, const std::optional<Places>& place
   using platform::RegistryRoot;
   Removal removal;
   if (auto run = seams.registry.OpenForSetting(RegistryRoot::CurrentUser, std::string(runKey)))
-    removal.loginEntry = run->DeleteValue(std::string(runValue)).has_value();
+    removal.LoginEntry = run->DeleteValue(std::string(runValue)).has_value();
   (void)seams.registry.DeleteKey(RegistryRoot::CurrentUser, std::string(uninstallKey));
   // A relative data or install folder would be the working folder's: nothing is deleted then.
   if (places) {
-    removal.stopped = stopRunning(seams.processes, *places);
+    removal.Stopped = stopRunning(seams.processes, *places);
     const bool there = platform::Exists(places->dataDir);
-    if (platform::DeleteTree(places->dataDir) && there) removal.deleted.push_back(places->dataDir);
+    if (platform::DeleteTree(places->dataDir) && there) removal.Deleted.push_back(places->dataDir);
   }
   std::string executable = seams.processes.ExecutablePath().value_or("");
   bool inside = places && runsInside(executable, places->installDir);
@@ -77,13 +77,13 @@ Removal removeAppWith(const Context& context, const std::optional<Places>& place
     const bool there = platform::Exists(places->installDir);
     removeFolder(places->installDir, 20, seams.pause);
     if (there && !platform::Exists(places->installDir))
-      removal.deleted.push_back(places->installDir);
+      removal.Deleted.push_back(places->installDir);
   }
-  if (!context.quiet && seams.tell) seams.tell(seams.words ? seams.words("removed") : "");
+  if (!context.Quiet && seams.tell) seams.tell(seams.words ? seams.words("removed") : "");
   // Deleted once this process has ended: the folder is reported as it will be.
   if (inside) {
     deleteLater(seams.processes, seams.systemFolder, places->installDir);
-    removal.deleted.push_back(places->installDir);
+    removal.Deleted.push_back(places->installDir);
   }
   return removal;
 }

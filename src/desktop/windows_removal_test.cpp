@@ -101,7 +101,7 @@ struct Installed {
   Context record;
 
   Installed() {
-    record.env = env;
+    record.Env = env;
     std::filesystem::create_directories(fixtures::PathOf(places.installDir));
     std::filesystem::create_directories(fixtures::PathOf(places.dataDir));
     fixtures::WriteFile(places.program, "program");
@@ -144,7 +144,7 @@ TEST(RemoveApp, FromOutsideDeletesEverythingBeforeTheBox) {
 TEST(RemoveApp, FromTheInstalledProgramLeavesItsFolderToTheDelayedCommandAfterTheBox) {
   for (bool quiet : {false, true}) {
     Installed pc;
-    pc.record.quiet = quiet;
+    pc.record.Quiet = quiet;
     pc.processes.executable = pc.places.program;
     auto seams = pc.seams();
     seams.tell = [&](const std::string& text) {

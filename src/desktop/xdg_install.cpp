@@ -53,13 +53,13 @@ std::optional<XdgPlaces> XdgPlacesOf(const catalogue::Env& env) {
   posix.OS = catalogue::OS::Linux;
   if (!catalogue::IsAbsolutePath(posix, env.Home)) return std::nullopt;
   XdgPlaces p;
-  p.program = platform::JoinPosix({env.Home, ".local", "bin", kXdgProgramName});
+  p.Program = platform::JoinPosix({env.Home, ".local", "bin", kXdgProgramName});
   std::string config = env.get({"XDG_CONFIG_HOME"});
   if (!catalogue::IsAbsolutePath(posix, config))
     config = platform::JoinPosix({env.Home, ".config"});
-  p.autostart = platform::JoinPosix({config, "autostart", kAutostartName});
-  p.dataDir = catalogue::dataDir(posix);
-  p.pidFile = catalogue::PidPath(posix);
+  p.Autostart = platform::JoinPosix({config, "autostart", kAutostartName});
+  p.DataDir = catalogue::dataDir(posix);
+  p.PidFile = catalogue::PidPath(posix);
   return p;
 }
 
@@ -117,34 +117,34 @@ std::expected<Installed, std::string> XdgSetUpWith(const Context& context,
         "no home folder: HOME is not set to an absolute path, so there is nowhere to install");
   auto running = processes.ExecutablePath();
   if (!running) return std::unexpected(running.error());
-  if (platform::CleanPosix(*running) != platform::CleanPosix(places->program)) {
+  if (platform::CleanPosix(*running) != platform::CleanPosix(places->Program)) {
     // An older copy that serves would keep the ports from the new one.
-    (void)stopHelper(processes, places->pidFile);
-    if (auto copied = CopyOver(*running, places->program, platform::FileKind::Program); !copied)
+    (void)stopHelper(processes, places->PidFile);
+    if (auto copied = CopyOver(*running, places->Program, platform::FileKind::Program); !copied)
       return std::unexpected(copied.error());
   }
-  if (auto written = writeWhole(places->autostart, AutostartEntry(places->program)); !written)
+  if (auto written = writeWhole(places->Autostart, AutostartEntry(places->Program)); !written)
     return std::unexpected(written.error());
-  platform::StartRequest loginItem{places->program, "", "", 0, {"--serve"}};
+  platform::StartRequest loginItem{places->Program, "", "", 0, {"--serve"}};
   if (auto started = processes.StartHidden(loginItem); !started)
     return std::unexpected(started.error());
-  Log(context, "Installed in " + places->program + ": it starts when you log in (" +
-                   places->autostart + ").");
-  return Installed{true, places->program};
+  Log(context, "Installed in " + places->Program + ": it starts when you log in (" +
+                   places->Autostart + ").");
+  return Installed{true, places->Program};
 }
 
 Removal XdgRemoveWith(const Context&, const std::optional<XdgPlaces>& places,
                       const platform::Processes& processes) {
   Removal removal;
   if (!places) return removal;
-  removal.stopped = stopHelper(processes, places->pidFile);
-  if (platform::LinkStatusOf(places->autostart) && platform::RemoveFile(places->autostart))
-    removal.loginEntry = true;
-  if (platform::LinkStatusOf(places->program) && platform::RemoveFile(places->program))
-    removal.deleted.push_back(places->program);
-  if (places->dataDir && platform::LinkStatusOf(*places->dataDir) &&
-      platform::DeleteTree(*places->dataDir))
-    removal.deleted.push_back(*places->dataDir);
+  removal.Stopped = stopHelper(processes, places->PidFile);
+  if (platform::LinkStatusOf(places->Autostart) && platform::RemoveFile(places->Autostart))
+    removal.LoginEntry = true;
+  if (platform::LinkStatusOf(places->Program) && platform::RemoveFile(places->Program))
+    removal.Deleted.push_back(places->Program);
+  if (places->DataDir && platform::LinkStatusOf(*places->DataDir) &&
+      platform::DeleteTree(*places->DataDir))
+    removal.Deleted.push_back(*places->DataDir);
   return removal;
 }
 

@@ -25,10 +25,10 @@ inline constexpr std::string_view kAutostartName = "morvanta-helper.desktop";
 
 // The files of the installation.
 struct XdgPlaces {
-  std::string program;                 // $HOME/.local/bin/morvanta-helper
-  std::string autostart;               // $XDG_CONFIG_HOME/autostart/morvanta-helper.desktop
-  std::optional<std::string> dataDir;  // catalogue::dataDir: the log and the pid file
-  std::optional<std::string> pidFile;  // in dataDir
+  std::string Program;                 // $HOME/.local/bin/morvanta-helper
+  std::string Autostart;               // $XDG_CONFIG_HOME/autostart/morvanta-helper.desktop
+  std::optional<std::string> DataDir;  // catalogue::dataDir: the log and the pid file
+  std::optional<std::string> PidFile;  // in DataDir
   bool operator==(const XdgPlaces&) const = default;
 };
 

@@ -32,8 +32,8 @@ struct Home {
   Home() {
     put(download, "program bytes");
     processes.executable = download;
-    context.env = env;
-    context.log = [this](std::string_view line) { logged.emplace_back(line); };
+    context.Env = env;
+    context.Log = [this](std::string_view line) { logged.emplace_back(line); };
   }
   static void put(const std::string& path, const std::string& contents) {
     std::filesystem::create_directories(fixtures::PathOf(path).parent_path());
@@ -48,21 +48,21 @@ TEST(XdgSetUp, CopiesWritesTheEntryAndStartsTheCopy) {
   Home h;
   auto installed = XdgSetUpWith(h.context, h.places, h.processes);
   ASSERT_TRUE(installed) << installed.error();
-  EXPECT_TRUE(installed->started);
-  EXPECT_EQ(installed->program, h.places.program);
-  EXPECT_EQ(fixtures::ContentsOf(h.places.program), "program bytes");
+  EXPECT_TRUE(installed->Started);
+  EXPECT_EQ(installed->Program, h.places.Program);
+  EXPECT_EQ(fixtures::ContentsOf(h.places.Program), "program bytes");
   // The copy may be run; nothing is left under a temporary name.
-  const auto perms = std::filesystem::status(fixtures::PathOf(h.places.program)).permissions();
+  const auto perms = std::filesystem::status(fixtures::PathOf(h.places.Program)).permissions();
   EXPECT_NE(perms & std::filesystem::perms::owner_exec, std::filesystem::perms::none);
-  EXPECT_FALSE(Home::exists(h.places.program + ".new"));
-  EXPECT_FALSE(Home::exists(h.places.autostart + ".new"));
-  EXPECT_EQ(fixtures::ContentsOf(h.places.autostart), AutostartEntry(h.places.program));
+  EXPECT_FALSE(Home::exists(h.places.Program + ".new"));
+  EXPECT_FALSE(Home::exists(h.places.Autostart + ".new"));
+  EXPECT_EQ(fixtures::ContentsOf(h.places.Autostart), AutostartEntry(h.places.Program));
   ASSERT_EQ(h.processes.started.size(), 1u);
   EXPECT_EQ(h.processes.started[0],
-            (platform::StartRequest{h.places.program, "", "", 0, {"--serve"}}));
+            (platform::StartRequest{h.places.Program, "", "", 0, {"--serve"}}));
   EXPECT_EQ(h.logged,
-            std::vector<std::string>{"Installed in " + h.places.program +
-                                     ": it starts when you log in (" + h.places.autostart + ")."});
+            std::vector<std::string>{"Installed in " + h.places.Program +
+                                     ": it starts when you log in (" + h.places.Autostart + ")."});
 }
 
 TEST(XdgSetUp, StopsARunningCopyBeforeReplacingItAndLeavesOtherProgramsAlone) {
@@ -83,7 +83,7 @@ TEST(XdgSetUp, StopsARunningCopyBeforeReplacingItAndLeavesOtherProgramsAlone) {
     Home h;
     h.processes.table[61] = {c.image};
     h.processes.table[4242] = {c.image};
-    Home::put(*h.places.pidFile, c.pid);
+    Home::put(*h.places.PidFile, c.pid);
     ASSERT_TRUE(XdgSetUpWith(h.context, h.places, h.processes)) << c.what;
     EXPECT_EQ(h.processes.terminated,
               c.stopped ? std::vector<uint32_t>{61} : std::vector<uint32_t>{})
@@ -93,14 +93,14 @@ TEST(XdgSetUp, StopsARunningCopyBeforeReplacingItAndLeavesOtherProgramsAlone) {
 
 TEST(XdgSetUp, FromTheInstalledCopyItselfNothingIsCopiedOrStopped) {
   Home h;
-  Home::put(h.places.program, "installed");
-  h.processes.executable = h.places.program;
-  Home::put(*h.places.pidFile, "61");
-  h.processes.table[61] = {h.places.program};
+  Home::put(h.places.Program, "installed");
+  h.processes.executable = h.places.Program;
+  Home::put(*h.places.PidFile, "61");
+  h.processes.table[61] = {h.places.Program};
   ASSERT_TRUE(XdgSetUpWith(h.context, h.places, h.processes));
-  EXPECT_EQ(fixtures::ContentsOf(h.places.program), "installed");
+  EXPECT_EQ(fixtures::ContentsOf(h.places.Program), "installed");
   EXPECT_TRUE(h.processes.terminated.empty());
-  EXPECT_TRUE(Home::exists(h.places.autostart));
+  EXPECT_TRUE(Home::exists(h.places.Autostart));
   EXPECT_EQ(h.processes.started.size(), 1u);
 }
 
@@ -117,14 +117,14 @@ TEST(XdgSetUp, FailuresStopItAndSayWhy) {
     Home h;
     h.processes.executable.reset();
     EXPECT_FALSE(XdgSetUpWith(h.context, h.places, h.processes));
-    EXPECT_FALSE(Home::exists(h.places.program));
+    EXPECT_FALSE(Home::exists(h.places.Program));
   }
   {
     // The bin folder cannot be made (a file is in its way): no entry is written, nothing starts.
     Home h;
     Home::put(platform::JoinPath({h.home, ".local", "bin"}), "a file");
     EXPECT_FALSE(XdgSetUpWith(h.context, h.places, h.processes));
-    EXPECT_FALSE(Home::exists(h.places.autostart));
+    EXPECT_FALSE(Home::exists(h.places.Autostart));
     EXPECT_TRUE(h.processes.started.empty());
   }
   {
@@ -140,40 +140,40 @@ TEST(XdgSetUp, FailuresStopItAndSayWhy) {
 TEST(XdgRemove, TakesAwayWhatIsThereAndSaysSo) {
   Home h;
   ASSERT_TRUE(XdgSetUpWith(h.context, h.places, h.processes));
-  Home::put(*h.places.pidFile, "61\n");
-  Home::put(platform::JoinPath({*h.places.dataDir, "helper.log"}), "log");
-  h.processes.table[61] = {h.places.program};
+  Home::put(*h.places.PidFile, "61\n");
+  Home::put(platform::JoinPath({*h.places.DataDir, "helper.log"}), "log");
+  h.processes.table[61] = {h.places.Program};
   // Another program's autostart entry stays.
-  const std::string other = platform::JoinPath({h.places.autostart, "..", "other.desktop"});
+  const std::string other = platform::JoinPath({h.places.Autostart, "..", "other.desktop"});
   Home::put(other, "[Desktop Entry]\n");
 
   const Removal removal = XdgRemoveWith(h.context, h.places, h.processes);
-  EXPECT_TRUE(removal.stopped);
-  EXPECT_TRUE(removal.loginEntry);
-  EXPECT_EQ(removal.deleted, (std::vector<std::string>{h.places.program, *h.places.dataDir}));
+  EXPECT_TRUE(removal.Stopped);
+  EXPECT_TRUE(removal.LoginEntry);
+  EXPECT_EQ(removal.Deleted, (std::vector<std::string>{h.places.Program, *h.places.DataDir}));
   EXPECT_EQ(h.processes.terminated, std::vector<uint32_t>{61});
   EXPECT_EQ(h.processes.waits, std::vector<uint32_t>{5000});
-  for (const auto& path : {h.places.program, h.places.autostart, *h.places.dataDir})
+  for (const auto& path : {h.places.Program, h.places.Autostart, *h.places.DataDir})
     EXPECT_FALSE(Home::exists(path)) << path;
   EXPECT_TRUE(Home::exists(other));
   EXPECT_TRUE(Home::exists(h.download));
 
   // A second removal finds nothing.
   const Removal again = XdgRemoveWith(h.context, h.places, h.processes);
-  EXPECT_FALSE(again.stopped);
-  EXPECT_FALSE(again.loginEntry);
-  EXPECT_TRUE(again.deleted.empty());
+  EXPECT_FALSE(again.Stopped);
+  EXPECT_FALSE(again.LoginEntry);
+  EXPECT_TRUE(again.Deleted.empty());
 }
 
 TEST(XdgRemove, WithoutAPlaceTouchesNothing) {
   Home h;
-  Home::put(h.places.program, "x");
-  Home::put(*h.places.pidFile, "61");
-  h.processes.table[61] = {h.places.program};
+  Home::put(h.places.Program, "x");
+  Home::put(*h.places.PidFile, "61");
+  h.processes.table[61] = {h.places.Program};
   const Removal removal = XdgRemoveWith(h.context, std::nullopt, h.processes);
-  EXPECT_FALSE(removal.stopped);
-  EXPECT_TRUE(removal.deleted.empty());
-  EXPECT_TRUE(Home::exists(h.places.program));
+  EXPECT_FALSE(removal.Stopped);
+  EXPECT_TRUE(removal.Deleted.empty());
+  EXPECT_TRUE(Home::exists(h.places.Program));
   EXPECT_TRUE(h.processes.terminated.empty());
 }
 

@@ -46,14 +46,14 @@ mh_test_binary(end_to_end_tests tests)
 if(WIN32)
   find_package(Python3 COMPONENTS Interpreter REQUIRED)
   add_test(NAME windows_resources
-      COMMAND ${Python3_EXECUTABLE} ${CMAKE_SOURCE_DIR}/src/windows/resources/check_resources.py
+      COMMAND ${Python3_EXECUTABLE} ${CMAKE_SOURCE_DIR}/src/desktop/resources/check_resources.py
           $<TARGET_FILE:morvanta_helper> ${PROJECT_VERSION})
 endif()
 
 # The Windows tests carry the program's resources, so the dialogs they show have the manifest's
 # Common Controls 6 and the program's icon, as in the product.
-if(WIN32 AND TARGET windows_tests)
-  target_sources(windows_tests PRIVATE ${CMAKE_BINARY_DIR}/resources/helper.rc)
+if(WIN32 AND TARGET desktop_tests)
+  target_sources(desktop_tests PRIVATE ${CMAKE_BINARY_DIR}/resources/helper.rc)
 endif()
 
 # The running dialog, its confirmation and the removal box under Xvfb in three languages, with
@@ -67,8 +67,9 @@ if(WIN32)
   set_tests_properties(windows_dialogs_under_xvfb windows_start_by_hand_under_xvfb PROPERTIES
       TIMEOUT 600 RESOURCE_LOCK wineprefix-dialogs SKIP_RETURN_CODE 77)
 endif()
-# The rule of src/windows/, checked on folders of known answers: one that keeps it, and one whose
-# every file breaks it in another way.
+# The rule of src/desktop/ (Win32 headers only in _win files, POSIX ones only in _posix files),
+# checked on folders of known answers: one that keeps it, and one whose every file breaks it in
+# another way.
 set(MH_RULE_SCRIPT ${CMAKE_SOURCE_DIR}/cmake/windows_folder.cmake)
 add_test(NAME windows_folder_rule_keeps
     COMMAND ${CMAKE_COMMAND} -DMH_CHECK_FOLDER=${CMAKE_SOURCE_DIR}/tests/windows_folder/good
@@ -82,7 +83,16 @@ add_test(NAME windows_folder_rule_names_each_file
     COMMAND ${CMAKE_COMMAND} -DMH_CHECK_FOLDER=${CMAKE_SOURCE_DIR}/tests/windows_folder/bad
         -P ${MH_RULE_SCRIPT})
 set_tests_properties(windows_folder_rule_names_each_file PROPERTIES PASS_REGULAR_EXPRESSION
-    "messages.cpp: #  include <Windows.h>\n *removal_test.cpp: #include <shlobj.h>\n *running.h: #include \"platform/system_error_win.h\"")
+    "autostart.cpp: #include <sys/wait.h>\n *messages.cpp: #  include <Windows.h>\n *removal_test.cpp: #include <shlobj.h>\n *running.h: #include \"platform/system_error_win.h\"\n *start.h: #include \"platform/pidfd_posix.h\"\n *stop_win_test.cpp: #include <unistd.h>")
+
+# The start by hand on Linux: installed under a home of its own, found again and taken away, in a
+# network of its own (the installed copy serves on the program's own ports).
+if(NOT WIN32)
+  add_test(NAME install_by_hand_in_private_network
+      COMMAND ${CMAKE_SOURCE_DIR}/scripts/install-test.sh ${CMAKE_BINARY_DIR})
+  set_tests_properties(install_by_hand_in_private_network PROPERTIES
+      TIMEOUT 300 SKIP_RETURN_CODE 77)
+endif()
 
 # Every installed face's record, as the service hands it out, read by a font library (fontTools).
 if(NOT WIN32)

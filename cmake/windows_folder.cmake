@@ -1,10 +1,12 @@
-# The rule of src/windows/: Win32 code lives only in *_win.cpp files (and their *_win_test.cpp
-# tests), which only the windows build compiles. Every other file there holds the pure
-# installation, dialog and message rules, compiled into both builds so that their tests run
-# natively. A plain file that includes a Win32 header would break the Linux build in a way that
-# a Windows-only developer never sees, so configuring stops with the offending line instead.
+# The rule of src/desktop/: Win32 code lives only in *_win.cpp files (and their *_win_test.cpp
+# tests), which only the windows build compiles, and POSIX calls only in *_posix.cpp files (and
+# *_posix_test.cpp), which only the native build compiles. Every other file there holds the pure
+# installation, removal, dialog and message rules of both systems, compiled into both builds so
+# that their tests run natively. A plain file that includes a Win32 header would break the Linux
+# build in a way that a Windows-only developer never sees, and a POSIX header the Windows build,
+# so configuring stops with the offending line instead.
 #
-# Included by CMakeLists.txt, which checks src/windows/ at every configure. Also a script, so a
+# Included by CMakeLists.txt, which checks src/desktop/ at every configure. Also a script, so a
 # test can check a folder of its own:
 #   cmake -DMH_CHECK_FOLDER=<folder> -P cmake/windows_folder.cmake
 if(CMAKE_SCRIPT_MODE_FILE)
@@ -38,21 +40,50 @@ function(mh_is_win32_header header out)
   endif()
 endfunction()
 
-# Fails the configure when a plain file below folder includes a Win32 header, and gives the
-# files it read in <files_out> so that the caller can re-check them when they change.
+# Whether header is a POSIX header that the Windows build lacks: one of our own *_posix.h
+# headers, or, for a name without a folder or in the system's own folders (sys/, arpa/,
+# netinet/), the headers of the POSIX calls. Standard C and C++ headers pass.
+function(mh_is_posix_header header out)
+  get_filename_component(name "${header}" NAME)
+  if(name MATCHES "_posix\\.h$")
+    set(${out} TRUE PARENT_SCOPE)
+    return()
+  endif()
+  if(header MATCHES "^(sys|arpa|netinet|net)/")
+    set(${out} TRUE PARENT_SCOPE)
+    return()
+  endif()
+  set(posix
+      unistd.h fcntl.h spawn.h poll.h pthread.h dlfcn.h dirent.h pwd.h grp.h termios.h syslog.h
+      netdb.h sched.h semaphore.h fnmatch.h glob.h wordexp.h)
+  if(NOT header MATCHES "/" AND name IN_LIST posix)
+    set(${out} TRUE PARENT_SCOPE)
+  else()
+    set(${out} FALSE PARENT_SCOPE)
+  endif()
+endfunction()
+
+# Fails the configure when a plain file below folder includes a Win32 header or a POSIX one, and
+# gives the files it read in <files_out> so that the caller can re-check them when they change.
 function(mh_check_windows_folder folder files_out)
   file(GLOB_RECURSE files "${folder}/*.cpp" "${folder}/*.h")
   set(broken)
   foreach(file ${files})
     get_filename_component(stem "${file}" NAME_WE)
+    set(windows_file FALSE)
+    set(posix_file FALSE)
     if(stem MATCHES "_win(_test)?$")
-      continue()
+      set(windows_file TRUE)
+    elseif(stem MATCHES "_posix(_test)?$")
+      set(posix_file TRUE)
     endif()
     file(STRINGS "${file}" includes REGEX "^[ \t]*#[ \t]*include[ \t]*[<\"][^>\"]+[>\"]")
     foreach(line ${includes})
       string(REGEX MATCH "[<\"]([^>\"]+)[>\"]" _ "${line}")
-      mh_is_win32_header("${CMAKE_MATCH_1}" win32)
-      if(win32)
+      set(header "${CMAKE_MATCH_1}")
+      mh_is_win32_header("${header}" win32)
+      mh_is_posix_header("${header}" posix)
+      if((win32 AND NOT windows_file) OR (posix AND NOT posix_file))
         file(RELATIVE_PATH shown "${folder}" "${file}")
         string(STRIP "${line}" line)
         list(APPEND broken "  ${shown}: ${line}")
@@ -61,9 +92,11 @@ function(mh_check_windows_folder folder files_out)
   endforeach()
   if(broken)
     list(JOIN broken "\n" broken)
-    message(FATAL_ERROR "Win32 headers in portable files of ${folder}:\n${broken}\n"
-        "Files there without the _win suffix are compiled into the Linux build too. Move the "
-        "Win32 calls into a *_win.cpp file (built for Windows only) and keep the rules they "
+    message(FATAL_ERROR "System headers in files of ${folder} built for the other system:\n"
+        "${broken}\n"
+        "Files there without the _win suffix are compiled into the Linux build, and files "
+        "without the _posix suffix into the Windows build. Move the Win32 calls into a "
+        "*_win.cpp file and the POSIX calls into a *_posix.cpp file, and keep the rules they "
         "follow in the plain file; see HACKING.md.")
   endif()
   set(${files_out} ${files} PARENT_SCOPE)

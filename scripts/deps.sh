@@ -12,6 +12,8 @@ build=(cmake ninja-build g++ pkg-config libboost1.81-dev nlohmann-json3-dev libi
 test=(wine wine64 xvfb clang-16 libclang-rt-16-dev fonts-dejavu-core fonts-liberation2 fonts-cantarell
   fonts-inter-variable fonts-noto-cjk fonts-urw-base35 xfonts-base fonts-font-awesome
   icoutils librsvg2-bin python3 python3-fonttools xauth imagemagick locales fonts-wine iproute2
+  # The Linux autostart entry is checked by the freedesktop validator.
+  desktop-file-utils
   # The browser tests: Debian's browsers (headless, no display needed) and Node for puppeteer-core.
   chromium firefox-esr nodejs)
 # The Linux package: built (dpkg-shlibdeps), checked (lintian, systemd-analyze for the user unit,

@@ -82,7 +82,7 @@ programs_left() {
 if [ "$what" = start-by-hand ]; then
   status=0
   MH_PRIVATE_NETWORK=1 MH_OPENED_PAGES="Z:${opened//\//\\}" \
-    wine "$build/windows_tests.exe" --gtest_filter='StartByHandUnderWine.*' </dev/null || status=1
+    wine "$build/desktop_tests.exe" --gtest_filter='StartByHandUnderWine.*' </dev/null || status=1
   # Whatever the tests did, they leave no login item, Run value or Uninstall key behind.
   for _ in $(seq 50); do [ -z "$(programs_left)" ] && break; sleep 0.1; done
   if [ -n "$(programs_left)" ]; then
@@ -109,7 +109,7 @@ for run in en:en_US.UTF-8 es:es_ES.UTF-8 zh:zh_CN.UTF-8; do
   rm -rf "$shots" && mkdir -p "$shots"
   # Each dialog writes <name>.ready when it shows and waits for <name>.png.
   LANG=$locale LC_ALL=$locale MH_EXPECT_LANGUAGE=$code MH_SCREENSHOT_DIR="Z:${shots//\//\\}" \
-    wine "$build/windows_tests.exe" --gtest_filter='DialogUnderXvfb.*' </dev/null &
+    wine "$build/desktop_tests.exe" --gtest_filter='DialogUnderXvfb.*' </dev/null &
   test=$!
   while kill -0 "$test" 2>/dev/null; do
     for ready in "$shots"/*.ready; do

@@ -355,13 +355,8 @@ TEST_F(ServeMode, StartsThatServeFromThisProcess) {
       // The login item.
       {{"--serve", "--allow-origin", "http://localhost:8787/", "--port", port},
        "https://morvanta.com, https://www.morvanta.com, http://localhost:8787."},
-#ifndef _WIN32
-      // A start by hand that stops at the first non-option: nothing else answers and Linux has
-      // nothing to install, so this process serves. (On Windows it would install itself and
-      // start the login item on the program's own ports; the installation has its own tests.)
-      {{"--no-open", "--port", port, "stop", "--bogus"},
-       "https://morvanta.com, https://www.morvanta.com."},
-#endif
+      // (A start by hand installs itself and starts the login item on the program's own ports:
+      // install_test.cpp runs it in a network of its own.)
   };
   for (const auto& c : cases) {
     const std::string shown = ::testing::PrintToString(c.args);

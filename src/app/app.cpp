@@ -6,20 +6,6 @@
 #include "platform/process_env.h"
 
 namespace app {
-namespace {
-
-std::string_view builtFor() {
-#if defined(_WIN32)
-  return "windows";
-#elif defined(__APPLE__)
-  return "darwin";
-#else
-  return "linux";
-#endif
-}
-
-}  // namespace
-
 app MakeApp(const CommandLine& options, catalogue::Env env) {
   app made;
   made.site = withoutTrailingSlashes(options.origin);
@@ -59,7 +45,7 @@ catalogue::Env EnvOf(std::string_view buildOS, std::string home,
 }
 
 catalogue::Env environment() {
-  return EnvOf(builtFor(), platform::HomeFolder(), platform::EnvironmentEntries());
+  return EnvOf(platform::BuiltFor(), platform::HomeFolder(), platform::EnvironmentEntries());
 }
 
 }  // namespace app

@@ -1,5 +1,7 @@
 #include "app/handout.h"
 
+#include "platform/paths.h"
+
 #include <thread>
 #include <utility>
 
@@ -70,12 +72,7 @@ std::string faceName(const fonts::Face& face) {
   if (!face.Family.empty() && !face.Style.empty()) return face.Family + " " + face.Style;
   if (!face.FullName.empty()) return face.FullName;
   if (!face.PostscriptName.empty()) return face.PostscriptName;
-#ifdef _WIN32
-  const size_t cut = face.Path.find_last_of("\\/");
-#else
-  const size_t cut = face.Path.find_last_of('/');
-#endif
-  return cut == std::string::npos ? face.Path : face.Path.substr(cut + 1);
+  return std::string(platform::FileNameOf(face.Path));
 }
 
 }  // namespace app

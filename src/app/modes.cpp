@@ -1,20 +1,28 @@
 #include "app/modes.h"
 
 #include "app/run.h"
+#include "app/terminal.h"
 #include "catalogue/data_folder.h"
+#include "desktop/removal_lines.h"
 #include "platform/data_files.h"
 
 namespace app {
 
 using namespace std::chrono_literals;
 
+desktop::Context ContextOf(const app& a) {
+  desktop::Context context{a.site, a.env, a.quiet, nullptr};
+  if (a.log) context.Log = [log = a.log](std::string_view line) { log->Log(line); };
+  return context;
+}
+
 int startModes(const CommandLine& options, catalogue::Env env, const ModeSeams& seams) {
   app a = MakeApp(options, std::move(env));
 
   if (options.uninstall) {
     a.log = seams.standardError();
-    seams.removeApp(a);
-    a.log->Log("Morvanta Helper is stopped and taken away: it no longer starts when you log in.");
+    const desktop::Removal removal = seams.removeApp(a);
+    for (const auto& line : desktop::RemovalLines(removal, a.quiet)) a.log->Log(line);
     return 0;
   }
 
@@ -43,8 +51,12 @@ int startModes(const CommandLine& options, catalogue::Env env, const ModeSeams& 
 
   const auto started = seams.setUp(a);
   if (!started) a.log->Log("Setting up did not finish: " + started.error());
-  if (started && *started) {
+  if (started && started->Started) {
     if (seams.waitForHelper(a.ports, 20s)) {
+      TerminalLines terminal(seams.terminal && seams.tell,
+                             a.data ? catalogue::logPath(a.env) : std::nullopt);
+      if (auto line = terminal.LineFor(TerminalEvent::Installed, 0, started->Program))
+        seams.tell(*line);
       if (!options.noOpen) seams.openURL(fontsPage);
       return 0;
     }

@@ -25,12 +25,13 @@ struct Start {
   fixtures::TempFolder home;
   fixtures::LogCapture err, file;
   std::optional<service::Hello> running;
-  std::expected<bool, std::string> setUp = false;
+  std::expected<desktop::Installed, std::string> setUp = desktop::Installed{};
+  desktop::Removal removal;
   bool answers = false;
   std::vector<std::string> calls;
   std::string dataSeen;
 
-  int go(CommandLine options) {
+  int go(CommandLine options, const std::function<void(ModeSeams&)>& change = nullptr) {
     if (options.origin.empty()) options.origin = "http://localhost:8787/";
     ModeSeams s;
     s.running = [this](const std::vector<uint16_t>& ports, std::chrono::milliseconds t) {
@@ -53,6 +54,7 @@ struct Start {
     s.openURL = [this](const std::string& page) { calls.push_back("open " + page); };
     s.removeApp = [this](app& a) {
       calls.push_back(std::string("remove") + (a.log == err.logger() ? " to stderr" : ""));
+      return removal;
     };
     s.whileRunning = [this](app& a, const std::string& page, const service::Hello& h, bool open) {
       calls.push_back("whileRunning " + page + " " + std::to_string(h.Port) +
@@ -66,6 +68,7 @@ struct Start {
 #else
     catalogue::Env env{catalogue::OS::Linux, home.path(), {}};
 #endif
+    if (change) change(s);
     return startModes(options, env, s);
   }
 };
@@ -78,6 +81,7 @@ TEST(StartModes, WhatEachStartDoes) {
   serve.serve = true;
   remove.uninstall = true;
   remove.serve = true;  // removal wins over serving
+  const desktop::Installed notStarted, started{true, "/h/.local/bin/morvanta-helper"};
   const auto same = helloOf("app", "0.1.3"), older = helloOf("app", "0.1.2"),
              other = helloOf("terminal", "0.1.3");
   using Calls = std::vector<std::string>;
@@ -85,34 +89,35 @@ TEST(StartModes, WhatEachStartDoes) {
     std::string name;
     CommandLine options;
     std::optional<service::Hello> running;
-    std::expected<bool, std::string> setUp;
+    std::expected<desktop::Installed, std::string> setUp;
     bool answers;
     Calls calls;
     Calls errLines, fileLines;
   } cases[] = {
-      {"removal", remove, same, false, false, Calls{"remove to stderr"},
-       Calls{"Morvanta Helper is stopped and taken away: it no longer starts when you log in."},
+      // What removal says is removal_lines_test.cpp's; here: it goes to standard error.
+      {"removal", remove, same, notStarted, false, Calls{"remove to stderr"},
+       Calls{"Morvanta Helper is not installed for this user: there was nothing to take away."},
        Calls{}},
-      {"same version runs", byHand, same, false, false,
+      {"same version runs", byHand, same, notStarted, false,
        Calls{"running 3 1500", "whileRunning " + page + " 36687 open to stderr"}, Calls{}, Calls{}},
-      {"same version runs, --no-open", noOpen, same, false, false,
+      {"same version runs, --no-open", noOpen, same, notStarted, false,
        Calls{"running 3 1500", "whileRunning " + page + " 36687 closed to stderr"}, Calls{},
        Calls{}},
       // The login item never probes: it is what the others probe for.
-      {"login item", serve, same, false, false, Calls{"run closed " + page + " to file"}, Calls{},
-       Calls{}},
-      {"older version runs: set up", byHand, older, false, false,
+      {"login item", serve, same, notStarted, false, Calls{"run closed " + page + " to file"},
+       Calls{}, Calls{}},
+      {"older version runs: set up", byHand, older, notStarted, false,
        Calls{"running 3 1500", "setUp", "run open " + page + " to file"}, Calls{}, Calls{}},
-      {"another kind runs: set up", noOpen, other, false, false,
+      {"another kind runs: set up", noOpen, other, notStarted, false,
        Calls{"running 3 1500", "setUp", "run closed " + page + " to file"}, Calls{}, Calls{}},
       {"set-up fails", byHand, std::nullopt, std::unexpected("not built yet"), false,
        Calls{"running 3 1500", "setUp", "run open " + page + " to file"}, Calls{},
        Calls{"Setting up did not finish: not built yet"}},
-      {"login item answers", byHand, std::nullopt, true, true,
+      {"login item answers", byHand, std::nullopt, started, true,
        Calls{"running 3 1500", "setUp", "wait 20000", "open " + page}, Calls{}, Calls{}},
-      {"login item answers, --no-open", noOpen, std::nullopt, true, true,
+      {"login item answers, --no-open", noOpen, std::nullopt, started, true,
        Calls{"running 3 1500", "setUp", "wait 20000"}, Calls{}, Calls{}},
-      {"login item silent", byHand, std::nullopt, true, false,
+      {"login item silent", byHand, std::nullopt, started, false,
        Calls{"running 3 1500", "setUp", "wait 20000", "run open " + page + " to file"}, Calls{},
        Calls{"The login item did not answer in time: this one answers the pages until you log "
              "out."}},
@@ -126,6 +131,47 @@ TEST(StartModes, WhatEachStartDoes) {
     EXPECT_EQ(s.calls, c.calls) << c.name;
     EXPECT_EQ(s.err.lines(), c.errLines) << c.name;
     EXPECT_EQ(s.file.lines(), c.fileLines) << c.name;
+  }
+}
+
+TEST(StartModes, RemovalSaysWhatItDidUnlessQuiet) {
+  for (bool quiet : {false, true}) {
+    Start s;
+    s.removal = {true, true, {"/h/.local/bin/morvanta-helper"}};
+    CommandLine remove;
+    remove.uninstall = true;
+    remove.quiet = quiet;
+    EXPECT_EQ(s.go(remove), 0);
+    const std::vector<std::string> said = {
+        "Stopped the running helper.",
+        "Removed the login start: Morvanta Helper no longer starts when you log in.",
+        "Deleted /h/.local/bin/morvanta-helper."};
+    EXPECT_EQ(s.err.lines(), quiet ? std::vector<std::string>{} : said);
+  }
+}
+
+// Started from a terminal, a start by hand that installed says so there once the installed copy
+// answers, and nothing when it did not answer (this process serves and says it then).
+TEST(StartModes, AnInstallSaysWhereOnTheTerminal) {
+  for (bool answers : {true, false}) {
+    Start s;
+    std::vector<std::string> told;
+    s.setUp = desktop::Installed{true, "/h/.local/bin/morvanta-helper"};
+    s.answers = answers;
+    CommandLine byHand;
+    byHand.noOpen = true;
+    s.go(byHand, [&](ModeSeams& seams) {
+      seams.terminal = true;
+      seams.tell = [&](const std::string& line) { told.push_back(line); };
+    });
+    ASSERT_EQ(told.size(), answers ? 1u : 0u);
+    if (answers) {
+      EXPECT_TRUE(
+          told[0].starts_with("Installed in /h/.local/bin/morvanta-helper: it runs now "
+                              "and starts when you log in; log in " +
+                              s.home.path()))
+          << told[0];
+    }
   }
 }
 

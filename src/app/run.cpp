@@ -1,14 +1,28 @@
 #include "app/run.h"
 
+#include <cstdio>
+
 #include "app/serve.h"
+#include "catalogue/data_folder.h"
+#include "platform/process_env.h"
 #include "platform/stop_signals.h"
 
 namespace app {
 
+void WriteToTerminal(const std::string& line) {
+  std::fputs((line + "\n").c_str(), stderr);
+  std::fflush(stderr);
+}
+
 void run(app& a, bool open, const std::string& fontsPage) {
   std::stop_source stop;
   platform::StopSignals signals(stop);
-  serveUntil(stop.get_token(), a, open, fontsPage, realServeSeams());
+  ServeSeams seams = realServeSeams();
+  seams.terminal = platform::StandardErrorIsTerminal();
+  seams.tell = WriteToTerminal;
+  // The log is the data folder's file whenever there is a data folder (modes.cpp opens it).
+  if (a.data) seams.logFile = catalogue::logPath(a.env);
+  serveUntil(stop.get_token(), a, open, fontsPage, seams);
   signals.Finished();
 }
 

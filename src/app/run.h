@@ -17,6 +17,9 @@ namespace app {
 // close request): the stop signals are watched around serveUntil.
 void run(app& a, bool open, const std::string& fontsPage);
 
+// Writes line and a line break to standard error, at once (the terminal's lines).
+void WriteToTerminal(const std::string& line);
+
 // Whether a hello shows this same program: kind "app" and this version.
 bool sameProgram(const service::Hello& hello);
 

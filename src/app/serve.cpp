@@ -4,9 +4,9 @@
 #include <mutex>
 #include <thread>
 
-#include "platform/paths.h"
+#include "app/terminal.h"
+#include "catalogue/pid_file.h"
 #include "platform/process.h"
-#include "platform/small_files.h"
 
 namespace app {
 namespace {
@@ -17,14 +17,6 @@ struct listsCell {
   std::mutex mu;
   std::optional<catalogue::OSLists> lists;
 };
-
-std::string trimmed(std::string_view text) {
-  const auto space = " \t\r\n\f\v";
-  const size_t first = text.find_first_not_of(space);
-  if (first == std::string_view::npos) return {};
-  const size_t last = text.find_last_not_of(space);
-  return std::string(text.substr(first, last - first + 1));
-}
 
 std::string portList(const std::vector<uint16_t>& ports) {
   std::string out = "[";
@@ -44,33 +36,11 @@ std::string joined(const std::vector<std::string>& texts, std::string_view separ
   return out;
 }
 
-// Deletes the pid file only while it holds this process's id: another instance may have written
-// its own since.
-void removePidFile(const std::optional<std::string>& path, const std::string& id) {
-  if (!path) return;
-  const auto content = platform::ReadSmallFile(*path);
-  if (content && trimmed(*content) == id) (void)platform::RemoveFile(*path);
-}
-
-// The way out when another instance of the app already serves: that instance wrote the pid file
-// before this one overwrote it, and removal finds the running helper by it, so what it held is
-// put back (only while the file still holds this process's id).
-void restorePidFile(const std::optional<std::string>& path, const std::string& id,
-                    const std::optional<std::string>& before) {
-  if (!path) return;
-  const auto content = platform::ReadSmallFile(*path);
-  if (!content || trimmed(*content) != id) return;
-  if (before && !trimmed(*before).empty())
-    (void)platform::WritePrivateFile(*path, *before);
-  else
-    (void)platform::RemoveFile(*path);
-}
-
 }  // namespace
 
 std::optional<std::string> pidPath(const app& a) {
   if (!a.data) return std::nullopt;
-  return platform::JoinPath({*a.data, "helper.pid"});
+  return catalogue::PidFileIn(a.env, *a.data);
 }
 
 std::string readThrough(catalogue::ReadFrom readFrom) {
@@ -98,13 +68,12 @@ bool waitOrStop(std::stop_token stop, std::chrono::milliseconds delay) {
 void serveUntil(std::stop_token stop, const app& a, bool open, const std::string& fontsPage,
                 const ServeSeams& seams) {
   // Without a data folder there is no pid file: nothing is written under the working folder.
-  const std::optional<std::string> pidFile = pidPath(a);
-  const std::string id = std::to_string(platform::CurrentProcessID());
-  std::optional<std::string> pidBefore;
-  if (pidFile) {
-    pidBefore = platform::ReadSmallFile(*pidFile);
-    (void)platform::WritePrivateFile(*pidFile, id);
-  }
+  // The file goes when the loop returns, while it still names this process.
+  catalogue::PidFileOwner pidFile(pidPath(a), static_cast<uint32_t>(platform::CurrentProcessID()));
+  TerminalLines terminal(seams.terminal && seams.tell, seams.logFile);
+  auto tell = [&](TerminalEvent event, uint16_t port) {
+    if (auto line = terminal.LineFor(event, port)) seams.tell(*line);
+  };
 
   auto cell = std::make_shared<listsCell>();
   auto handOuts = newBatch(a.log, seams.timer);
@@ -160,8 +129,9 @@ void serveUntil(std::stop_token stop, const app& a, bool open, const std::string
       if (hello->Kind == "app") {
         logLine("Morvanta Helper runs already (port " + std::to_string(hello->Port) +
                 "): this one stops.");
+        tell(TerminalEvent::RunsAlready, hello->Port);
         if (open) seams.openURL(fontsPage);
-        restorePidFile(pidFile, id, pidBefore);
+        pidFile.Restore();
         return;
       }
       line = "Another Morvanta helper runs on port " + std::to_string(hello->Port) +
@@ -172,10 +142,8 @@ void serveUntil(std::stop_token stop, const app& a, bool open, const std::string
     }
     if (line != lastLine) logLine(line);
     lastLine = line;
-    if (seams.wait(stop, seams.retry)) {
-      removePidFile(pidFile, id);
-      return;
-    }
+    tell(TerminalEvent::Waiting, 0);
+    if (seams.wait(stop, seams.retry)) return;
   }
 
   // Detached: the process ends as soon as this loop returns, without waiting for the server's
@@ -190,6 +158,7 @@ void serveUntil(std::stop_token stop, const app& a, bool open, const std::string
           " fonts) found, read through " + readThrough(body.ReadFrom) + ".");
   logLine("Listening on port " + std::to_string(claim->port) + ", for pages of " +
           joined(a.origins, ", ") + ".");
+  tell(TerminalEvent::Listening, claim->port);
   if (open) seams.openURL(fontsPage);
 
   std::mutex mu;
@@ -199,7 +168,6 @@ void serveUntil(std::stop_token stop, const app& a, bool open, const std::string
     cv.wait(lock, stop, [] { return false; });
   }
   logLine("Stopped.");
-  removePidFile(pidFile, id);
 }
 
 }  // namespace app

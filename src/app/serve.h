@@ -50,6 +50,12 @@ struct ServeSeams {
   // One scan of env's installed fonts with the site's lists (or none).
   std::function<catalogue::Result(const catalogue::Env&, const std::optional<catalogue::OSLists>&)>
       scan;
+  // The terminal the program was started from: whether there is one, and how a line is written
+  // there (TerminalLines says which); the log file the lines name (none: the log is standard
+  // error, and says it all there).
+  bool terminal = false;
+  std::function<void(const std::string&)> tell;
+  std::optional<std::string> logFile;
   StartTimer timer = threadTimer;          // the hand-out batch's
   std::chrono::milliseconds retry{15000};  // between tries while every port is taken
 };

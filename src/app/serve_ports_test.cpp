@@ -47,6 +47,13 @@ class Loop {
       std::lock_guard lock(mu_);
       opened_.push_back(address);
     };
+    // Started from a terminal: what it says there is kept too.
+    seams.terminal = true;
+    seams.logFile = "/l/helper.log";
+    seams.tell = [this](const std::string& line) {
+      std::lock_guard lock(mu_);
+      told_.push_back(line);
+    };
     thread_ = std::thread([this, seams, open] {
       serveUntil(stop_.get_token(), a_, open, "https://a.example/app/fonts/", seams);
       std::lock_guard lock(mu_);
@@ -80,6 +87,10 @@ class Loop {
     std::lock_guard lock(mu_);
     return opened_;
   }
+  std::vector<std::string> told() {
+    std::lock_guard lock(mu_);
+    return told_;
+  }
   void stop() { stop_.request_stop(); }
   const app& record() const { return a_; }
 
@@ -91,6 +102,7 @@ class Loop {
   std::mutex mu_;
   bool ended_ = false;
   std::vector<std::string> opened_;
+  std::vector<std::string> told_;
   std::thread thread_;
 };
 
@@ -104,6 +116,11 @@ std::string otherLine(uint16_t port) {
 }
 std::string listeningLine(uint16_t port) {
   return "Listening on port " + std::to_string(port) + ", for pages of https://a.example.";
+}
+const std::string waitingSaid =
+    "Every port is taken: waiting for a free port; log in /l/helper.log.";
+std::string listeningSaid(uint16_t port) {
+  return "Listening on port " + std::to_string(port) + "; log in /l/helper.log.";
 }
 
 TEST(PortLoop, WaitsWhileOtherProgramsHoldThePortsThenTakesTheFirstFreed) {
@@ -132,6 +149,7 @@ TEST(PortLoop, WaitsWhileOtherProgramsHoldThePortsThenTakesTheFirstFreed) {
   ASSERT_TRUE(loop.waitForEnd());
   EXPECT_EQ(loop.lines().back(), "Stopped.");
   EXPECT_TRUE(loop.opened().empty());
+  EXPECT_EQ(loop.told(), (std::vector<std::string>{waitingSaid, listeningSaid(p1)}));
 }
 
 TEST(PortLoop, AStopWhileWaitingEndsWithoutStopped) {
@@ -147,6 +165,7 @@ TEST(PortLoop, AStopWhileWaitingEndsWithoutStopped) {
   ASSERT_TRUE(loop.waitForEnd());
   EXPECT_EQ(loop.lines(), (std::vector<std::string>{takenLine(p1, p2)}));
   EXPECT_TRUE(loop.opened().empty());
+  EXPECT_EQ(loop.told(), std::vector<std::string>{waitingSaid});
   EXPECT_FALSE(std::filesystem::exists(fixtures::PathOf(pidPath(loop.record()).value())));
 }
 
@@ -163,6 +182,9 @@ TEST(PortLoop, AnAppOfAnotherVersionEndsThisOne) {
     EXPECT_EQ(loop.opened(), open ? std::vector<std::string>{"https://a.example/app/fonts/"}
                                   : std::vector<std::string>{});
     EXPECT_EQ(later.hits("/v1/hello"), 0);
+    EXPECT_EQ(loop.told(),
+              std::vector<std::string>{"Morvanta Helper runs already (port " +
+                                       std::to_string(other.port()) + "): this one stops."});
   }
 }
 
@@ -185,6 +207,8 @@ TEST(PortLoop, EachChangeOfSituationWritesItsLineAgain) {
   EXPECT_EQ(lines[0], otherLine(p1));
   EXPECT_EQ(lines[1], takenLine(p1, p2));
   EXPECT_EQ(lines[2], otherLine(p1));
+  // The terminal hears of the wait once, however the situation changed meanwhile.
+  EXPECT_EQ(loop.told(), (std::vector<std::string>{waitingSaid, listeningSaid(p1)}));
 }
 
 }  // namespace

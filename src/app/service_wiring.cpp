@@ -3,12 +3,13 @@
 #include <memory>
 #include <thread>
 
-#include "app/integration.h"
 #include "app/modes.h"
 #include "app/run.h"
 #include "app/serve.h"
 #include "app/site_lists.h"
 #include "catalogue/scan.h"
+#include "desktop/integration.h"
+#include "platform/process_env.h"
 #include "service/probe.h"
 
 namespace app {
@@ -31,7 +32,7 @@ ServeSeams realServeSeams() {
   seams.newHelper = [](service::Options options) { return service::New(std::move(options)); };
   seams.ready = [](const std::shared_ptr<service::Helper>& helper) { return helper->Ready(); };
   seams.wait = waitOrStop;
-  seams.openURL = openURL;
+  seams.openURL = desktop::OpenURL;
   seams.siteLists = [](const std::string& site) { return siteLists(site); };
   // One file cache for the life of the serving loop: a rescan reads only new and changed files.
   seams.scan = [cache = std::make_shared<catalogue::FileCache>()](
@@ -50,15 +51,20 @@ ModeSeams realModeSeams() {
   ModeSeams seams;
   seams.running = service::Running;
   seams.run = run;
-  seams.setUp = setUp;
+  seams.setUp = [](app& a) { return desktop::SetUp(ContextOf(a)); };
   seams.waitForHelper = [](const std::vector<uint16_t>& ports, std::chrono::milliseconds limit) {
     return waitForHelper(ports, limit, realWaitSeams());
   };
-  seams.openURL = openURL;
-  seams.removeApp = removeApp;
-  seams.whileRunning = whileRunning;
+  seams.openURL = desktop::OpenURL;
+  seams.removeApp = [](app& a) { return desktop::RemoveApp(ContextOf(a)); };
+  seams.whileRunning = [](app& a, const std::string& fontsPage, const service::Hello& running,
+                          bool open) {
+    desktop::WhileRunning(ContextOf(a), fontsPage, running.Port, open);
+  };
   seams.openLog = openLog;
   seams.standardError = StandardErrorLogger;
+  seams.terminal = platform::StandardErrorIsTerminal();
+  seams.tell = WriteToTerminal;
   return seams;
 }
 

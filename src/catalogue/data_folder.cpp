@@ -18,7 +18,7 @@ bool isSeparator(char c) {
 std::optional<std::string> within(const Env& env, const std::optional<std::string>& path,
                                   std::string_view name) {
   if (!path) return std::nullopt;
-  return isWindows(env) ? platform::JoinWindows({*path, name}) : platform::JoinPosix({*path, name});
+  return JoinIn(env, *path, name);
 }
 
 }  // namespace
@@ -54,8 +54,8 @@ std::optional<std::string> logPath(const Env& env) {
   return within(env, dataDir(env), "helper.log");
 }
 
-std::optional<std::string> PidPath(const Env& env) {
-  return within(env, dataDir(env), "helper.pid");
+std::string JoinIn(const Env& env, std::string_view path, std::string_view name) {
+  return isWindows(env) ? platform::JoinWindows({path, name}) : platform::JoinPosix({path, name});
 }
 
 }  // namespace catalogue

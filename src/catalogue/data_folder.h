@@ -1,7 +1,8 @@
 // Where the program keeps its own files: the user's local application data folder (a Windows
-// idea), and the data folder with the log and the pid file in it. Called by the entry (the data
-// folder, the log, the pid file), by the font folders (the user's own Fonts folder sits in the
-// local application data folder) and by the installation (its install folder sits there too).
+// idea), and the data folder with the log and the pid file in it (the pid file itself:
+// pid_file.h). Called by the entry (the data folder, the log), by the font folders (the user's own
+// Fonts folder sits in the local application data folder) and by the installation (its install
+// folder sits there too).
 //
 // Each is a function of the Env alone, in the path style of the Env's OS, so the Windows and the
 // Linux rules are both tested on either build. None is ever relative: a path built on an unknown
@@ -30,8 +31,8 @@ std::optional<std::string> dataDir(const Env& env);
 // The log file: dataDir joined with "helper.log"; none without a data folder.
 std::optional<std::string> logPath(const Env& env);
 
-// The pid file: dataDir joined with "helper.pid"; none without a data folder.
-std::optional<std::string> PidPath(const Env& env);
+// path joined with name in the path style of env's OS.
+std::string JoinIn(const Env& env, std::string_view path, std::string_view name);
 
 // Whether path is absolute in the path style of env's OS: on Windows a drive letter, a colon and
 // a separator ("C:\", "C:/") or a leading pair of separators (\\server\share, \\?\C:\); elsewhere

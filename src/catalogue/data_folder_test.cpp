@@ -1,5 +1,6 @@
 // The data folder rules of both systems, run on either build: they are functions of the Env.
 #include "catalogue/data_folder.h"
+#include "catalogue/pid_file.h"
 
 #include <gtest/gtest.h>
 

@@ -33,10 +33,9 @@ InstalledFiles windowsInstalled(const Env& env, std::vector<std::string> walked,
                                 const platform::Registry& registry,
                                 const std::function<bool(const std::string&)>& exists);
 
-#ifndef _WIN32
 // The Linux form of Installed, with the time fontconfig is given before the font folders are
-// walked instead; Installed passes platform::kFontconfigDeadline.
+// walked instead; Installed passes platform::kFontconfigDeadline. Defined in the native build
+// only (installed_posix.cpp), beside fontconfig.
 InstalledFiles posixInstalled(const Env& env, std::chrono::milliseconds fontconfigDeadline);
-#endif
 
 }  // namespace catalogue

@@ -12,11 +12,15 @@
 
 namespace platform {
 
-// A file created for writing (emptied when it exists; 0666 less the umask where the system has
-// permission bits), closed when the object goes.
+// What a new file holds: data (0666 less the umask where the system has permission bits) or a
+// program that is to be run (0777 less the umask; Windows has no such bit).
+enum class FileKind { Data, Program };
+
+// A file created for writing (emptied when it exists), closed when the object goes.
 class NewFile {
  public:
-  static std::expected<NewFile, std::string> Create(const std::string& path);
+  static std::expected<NewFile, std::string> Create(const std::string& path,
+                                                    FileKind kind = FileKind::Data);
 
   NewFile(NewFile&& other) noexcept;
   NewFile& operator=(NewFile&& other) noexcept;

@@ -19,8 +19,9 @@ std::string failure(const char* what, const std::string& path, int code) {
 
 }  // namespace
 
-std::expected<NewFile, std::string> NewFile::Create(const std::string& path) {
-  int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+std::expected<NewFile, std::string> NewFile::Create(const std::string& path, FileKind kind) {
+  const mode_t mode = kind == FileKind::Program ? 0777 : 0666;
+  int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, mode);
   if (fd < 0) return std::unexpected(failure("create", path, errno));
   return NewFile(fd, path);
 }

@@ -60,7 +60,7 @@ DWORD deleteTree(const std::wstring& wide) {
 
 }  // namespace
 
-std::expected<NewFile, std::string> NewFile::Create(const std::string& path) {
+std::expected<NewFile, std::string> NewFile::Create(const std::string& path, FileKind) {
   HANDLE file = CreateFileW(Wide(path).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
                             FILE_ATTRIBUTE_NORMAL, nullptr);
   if (file == INVALID_HANDLE_VALUE) return std::unexpected(failure("create", path, GetLastError()));

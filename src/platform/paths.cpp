@@ -182,6 +182,24 @@ std::string JoinPosix(std::initializer_list<std::string_view> parts) {
   return CleanPosix(joined);
 }
 
+std::string_view FileNameWindows(std::string_view path) {
+  const size_t cut = path.find_last_of("\\/");
+  return cut == std::string_view::npos ? path : path.substr(cut + 1);
+}
+
+std::string_view FileNamePosix(std::string_view path) {
+  const size_t cut = path.find_last_of('/');
+  return cut == std::string_view::npos ? path : path.substr(cut + 1);
+}
+
+std::string_view FileNameOf(std::string_view path) {
+#ifdef _WIN32
+  return FileNameWindows(path);
+#else
+  return FileNamePosix(path);
+#endif
+}
+
 std::string CleanPath(std::string_view path) {
 #ifdef _WIN32
   return CleanWindows(path);

@@ -19,8 +19,14 @@ std::string JoinWindows(std::initializer_list<std::string_view> parts);
 std::string CleanPosix(std::string_view path);
 std::string JoinPosix(std::initializer_list<std::string_view> parts);
 
+// The last element of path: after the last "\" or "/" in Windows style, the last "/" in POSIX
+// style; the whole path when it has no separator.
+std::string_view FileNameWindows(std::string_view path);
+std::string_view FileNamePosix(std::string_view path);
+
 // The style of the platform the program was built for.
 std::string CleanPath(std::string_view path);
 std::string JoinPath(std::initializer_list<std::string_view> parts);
+std::string_view FileNameOf(std::string_view path);
 
 }  // namespace platform

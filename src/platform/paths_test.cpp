@@ -156,13 +156,33 @@ TEST(JoinWindows, Table) {
   }
 }
 
+TEST(FileName, BothStyles) {
+  const struct {
+    std::string_view path, windows, posix;
+  } cases[] = {
+      {"C:\\Windows\\Fonts\\arial.ttf", "arial.ttf", "C:\\Windows\\Fonts\\arial.ttf"},
+      {"/usr/share/fonts/a b.otf", "a b.otf", "a b.otf"},
+      {"C:/x\\y/z.ttc", "z.ttc", "z.ttc"},
+      {"/a/b\\c.ttf", "c.ttf", "b\\c.ttf"},
+      {"bare.otf", "bare.otf", "bare.otf"},
+      {"/fonts/", "", ""},
+      {"", "", ""},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(FileNameWindows(c.path), c.windows) << c.path;
+    EXPECT_EQ(FileNamePosix(c.path), c.posix) << c.path;
+  }
+}
+
 TEST(PlatformStyle, FollowsTheBuild) {
 #ifdef _WIN32
   EXPECT_EQ(JoinPath({"C:/x", "y"}), "C:\\x\\y");
   EXPECT_EQ(CleanPath("C:/x/../y"), "C:\\y");
+  EXPECT_EQ(FileNameOf("C:\\a\\b.ttf"), "b.ttf");
 #else
   EXPECT_EQ(JoinPath({"/x", "y"}), "/x/y");
   EXPECT_EQ(CleanPath("a\\b/../c"), "c");  // "\" is an ordinary character here
+  EXPECT_EQ(FileNameOf("/a/b\\c.ttf"), "b\\c.ttf");
 #endif
 }
 

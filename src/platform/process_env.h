@@ -5,6 +5,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace platform {
@@ -36,5 +37,11 @@ struct LocalTime {
   int hour, minute, second;  // hour 0-23
 };
 LocalTime LocalTimeNow();
+
+// The name of the system the program was built for: "windows", "darwin" or "linux".
+std::string_view BuiltFor();
+
+// Whether standard error is a terminal (a user started the program from one and reads it).
+bool StandardErrorIsTerminal();
 
 }  // namespace platform

@@ -3,6 +3,8 @@
 #include <cstdlib>
 #include <ctime>
 
+#include <unistd.h>
+
 #include "platform/process_env.h"
 
 extern char** environ;
@@ -34,6 +36,18 @@ LocalTime LocalTimeNow() {
   localtime_r(&now, &local);
   return {local.tm_year + 1900, local.tm_mon + 1, local.tm_mday,
           local.tm_hour,        local.tm_min,     local.tm_sec};
+}
+
+std::string_view BuiltFor() {
+#if defined(__APPLE__)
+  return "darwin";
+#else
+  return "linux";
+#endif
+}
+
+bool StandardErrorIsTerminal() {
+  return ::isatty(STDERR_FILENO) == 1;
 }
 
 }  // namespace platform

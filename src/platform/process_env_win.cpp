@@ -66,4 +66,15 @@ LocalTime LocalTimeNow() {
   return {now.wYear, now.wMonth, now.wDay, now.wHour, now.wMinute, now.wSecond};
 }
 
+std::string_view BuiltFor() {
+  return "windows";
+}
+
+bool StandardErrorIsTerminal() {
+  // A windowed program has no console; a console that runs it hands over a handle of its own.
+  HANDLE error = GetStdHandle(STD_ERROR_HANDLE);
+  DWORD mode = 0;
+  return error != nullptr && error != INVALID_HANDLE_VALUE && GetConsoleMode(error, &mode) != 0;
+}
+
 }  // namespace platform

@@ -2,10 +2,7 @@
 // walk over the port list that tells a free port from one held by a helper or by something else.
 #include <boost/asio.hpp>
 
-#ifdef _WIN32
-#include <winsock2.h>
-#endif
-
+#include "platform/socket_use.h"
 #include "service/listen_impl.h"
 #include "service/probe.h"
 
@@ -32,20 +29,10 @@ std::expected<Listener, std::string> ListenAt(uint16_t port) {
   boost::system::error_code error;
   acceptor.open(endpoint.protocol(), error);
   if (error) return std::unexpected(error.message());
-#ifdef _WIN32
-  // On Windows SO_REUSEADDR would let another program bind the same port and take the pages'
-  // requests; exclusive use refuses any second socket on it. Asio's open() sets neither.
-  BOOL on = TRUE;
-  if (setsockopt(acceptor.native_handle(), SOL_SOCKET, SO_EXCLUSIVEADDRUSE,
-                 reinterpret_cast<const char*>(&on), sizeof on) != 0)
-    return std::unexpected(
-        boost::system::error_code(WSAGetLastError(), asio::error::get_system_category()).message());
-#else
-  // On Linux SO_REUSEADDR only lets a restarted helper bind past old TIME_WAIT connections;
-  // it never lets two sockets listen on one port.
-  acceptor.set_option(tcp::acceptor::reuse_address(true), error);
-  if (error) return std::unexpected(error.message());
-#endif
+  // Exclusive use on Windows, SO_REUSEADDR on Linux (platform/socket_use.h says why); Asio's
+  // open() sets neither.
+  if (auto held = platform::HoldPortAlone(static_cast<uintptr_t>(acceptor.native_handle())); !held)
+    return std::unexpected(held.error());
   acceptor.bind(endpoint, error);
   if (error) return std::unexpected(error.message());
   acceptor.listen(asio::socket_base::max_listen_connections, error);

@@ -1,8 +1,9 @@
-// A portable rule: no Win32 header, although our own folders and headers may share names with
-// Windows ones.
+// A portable rule: standard headers, and headers of ours named like system ones.
 #pragma once
+#include <csignal>
 #include <string>
 
-#include "windows/install.h"
+#include "desktop/windows_install.h"
 #include "platform/process.h"
-#include "windows/winget_rules.h"
+#include "desktop/winget_rules.h"
+#include "desktop/sys/wait.h"

@@ -1,0 +1,40 @@
+// What the desktop integration needs to know of a start, and what a removal did. The entry
+// (app/) makes a Context from its app record; everything in this folder reads only this, so the
+// room depends on the folders below app/ and never on app/ itself.
+#pragma once
+
+#include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "catalogue/records.h"
+
+namespace desktop {
+
+// Writes one line to wherever this start logs (the log file, or standard error).
+using LogLine = std::function<void(std::string_view)>;
+
+// This program's version, as the installation records it.
+inline constexpr std::string_view kVersion = MH_VERSION;
+
+struct Context {
+  std::string Site;    // the site's origin, without a trailing "/": the Fonts page's base
+  catalogue::Env Env;  // where the user's folders are
+  bool Quiet = false;  // --quiet: removal says nothing
+  LogLine Log;         // may be empty: nothing is logged
+};
+
+// Logs line through context's log, when it has one.
+inline void Log(const Context& context, std::string_view line) {
+  if (context.Log) context.Log(line);
+}
+
+// What a removal found and took away.
+struct Removal {
+  bool Stopped = false;     // a running helper was asked to stop
+  bool LoginEntry = false;  // the login start (Run value, autostart entry) was there and went
+  std::vector<std::string> Deleted;  // the files and folders deleted, in order
+};
+
+}  // namespace desktop

@@ -1,0 +1,17 @@
+// What --uninstall says on standard error: only what it did. The entry (app/modes.cpp) writes
+// these lines after desktop::RemoveApp.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "desktop/context.h"
+
+namespace desktop {
+
+// The lines for removal, in order: the stop, the login sentence (only when there was a login
+// start to take away), each file or folder deleted; one line saying that nothing was there when
+// removal found nothing. None at all when quiet.
+std::vector<std::string> RemovalLines(const Removal& removal, bool quiet);
+
+}  // namespace desktop

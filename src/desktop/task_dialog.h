@@ -1,0 +1,90 @@
+// The task dialog shown when the program is started by hand while it already runs, and the
+// confirmation of removal behind its second button (whileRunning), both through taskDialog.
+//
+// taskDialog hands Windows one zero-filled block of memory: the configuration first, then the
+// button entries, then every text as UTF-16 with its terminating zero, in the order title,
+// instruction, content, the buttons' texts. Its layout and the mapping of the pressed button are
+// pure functions here, tested in both builds; the block is filled and shown in
+// task_dialog_win.cpp (declared in task_dialog_win.h).
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace windows {
+
+// What one task dialog shows.
+struct TaskDialogSpec {
+  std::string title;                 // always "Morvanta Helper"
+  std::string instruction;           // the large first line
+  std::string content;               // the text under it
+  std::vector<std::string> buttons;  // the dialog's own buttons, in order
+  uint32_t commonButtons = 0;        // Windows' standard buttons (TDCBF_...)
+};
+
+// The id of the first of the dialog's own buttons; the next ones follow (101, 102, ...).
+inline constexpr int firstButtonId = 100;
+
+// Common buttons and their ids as Windows defines them.
+inline constexpr uint32_t closeButton = 0x20;   // TDCBF_CLOSE_BUTTON
+inline constexpr uint32_t cancelButton = 0x08;  // TDCBF_CANCEL_BUTTON
+
+// text as UTF-16 followed by a zero: a byte sequence that is not valid UTF-8 becomes U+FFFD,
+// characters beyond U+FFFF become surrogate pairs.
+std::u16string utf16z(std::string_view text);
+
+// The texts of spec in the order the block holds them: title, instruction, content, then each
+// button's text, each through utf16z.
+std::vector<std::u16string> strings(const TaskDialogSpec& spec);
+
+// The sizes and alignments of the two structures the block holds (sizeof and alignof of
+// TASKDIALOGCONFIG and TASKDIALOG_BUTTON on Windows).
+struct BlockShape {
+  size_t configSize, configAlign;
+  size_t buttonSize, buttonAlign;
+};
+
+// Where each part of the block starts.
+struct BlockLayout {
+  size_t buttons = 0;         // the first button entry (after the configuration)
+  std::vector<size_t> texts;  // each text of strings(), in order
+  size_t total = 0;           // the block's size: the end of the last text
+};
+
+// The block's size for buttonCount button entries and texts.
+size_t size(const BlockShape& shape, size_t buttonCount, const std::vector<std::u16string>& texts);
+
+// The block's layout: the configuration at 0, the button entries after it at the next multiple
+// of their alignment, the texts after them, each at an even offset.
+BlockLayout layout(const BlockShape& shape, size_t buttonCount,
+                   const std::vector<std::u16string>& texts);
+
+// The position in the dialog's buttons of the pressed id: id minus 100 when that is a button's
+// position; -1 for anything else (the common button, Esc, the close box).
+int indexOf(int pressedId, size_t buttonCount);
+
+struct DialogResult {
+  int index = -1;      // the pressed button's position, or -1
+  bool shown = false;  // false: the dialog could not be shown at all
+};
+
+// What whileRunning works through: the dialog, the words, opening a page and removal.
+struct RunningSeams {
+  std::function<DialogResult(const std::string& instruction, const std::string& content,
+                             uint32_t commonButtons, const std::vector<std::string>& buttons)>
+      dialog;
+  std::function<std::string(std::string_view key)> words;
+  std::function<void(const std::string& address)> openURL;
+  std::function<void()> removeApp;
+};
+
+// The flow of the two dialogs: the running dialog (open the page when it cannot be shown or on
+// its first button; on its second, the confirmation, which removes only on its own button;
+// nothing on Close, Esc or the close box).
+void whileRunningWith(const std::string& fontsPage, const RunningSeams& seams);
+
+}  // namespace windows

@@ -1,0 +1,128 @@
+#include "desktop/task_dialog.h"
+
+#include <gtest/gtest.h>
+
+namespace windows {
+namespace {
+
+TEST(TaskDialogTexts, Utf16zEndsWithZeroAndRepairsBrokenText) {
+  struct Case {
+    std::string text;
+    std::u16string want;
+  } cases[] = {
+      {"", {u'\0'}},
+      {"Quitar\xE2\x80\xA6", std::u16string(u"Quitar\u2026\0", 8)},
+      {"\xF0\x9F\x98\x80", std::u16string{0xD83D, 0xDE00, 0}},  // beyond U+FFFF: a pair
+      {"a\xFF"
+       "b",
+       std::u16string{u'a', 0xFFFD, u'b', 0}},
+      {"\xE6\x97", std::u16string{0xFFFD, 0}},  // cut short
+  };
+  for (const auto& c : cases) EXPECT_EQ(utf16z(c.text), c.want) << c.text;
+}
+
+TEST(TaskDialogTexts, StringsAreTitleInstructionContentThenButtons) {
+  TaskDialogSpec spec{"T", "I", "C", {"B1", "B2"}, closeButton};
+  std::vector<std::u16string> want = {std::u16string(u"T\0", 2), std::u16string(u"I\0", 2),
+                                      std::u16string(u"C\0", 2), std::u16string(u"B1\0", 3),
+                                      std::u16string(u"B2\0", 3)};
+  EXPECT_EQ(strings(spec), want);
+}
+
+TEST(TaskDialogBlock, LaysOutConfigurationButtonsAndTextsWithoutOverlap) {
+  const BlockShape windows64{160, 1, 12, 1};  // TASKDIALOGCONFIG and its buttons are packed
+  const BlockShape aligned{164, 8, 16, 8};    // a shape whose entries need 8-byte alignment
+  std::vector<std::u16string> texts = {std::u16string(16, u'x'), std::u16string(27, u'y'),
+                                       std::u16string(1, 0)};
+  struct Case {
+    const char* name;
+    BlockShape shape;
+    size_t buttons;
+    size_t wantButtons;
+    std::vector<size_t> wantTexts;
+    size_t wantTotal;
+  } cases[] = {
+      {"two buttons, 64-bit", windows64, 2, 160, {184, 216, 270}, 272},
+      {"no buttons", windows64, 0, 160, {160, 192, 246}, 248},
+      {"aligned entries", aligned, 1, 168, {184, 216, 270}, 272},
+      {"odd entry size", {160, 1, 13, 1}, 1, 160, {174, 206, 260}, 262},  // texts stay even
+  };
+  for (const auto& c : cases) {
+    BlockLayout got = layout(c.shape, c.buttons, texts);
+    EXPECT_EQ(got.buttons, c.wantButtons) << c.name;
+    EXPECT_EQ(got.texts, c.wantTexts) << c.name;
+    EXPECT_EQ(got.total, c.wantTotal) << c.name;
+    EXPECT_EQ(size(c.shape, c.buttons, texts), c.wantTotal) << c.name;
+    EXPECT_GE(got.buttons, c.shape.configSize) << c.name;
+    for (size_t i = 0; i < got.texts.size(); ++i) EXPECT_EQ(got.texts[i] % 2, 0u) << c.name;
+  }
+}
+
+TEST(TaskDialogButtons, PressedIdsMapToButtonPositions) {
+  struct Case {
+    int id;
+    size_t buttons;
+    int index;
+  } cases[] = {
+      {100, 2, 0}, {101, 2, 1},  {102, 2, -1},
+      {99, 2, -1}, {100, 0, -1}, {2, 2, -1},  // IDCANCEL: Cancel or Esc
+      {8, 2, -1},                             // IDCLOSE: the Close button
+      {0, 1, -1},
+  };
+  for (const auto& c : cases) EXPECT_EQ(indexOf(c.id, c.buttons), c.index) << c.id;
+}
+
+// Every way out of the running dialog and of the confirmation.
+TEST(WhileRunning, OpensRemovesOrDoesNothingAsTheUserChose) {
+  struct Case {
+    const char* name;
+    std::vector<DialogResult> answers;  // what each dialog gives, in order
+    bool opened, removed;
+    size_t dialogs;
+  } cases[] = {
+      {"open button (or Enter)", {{0, true}}, true, false, 1},
+      {"not shown", {{-1, false}}, true, false, 1},
+      {"close, Esc or close box", {{-1, true}}, false, false, 1},
+      {"remove, then remove now", {{1, true}, {0, true}}, false, true, 2},
+      {"remove, then cancel", {{1, true}, {-1, true}}, false, false, 2},
+      {"remove, confirmation not shown", {{1, true}, {-1, false}}, false, false, 2},
+  };
+  for (const auto& c : cases) {
+    struct Shown {
+      std::string instruction, content;
+      uint32_t common;
+      std::vector<std::string> buttons;
+    };
+    std::vector<Shown> shown;
+    std::vector<std::string> opened;
+    int removed = 0;
+    RunningSeams seams{[&](const std::string& instruction, const std::string& content,
+                           uint32_t common, const std::vector<std::string>& buttons) {
+                         shown.push_back({instruction, content, common, buttons});
+                         return c.answers.at(shown.size() - 1);
+                       },
+                       [](std::string_view key) { return "<" + std::string(key) + ">"; },
+                       [&](const std::string& address) { opened.push_back(address); },
+                       [&] { ++removed; }};
+    whileRunningWith("http://localhost:8787/app/fonts/", seams);
+    EXPECT_EQ(opened.size(), c.opened ? 1u : 0u) << c.name;
+    if (c.opened) {
+      EXPECT_EQ(opened[0], "http://localhost:8787/app/fonts/") << c.name;
+    }
+    EXPECT_EQ(removed, c.removed ? 1 : 0) << c.name;
+    ASSERT_EQ(shown.size(), c.dialogs) << c.name;
+    EXPECT_EQ(shown[0].instruction, "<running>");
+    EXPECT_EQ(shown[0].content, "<runningText>");
+    EXPECT_EQ(shown[0].common, closeButton);
+    EXPECT_EQ(shown[0].buttons, (std::vector<std::string>{"<openPage>", "<remove>"}));
+    if (c.dialogs == 2) {
+      EXPECT_EQ(shown[1].instruction, "<removeAsk>");
+      EXPECT_EQ(shown[1].content, "<removeAskText>");
+      EXPECT_EQ(shown[1].common, cancelButton);
+      EXPECT_EQ(shown[1].buttons, (std::vector<std::string>{"<removeNow>"}));
+    }
+  }
+}
+
+}  // namespace
+}  // namespace windows

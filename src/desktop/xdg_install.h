@@ -1,0 +1,69 @@
+// The per-user installation on Linux and other freedesktop systems, the same promises as on
+// Windows by the conventions of those desktops: a copy of the program in ~/.local/bin, an XDG
+// autostart entry that starts it with --serve at each login, and the start of the installed copy
+// in a session of its own; removal stops it and takes all three away with the data folder.
+// desktop::SetUp and RemoveApp (integration_posix.cpp) call XdgSetUpWith and XdgRemoveWith with
+// the processes of this computer.
+//
+// The rules are written against the Processes seam and the places below, so they run in native
+// tests against a fake and temporary folders.
+#pragma once
+
+#include <expected>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "desktop/context.h"
+#include "desktop/integration.h"
+#include "platform/process.h"
+
+namespace desktop {
+
+inline constexpr std::string_view kXdgProgramName = "morvanta-helper";
+inline constexpr std::string_view kAutostartName = "morvanta-helper.desktop";
+
+// The files of the installation.
+struct XdgPlaces {
+  std::string Program;                 // $HOME/.local/bin/morvanta-helper
+  std::string Autostart;               // $XDG_CONFIG_HOME/autostart/morvanta-helper.desktop
+  std::optional<std::string> DataDir;  // catalogue::dataDir: the log and the pid file
+  std::optional<std::string> PidFile;  // in DataDir
+  bool operator==(const XdgPlaces&) const = default;
+};
+
+// The places for env: the program under the home folder; the entry under XDG_CONFIG_HOME when
+// that is an absolute path, else under $HOME/.config (the XDG base directories ignore a relative
+// one). None when the home folder is missing or not absolute: a relative path would install
+// into, and removal would delete from, whatever the working folder is.
+std::optional<XdgPlaces> XdgPlacesOf(const catalogue::Env& env);
+
+// argument as one argument of an Exec value of a desktop entry: quoted between double quotes
+// when it is empty or holds a reserved character (space, tab, line break, " ' \ > < ~ | & ; $ *
+// ? # ( ) `), with " ` $ \ escaped by a backslash inside the quotes; every "%" doubled (a field
+// code otherwise); then the escapes of a string value (a backslash doubled; tab, line feed and
+// carriage return as \t \n \r), which the reader undoes first.
+std::string ExecArgument(std::string_view argument);
+
+// The autostart entry's text: an Application named "Morvanta Helper" whose Exec starts program
+// with --serve, without a terminal, hidden from menus.
+std::string AutostartEntry(std::string_view program);
+
+// Installs and starts: stops a running copy (the pid file's, when it runs a program named
+// morvanta-helper), copies the running program to places' program unless it runs from there,
+// writes the autostart entry (both through a temporary name and a rename), and starts the
+// installed copy with --serve. places none fails before anything is touched.
+std::expected<Installed, std::string> XdgSetUpWith(const Context& context,
+                                                   const std::optional<XdgPlaces>& places,
+                                                   const platform::Processes& processes);
+
+// Stops the running helper and deletes the autostart entry, the installed program and the data
+// folder; each step is tried, and a failure of one is passed over. places none: nothing is
+// stopped or deleted. Gives what it found and took away.
+Removal XdgRemoveWith(const Context& context, const std::optional<XdgPlaces>& places,
+                      const platform::Processes& processes);
+
+// The start of xdg-open (looked up in PATH) for address, as one argument.
+platform::StartRequest XdgOpenRequest(const std::string& address);
+
+}  // namespace desktop

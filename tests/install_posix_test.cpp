@@ -1,0 +1,215 @@
+// The program started by hand on Linux, as a user starts a downloaded program: it installs
+// itself under a home of the test's own, starts the installed copy on the program's own ports,
+// is found by a second start, and is taken away by --uninstall. The installed copy serves on the
+// real ports, so these run only in a network of their own (scripts/install-test.sh runs them
+// inside `unshare -n`, with MH_PRIVATE_NETWORK set); elsewhere they are skipped.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <map>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "fixtures/files.h"
+#include "fixtures/run_program.h"
+#include "fixtures/sfnt_builder.h"
+#include "platform/paths.h"
+#include "service/probe.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+namespace fs = std::filesystem;
+
+constexpr uint16_t kFirstPort = 36687;
+
+// Waits up to limit for a helper to answer, or (answers false) to stop answering, on the first
+// port; whether it did.
+bool helperAnswers(bool answers, std::chrono::milliseconds limit = 30s) {
+  const auto end = std::chrono::steady_clock::now() + limit;
+  while (std::chrono::steady_clock::now() < end) {
+    if (service::HelloAt(kFirstPort, 1s).has_value() == answers) return true;
+    std::this_thread::sleep_for(50ms);
+  }
+  return false;
+}
+
+// The regular files below folder, as paths relative to it, sorted.
+std::vector<std::string> filesBelow(const std::string& folder) {
+  std::vector<std::string> out;
+  for (const auto& entry : fs::recursive_directory_iterator(fixtures::PathOf(folder)))
+    if (!entry.is_directory()) out.push_back(fs::relative(entry.path(), folder).string());
+  std::sort(out.begin(), out.end());
+  return out;
+}
+
+// A home of its own: a name with a space and a letter beyond ASCII, a fontconfig of one folder
+// (so the scans are quick and the same everywhere), and an xdg-open on PATH that writes down the
+// pages it is asked to open.
+class Home {
+ public:
+  Home() : home_(platform::JoinPath({temp_.path(), "Zo\xc3\xab Smith"})) {
+    const std::string tools = platform::JoinPath({temp_.path(), "tools"});
+    fs::create_directories(fixtures::PathOf(home_));
+    fs::create_directories(fixtures::PathOf(tools));
+    opened_ = platform::JoinPath({temp_.path(), "opened.txt"});
+    const std::string opener = platform::JoinPath({tools, "xdg-open"});
+    fixtures::WriteFile(opener, "#!/bin/sh\nprintf '%s\\n' \"$@\" >> '" + opened_ + "'\n");
+    ::chmod(opener.c_str(), 0755);
+    const std::string config = platform::JoinPath({temp_.path(), "fonts.conf"});
+    fixtures::WriteFile(config, "<?xml version=\"1.0\"?>\n<fontconfig><dir>" + temp_.path() +
+                                    "/fonts</dir><cachedir>" + temp_.path() +
+                                    "/cache</cachedir></fontconfig>\n");
+    const char* path = std::getenv("PATH");
+    env_ = {{"HOME", home_},
+            {"XDG_CONFIG_HOME", ""},
+            {"XDG_STATE_HOME", ""},
+            {"FONTCONFIG_FILE", config},
+            {"PATH", tools + ":" + (path ? path : "/usr/bin:/bin")}};
+  }
+
+  const std::string& home() const { return home_; }
+  const std::map<std::string, std::string>& env() const { return env_; }
+  std::string program() const { return home_ + "/.local/bin/morvanta-helper"; }
+  std::string entry() const { return home_ + "/.config/autostart/morvanta-helper.desktop"; }
+  std::string data() const { return home_ + "/.local/state/morvanta-helper"; }
+  std::string opened() const { return fixtures::ContentsOf(opened_); }
+
+ private:
+  fixtures::TempFolder temp_;
+  std::string home_;
+  std::string opened_;
+  std::map<std::string, std::string> env_;
+};
+
+class InstallByHand : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (!std::getenv("MH_PRIVATE_NETWORK"))
+      GTEST_SKIP() << "serves on the program's own ports: run by scripts/install-test.sh";
+    ASSERT_FALSE(service::HelloAt(kFirstPort, 1s)) << "a helper already answers here";
+  }
+};
+
+TEST_F(InstallByHand, InstallsStartsIsFoundAgainAndIsTakenAwayWhole) {
+  Home h;
+  const std::string page = "https://morvanta.com/app/fonts/\n";
+
+  // The first start installs, starts the installed copy, waits for it and opens the page.
+  const auto first = fixtures::RunProgram({}, h.env());
+  ASSERT_EQ(first.status, 0) << first.err;
+  EXPECT_EQ(first.out, "");
+  EXPECT_EQ(first.err, "");  // not a terminal: the log says it all
+  ASSERT_TRUE(helperAnswers(true));
+  EXPECT_EQ(h.opened(), page);
+  EXPECT_EQ(fixtures::ContentsOf(h.program()), fixtures::ContentsOf(fixtures::ProgramPath()));
+  EXPECT_NE(fs::status(fixtures::PathOf(h.program())).permissions() & fs::perms::owner_exec,
+            fs::perms::none);
+  EXPECT_EQ(fixtures::ContentsOf(h.entry()),
+            "[Desktop Entry]\n"
+            "Type=Application\n"
+            "Name=Morvanta Helper\n"
+            "Comment=Lets the pages of the Morvanta site use the fonts installed on this computer\n"
+            "Exec=\"" +
+                h.program() +
+                "\" --serve\n"
+                "Terminal=false\n"
+                "NoDisplay=true\n"
+                "X-GNOME-Autostart-enabled=true\n");
+  if (fs::exists("/usr/bin/desktop-file-validate")) {
+    const std::string check = "/usr/bin/desktop-file-validate '" + h.entry() + "'";
+    EXPECT_EQ(std::system(check.c_str()), 0) << check;
+  }
+  // The log is the installed copy's, in the data folder; the pid file names it.
+  const std::string log = fixtures::ContentsOf(h.data() + "/helper.log");
+  EXPECT_NE(
+      log.find("Installed in " + h.program() + ": it starts when you log in (" + h.entry() + ")."),
+      std::string::npos)
+      << log;
+  EXPECT_NE(log.find("Listening on port 36687, for pages of"), std::string::npos) << log;
+  const std::string pid = fixtures::ContentsOf(h.data() + "/helper.pid");
+  ASSERT_FALSE(pid.empty());
+  std::error_code ec;
+  EXPECT_EQ(fs::read_symlink("/proc/" + pid + "/exe", ec).string(), h.program());
+
+  // A second start finds it, opens the page again and leaves it as it was.
+  const auto second = fixtures::RunProgram({}, h.env());
+  EXPECT_EQ(second.status, 0) << second.err;
+  EXPECT_NE(second.err.find("Morvanta Helper runs already (port 36687)."), std::string::npos)
+      << second.err;
+  EXPECT_EQ(h.opened(), page + page);
+  EXPECT_EQ(fixtures::ContentsOf(h.data() + "/helper.pid"), pid);
+  EXPECT_TRUE(helperAnswers(true, 1s));
+
+  // Removal stops it and leaves no file of the program's in the home.
+  const auto removed = fixtures::RunProgram({"--uninstall"}, h.env());
+  EXPECT_EQ(removed.status, 0);
+  EXPECT_NE(removed.err.find("Stopped the running helper."), std::string::npos) << removed.err;
+  EXPECT_NE(removed.err.find("no longer starts when you log in."), std::string::npos)
+      << removed.err;
+  EXPECT_NE(removed.err.find("Deleted " + h.program() + "."), std::string::npos) << removed.err;
+  EXPECT_NE(removed.err.find("Deleted " + h.data() + "."), std::string::npos) << removed.err;
+  EXPECT_TRUE(helperAnswers(false, 5s));
+  EXPECT_EQ(filesBelow(h.home()), std::vector<std::string>{});
+
+  // Taken away already: a second removal says so in one line; --quiet says nothing at all.
+  const auto again = fixtures::RunProgram({"--uninstall"}, h.env());
+  EXPECT_EQ(again.status, 0);
+  EXPECT_NE(again.err.find("Morvanta Helper is not installed for this user"), std::string::npos)
+      << again.err;
+  EXPECT_EQ(std::count(again.err.begin(), again.err.end(), '\n'), 1) << again.err;
+  const auto quiet = fixtures::RunProgram({"--uninstall", "--quiet"}, h.env());
+  EXPECT_EQ(quiet.status, 0);
+  EXPECT_EQ(quiet.err, "");
+}
+
+// XDG_CONFIG_HOME, when absolute, is where the entry goes; removal finds it there.
+TEST_F(InstallByHand, TheEntryFollowsXdgConfigHome) {
+  Home h;
+  const std::string config = h.home() + "/elsewhere";
+  auto env = h.env();
+  env["XDG_CONFIG_HOME"] = config;
+  const auto first = fixtures::RunProgram({"--no-open"}, env);
+  ASSERT_EQ(first.status, 0) << first.err;
+  ASSERT_TRUE(helperAnswers(true));
+  EXPECT_TRUE(fs::exists(fixtures::PathOf(config + "/autostart/morvanta-helper.desktop")));
+  EXPECT_FALSE(fs::exists(fixtures::PathOf(h.entry())));
+  EXPECT_EQ(h.opened(), "");
+  const auto removed = fixtures::RunProgram({"--uninstall", "--quiet"}, env);
+  EXPECT_EQ(removed.err, "");
+  EXPECT_TRUE(helperAnswers(false, 5s));
+  EXPECT_EQ(filesBelow(h.home()), std::vector<std::string>{});
+}
+
+// Without an absolute home there is nowhere to install: the start says why in its log (standard
+// error, as there is no data folder either), serves from its own process and writes nothing,
+// least of all under the working folder.
+TEST_F(InstallByHand, AHomeMissingOrRelativeIsRefusedAndNothingIsWritten) {
+  for (const std::string home : {"", "mh-relative-home"}) {
+    Home h;
+    auto env = h.env();
+    env["HOME"] = home;
+    const char* landed[] = {"mh-relative-home", ".local", ".config"};
+    for (const char* name : landed) ASSERT_FALSE(fs::exists(name)) << name;
+    fixtures::StartedProgram program({"--no-open"}, env);
+    ASSERT_TRUE(program.started());
+    EXPECT_TRUE(helperAnswers(true)) << "home " << home;
+    ::kill(static_cast<pid_t>(program.pid()), SIGTERM);
+    const auto ended = program.wait(30s);
+    ASSERT_TRUE(ended) << "home " << home;
+    EXPECT_EQ(ended->status, 0);
+    EXPECT_NE(ended->err.find("Setting up did not finish: no home folder"), std::string::npos)
+        << ended->err;
+    for (const char* name : landed) EXPECT_FALSE(fs::exists(name)) << name;
+    EXPECT_EQ(h.opened(), "");
+    EXPECT_TRUE(helperAnswers(false, 5s));
+  }
+}
+
+}  // namespace

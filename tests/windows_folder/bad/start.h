@@ -1,0 +1,2 @@
+#pragma once
+#include "platform/pidfd_posix.h"

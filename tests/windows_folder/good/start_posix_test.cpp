@@ -1,0 +1,2 @@
+// Tests of POSIX code are POSIX-only too.
+#include <sys/stat.h>

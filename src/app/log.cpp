@@ -1,13 +1,11 @@
 #include "app/log.h"
 
 #include <cstdio>
+#include <expected>
 #include <utility>
 
 namespace app {
 namespace {
-
-// The log is looked at only when it is opened: it may grow past this while the program runs.
-constexpr uint64_t kMaxLogSize = 1 << 20;
 
 void twoDigits(std::string& out, int value) {
   out += static_cast<char>('0' + value / 10 % 10);
@@ -36,13 +34,56 @@ std::string LogLine(const platform::LocalTime& t, std::string_view message) {
   return line;
 }
 
+std::string RolledLogPath(const std::string& path) {
+  return path + ".1";
+}
+
 Logger::Logger(platform::AppendFile out, Clock clock)
     : out_(std::move(out)), clock_(std::move(clock)) {}
+
+Logger::Logger(std::string path, platform::AppendFile out, Clock clock)
+    : path_(std::move(path)), out_(std::move(out)), clock_(std::move(clock)) {}
+
+void Logger::reopen() {
+  out_.reset();
+  auto file = platform::AppendFile::Open(*path_);
+  if (file)
+    out_ = std::move(*file);
+  else
+    openError_ = std::move(file.error());
+}
+
+void Logger::makeRoomFor(size_t bytes) {
+  // Another copy of the program writing the same log may have moved it aside, or the data
+  // folder may have been deleted and made again: write where the path leads now.
+  if (!out_ || !out_->IsAt(*path_)) reopen();
+  if (!out_) return;
+  auto size = out_->Size();
+  if (!size || *size + bytes <= kMaxLogSize) return;
+  // Closed before the move: Windows moves an open file only when every handle allows it.
+  out_.reset();
+  if (!platform::MoveReplacing(*path_, RolledLogPath(*path_)))
+    (void)platform::Truncate(*path_);  // cannot be moved: emptied, as at start, to stay small
+  reopen();
+}
 
 void Logger::Log(std::string_view message) {
   std::lock_guard lock(mu_);
   // The time is read under the lock, so the lines of the file stand in time order.
-  out_.Write(LogLine(clock_(), message));
+  const std::string line = LogLine(clock_(), message);
+  if (path_) makeRoomFor(line.size());
+  auto written =
+      out_ ? out_->Write(line) : std::expected<void, std::string>(std::unexpect, openError_);
+  if (written) {
+    failing_ = false;
+    return;
+  }
+  // Standard error has nowhere else to say that it failed.
+  if (!path_ || failing_) return;
+  failing_ = true;
+  (void)platform::AppendFile::StandardError().Write("Morvanta Helper cannot write its log " +
+                                                    *path_ + " (" + written.error() +
+                                                    "): its lines are dropped until it can.\n");
 }
 
 std::shared_ptr<Logger> StandardErrorLogger() {
@@ -55,7 +96,7 @@ std::shared_ptr<Logger> openLog(const std::optional<std::string>& path) {
     (void)platform::Truncate(*path);
   auto file = platform::AppendFile::Open(*path);
   if (!file) return StandardErrorLogger();
-  return std::make_shared<Logger>(std::move(*file));
+  return std::make_shared<Logger>(*path, std::move(*file));
 }
 
 }  // namespace app

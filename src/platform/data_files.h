@@ -1,5 +1,6 @@
 // The program's own data files (the log now, the pid file later): folders made with their
-// parents, a file's size, emptying a file, and a file opened for appending. One implementation
+// parents, a file's size, emptying a file, moving one over another, and a file opened for
+// appending. One implementation
 // per system (data_files_posix.cpp, data_files_win.cpp); paths are UTF-8 and errors carry the
 // system's description.
 //
@@ -25,6 +26,10 @@ std::optional<uint64_t> FileSize(const std::string& path);
 // Cuts the existing file at path to length 0.
 std::expected<void, std::string> Truncate(const std::string& path);
 
+// Moves the file at from to the path to, replacing a file there. The caller closes its own
+// handles on from first: Windows cannot move every file that is open.
+std::expected<void, std::string> MoveReplacing(const std::string& from, const std::string& to);
+
 // A file open for appending, or standard error. Each Write is one system write at the file's
 // end, so lines written whole by one process, or by several, never interleave.
 class AppendFile {
@@ -41,8 +46,17 @@ class AppendFile {
   AppendFile& operator=(const AppendFile&) = delete;
   ~AppendFile();
 
-  // Writes all of text; false when the system refuses (a closed or missing standard error).
-  bool Write(std::string_view text);
+  // Writes all of text; the system's description when it refuses (a full disk, a closed or
+  // missing standard error).
+  std::expected<void, std::string> Write(std::string_view text);
+
+  // The open file's size now, appends of other processes included; none for standard error or
+  // when the system cannot tell.
+  std::optional<uint64_t> Size() const;
+
+  // Whether path names the very file this object has open: false once the file was moved away
+  // or deleted (its folder with it), or when this object holds nothing of its own.
+  bool IsAt(const std::string& path) const;
 
  private:
   AppendFile(intptr_t handle, bool owned) : handle_(handle), owned_(owned) {}

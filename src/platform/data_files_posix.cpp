@@ -1,5 +1,5 @@
 // POSIX implementation of the data-file seam: mkdir with 0700 from the top down, stat, truncate,
-// and an O_APPEND descriptor created 0600.
+// rename, and an O_APPEND descriptor created 0600.
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -59,6 +59,12 @@ std::expected<void, std::string> Truncate(const std::string& path) {
   return {};
 }
 
+std::expected<void, std::string> MoveReplacing(const std::string& from, const std::string& to) {
+  if (::rename(from.c_str(), to.c_str()) != 0)
+    return std::unexpected(failure("rename", from, errno));
+  return {};
+}
+
 std::expected<AppendFile, std::string> AppendFile::Open(const std::string& path) {
   int fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0600);
   if (fd < 0) return std::unexpected(failure("open", path, errno));
@@ -91,18 +97,31 @@ void AppendFile::close() {
   owned_ = false;
 }
 
-bool AppendFile::Write(std::string_view text) {
-  if (handle_ < 0) return false;
+std::expected<void, std::string> AppendFile::Write(std::string_view text) {
+  if (handle_ < 0) return std::unexpected(std::string("write: ") + std::strerror(EBADF));
   // A regular file takes the whole text in one write; a pipe may take less, so go on.
   while (!text.empty()) {
     ssize_t n = ::write(static_cast<int>(handle_), text.data(), text.size());
     if (n < 0) {
       if (errno == EINTR) continue;
-      return false;
+      return std::unexpected(std::string("write: ") + std::strerror(errno));
     }
     text.remove_prefix(static_cast<size_t>(n));
   }
-  return true;
+  return {};
+}
+
+std::optional<uint64_t> AppendFile::Size() const {
+  struct stat st;
+  if (!owned_ || handle_ < 0 || ::fstat(static_cast<int>(handle_), &st) != 0) return std::nullopt;
+  return static_cast<uint64_t>(st.st_size);
+}
+
+bool AppendFile::IsAt(const std::string& path) const {
+  struct stat open, named;
+  if (!owned_ || handle_ < 0 || ::fstat(static_cast<int>(handle_), &open) != 0) return false;
+  if (::stat(path.c_str(), &named) != 0) return false;
+  return open.st_dev == named.st_dev && open.st_ino == named.st_ino;
 }
 
 }  // namespace platform

@@ -79,5 +79,39 @@ TEST(AppendFile, FailsWhenTheFolderIsMissing) {
   EXPECT_NE(file.error().find("no such folder"), std::string::npos) << file.error();
 }
 
+// What the logger asks of its open file: how large it is, whether the path still names it, and
+// moving it aside over an older one, even while a handle (another process's) is open on it.
+TEST(AppendFile, KnowsItsSizeAndWhetherThePathStillNamesIt) {
+  fixtures::TempFolder root;
+  const std::string path = JoinPath({root.path(), "helper.log"});
+  const std::string older = root.write("helper.log.1", fixtures::Text("older\n"));
+  auto file = AppendFile::Open(path);
+  ASSERT_TRUE(file) << file.error();
+  EXPECT_EQ(file->Size(), 0u);
+  ASSERT_TRUE(file->Write("12345\n"));
+  EXPECT_EQ(file->Size(), 6u);
+  EXPECT_TRUE(file->IsAt(path));
+  EXPECT_FALSE(file->IsAt(older));
+  EXPECT_FALSE(file->IsAt(JoinPath({root.path(), "missing"})));
+
+  auto moved = MoveReplacing(path, older);
+  ASSERT_TRUE(moved) << moved.error();
+  EXPECT_FALSE(file->IsAt(path));
+  EXPECT_TRUE(file->IsAt(older));
+  ASSERT_TRUE(file->Write("7\n"));  // the handle follows the file to its new name
+  EXPECT_EQ(fixtures::ContentsOf(older), "12345\n7\n");
+  EXPECT_FALSE(std::filesystem::exists(fixtures::PathOf(path)));
+
+  auto missing = MoveReplacing(path, older);
+  ASSERT_FALSE(missing);
+  EXPECT_NE(missing.error().find("helper.log"), std::string::npos) << missing.error();
+  EXPECT_EQ(fixtures::ContentsOf(older), "12345\n7\n");
+
+  // Standard error is not a file of ours: no size, at no path.
+  const AppendFile standardError = AppendFile::StandardError();
+  EXPECT_EQ(standardError.Size(), std::nullopt);
+  EXPECT_FALSE(standardError.IsAt(older));
+}
+
 }  // namespace
 }  // namespace platform

@@ -1,7 +1,8 @@
 // Windows implementation of the data-file seam: wide-character calls only (a user folder such as
 // C:\Users\Zoë must work), CreateDirectoryW from the top down, and a handle opened with append
 // access alone so that every WriteFile lands at the end of the file, even with two processes
-// (the copy started by hand and the login item) writing the same log.
+// (the copy started by hand and the login item) writing the same log. Every handle on the log
+// shares deletion, so that the log can be moved aside while another process holds it.
 #include <windows.h>
 
 #include <utility>
@@ -80,6 +81,12 @@ std::expected<void, std::string> Truncate(const std::string& path) {
   return {};
 }
 
+std::expected<void, std::string> MoveReplacing(const std::string& from, const std::string& to) {
+  if (!MoveFileExW(Wide(from).c_str(), Wide(to).c_str(), MOVEFILE_REPLACE_EXISTING))
+    return std::unexpected(failure("rename", from, GetLastError()));
+  return {};
+}
+
 std::expected<AppendFile, std::string> AppendFile::Open(const std::string& path) {
   HANDLE h = CreateFileW(Wide(path).c_str(), FILE_APPEND_DATA | SYNCHRONIZE,
                          FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
@@ -117,16 +124,37 @@ void AppendFile::close() {
   owned_ = false;
 }
 
-bool AppendFile::Write(std::string_view text) {
+std::expected<void, std::string> AppendFile::Write(std::string_view text) {
   // A windowed program started without redirection has no standard error at all.
-  if (!validHandle(handle_)) return false;
+  if (!validHandle(handle_))
+    return std::unexpected("write: " + SystemMessage(ERROR_INVALID_HANDLE));
   while (!text.empty()) {
     DWORD chunk = text.size() > 0x40000000 ? 0x40000000 : static_cast<DWORD>(text.size());
     DWORD written = 0;
-    if (!WriteFile(asHandle(handle_), text.data(), chunk, &written, nullptr)) return false;
+    if (!WriteFile(asHandle(handle_), text.data(), chunk, &written, nullptr))
+      return std::unexpected("write: " + SystemMessage(GetLastError()));
     text.remove_prefix(written);
   }
-  return true;
+  return {};
+}
+
+std::optional<uint64_t> AppendFile::Size() const {
+  LARGE_INTEGER size;
+  if (!owned_ || !validHandle(handle_) || !GetFileSizeEx(asHandle(handle_), &size))
+    return std::nullopt;
+  return static_cast<uint64_t>(size.QuadPart);
+}
+
+bool AppendFile::IsAt(const std::string& path) const {
+  if (!owned_ || !validHandle(handle_)) return false;
+  BY_HANDLE_FILE_INFORMATION open, named;
+  if (!GetFileInformationByHandle(asHandle(handle_), &open)) return false;
+  UniqueHandle file{CreateFileW(Wide(path).c_str(), FILE_READ_ATTRIBUTES,
+                                FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr)};
+  if (!file.valid() || !GetFileInformationByHandle(file.get(), &named)) return false;
+  return open.dwVolumeSerialNumber == named.dwVolumeSerialNumber &&
+         open.nFileIndexHigh == named.nFileIndexHigh && open.nFileIndexLow == named.nFileIndexLow;
 }
 
 }  // namespace platform

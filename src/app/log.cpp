@@ -54,16 +54,23 @@ void Logger::reopen() {
 }
 
 void Logger::makeRoomFor(size_t bytes) {
-  // Another copy of the program writing the same log may have moved it aside, or the data
-  // folder may have been deleted and made again: write where the path leads now.
-  if (!out_ || !out_->IsAt(*path_)) reopen();
-  if (!out_) return;
-  auto size = out_->Size();
-  if (!size || *size + bytes <= kMaxLogSize) return;
-  // Closed before the move: Windows moves an open file only when every handle allows it.
-  out_.reset();
-  if (!platform::MoveReplacing(*path_, RolledLogPath(*path_)))
-    (void)platform::Truncate(*path_);  // cannot be moved: emptied, as at start, to stay small
+  // The data folder may have been deleted (and perhaps made again): write where the path leads
+  // now. Only the open file is looked at here, so each line costs one cheap call more.
+  auto status = out_ ? out_->StatusNow() : std::nullopt;
+  if (!status || status->Deleted) {
+    reopen();
+    status = out_ ? out_->StatusNow() : std::nullopt;
+    if (!status) return;
+  }
+  if (status->Size + bytes <= kMaxLogSize) return;
+  // Full. Another copy of the program writing the same log may have moved it aside already, and
+  // this one wrote on in the moved file: then the file at the path is the new log, to go on in.
+  if (out_->IsAt(*path_)) {
+    // Closed before the move: Windows moves an open file only when every handle allows it.
+    out_.reset();
+    if (!platform::MoveReplacing(*path_, RolledLogPath(*path_)))
+      (void)platform::Truncate(*path_);  // cannot be moved: emptied, as at start, to stay small
+  }
   reopen();
 }
 

@@ -229,18 +229,27 @@ TEST(Logger, StaysSmallHoweverMuchIsLogged) {
   EXPECT_TRUE(fixtures::ContentsOf(path).ends_with("4999" + message + "\n"));
 }
 
-// Another copy of the program, writing the same log, moved it aside: this one goes on in the new
-// file at the path instead of filling the moved one.
-TEST(Logger, FollowsTheLogMovedAsideByAnotherCopy) {
+// Another copy of the program, writing the same log, moved it aside and started a new one. This
+// copy writes on in the moved file until that is full, then goes on in the new log at the path:
+// it never moves the other copy's new log over the older one.
+TEST(Logger, GoesOnInTheNewLogWhenAnotherCopyMovedItAside) {
   fixtures::TempFolder folder;
-  const std::string path = logIn(folder);
+  const std::string path = logIn(folder), rolled = RolledLogPath(path);
   auto log = openLog(path);
   log->Log("before");
-  ASSERT_TRUE(platform::MoveReplacing(path, RolledLogPath(path)));
+  ASSERT_TRUE(platform::MoveReplacing(path, rolled));
+  auto other = openLog(path);
+  other->Log("other copy");
   log->Log("after");
-  EXPECT_TRUE(fixtures::ContentsOf(RolledLogPath(path)).ends_with(" before\n"));
-  const std::string text = fixtures::ContentsOf(path);
-  EXPECT_TRUE(text.ends_with(" after\n") && text.find("before") == std::string::npos) << text;
+  // The moved file filled up by the other copy's earlier lines: the next line goes to the path.
+  const std::string moved = fixtures::ContentsOf(rolled);
+  fixtures::WriteFile(rolled, moved + std::string(kMaxLogSize - moved.size() - 5, 'x') + "\n");
+  log->Log("full");
+  const std::string older = fixtures::ContentsOf(rolled), newer = fixtures::ContentsOf(path);
+  EXPECT_TRUE(older.starts_with(moved) && older.size() == kMaxLogSize - 4) << older.size();
+  EXPECT_NE(moved.find(" after\n"), std::string::npos);
+  EXPECT_TRUE(newer.find(" other copy\n") != std::string::npos && newer.ends_with(" full\n"))
+      << newer;
 }
 
 // Redirects this process's standard error into a file for the life of the object.

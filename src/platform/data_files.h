@@ -50,9 +50,14 @@ class AppendFile {
   // missing standard error).
   std::expected<void, std::string> Write(std::string_view text);
 
-  // The open file's size now, appends of other processes included; none for standard error or
-  // when the system cannot tell.
-  std::optional<uint64_t> Size() const;
+  // What the open file is now: its size, appends of other processes included, and whether it
+  // was deleted (its folder with it) while open. None for standard error or when the system
+  // cannot tell. One cheap call on the open handle, made before each line of the log.
+  struct Status {
+    uint64_t Size;
+    bool Deleted;
+  };
+  std::optional<Status> StatusNow() const;
 
   // Whether path names the very file this object has open: false once the file was moved away
   // or deleted (its folder with it), or when this object holds nothing of its own.

@@ -111,10 +111,10 @@ std::expected<void, std::string> AppendFile::Write(std::string_view text) {
   return {};
 }
 
-std::optional<uint64_t> AppendFile::Size() const {
+std::optional<AppendFile::Status> AppendFile::StatusNow() const {
   struct stat st;
   if (!owned_ || handle_ < 0 || ::fstat(static_cast<int>(handle_), &st) != 0) return std::nullopt;
-  return static_cast<uint64_t>(st.st_size);
+  return Status{static_cast<uint64_t>(st.st_size), st.st_nlink == 0};
 }
 
 bool AppendFile::IsAt(const std::string& path) const {

@@ -80,16 +80,19 @@ TEST(AppendFile, FailsWhenTheFolderIsMissing) {
 }
 
 // What the logger asks of its open file: how large it is, whether the path still names it, and
-// moving it aside over an older one, even while a handle (another process's) is open on it.
+// moving it aside over an older one, even while a handle (another process's) is open on it;
+// then whether it was deleted while open.
 TEST(AppendFile, KnowsItsSizeAndWhetherThePathStillNamesIt) {
   fixtures::TempFolder root;
   const std::string path = JoinPath({root.path(), "helper.log"});
   const std::string older = root.write("helper.log.1", fixtures::Text("older\n"));
   auto file = AppendFile::Open(path);
   ASSERT_TRUE(file) << file.error();
-  EXPECT_EQ(file->Size(), 0u);
+  ASSERT_TRUE(file->StatusNow());
+  EXPECT_EQ(file->StatusNow()->Size, 0u);
   ASSERT_TRUE(file->Write("12345\n"));
-  EXPECT_EQ(file->Size(), 6u);
+  EXPECT_EQ(file->StatusNow()->Size, 6u);
+  EXPECT_FALSE(file->StatusNow()->Deleted);
   EXPECT_TRUE(file->IsAt(path));
   EXPECT_FALSE(file->IsAt(older));
   EXPECT_FALSE(file->IsAt(JoinPath({root.path(), "missing"})));
@@ -101,6 +104,7 @@ TEST(AppendFile, KnowsItsSizeAndWhetherThePathStillNamesIt) {
   ASSERT_TRUE(file->Write("7\n"));  // the handle follows the file to its new name
   EXPECT_EQ(fixtures::ContentsOf(older), "12345\n7\n");
   EXPECT_FALSE(std::filesystem::exists(fixtures::PathOf(path)));
+  EXPECT_FALSE(file->StatusNow()->Deleted) << "moved, not deleted";
 
   auto missing = MoveReplacing(path, older);
   ASSERT_FALSE(missing);
@@ -109,8 +113,13 @@ TEST(AppendFile, KnowsItsSizeAndWhetherThePathStillNamesIt) {
 
   // Standard error is not a file of ours: no size, at no path.
   const AppendFile standardError = AppendFile::StandardError();
-  EXPECT_EQ(standardError.Size(), std::nullopt);
+  EXPECT_FALSE(standardError.StatusNow());
   EXPECT_FALSE(standardError.IsAt(older));
+
+  std::filesystem::remove(fixtures::PathOf(older));
+  ASSERT_TRUE(file->StatusNow());
+  EXPECT_TRUE(file->StatusNow()->Deleted);
+  EXPECT_FALSE(file->IsAt(older));
 }
 
 }  // namespace

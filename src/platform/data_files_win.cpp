@@ -138,11 +138,14 @@ std::expected<void, std::string> AppendFile::Write(std::string_view text) {
   return {};
 }
 
-std::optional<uint64_t> AppendFile::Size() const {
-  LARGE_INTEGER size;
-  if (!owned_ || !validHandle(handle_) || !GetFileSizeEx(asHandle(handle_), &size))
+std::optional<AppendFile::Status> AppendFile::StatusNow() const {
+  FILE_STANDARD_INFO info;
+  if (!owned_ || !validHandle(handle_) ||
+      !GetFileInformationByHandleEx(asHandle(handle_), FileStandardInfo, &info, sizeof info))
     return std::nullopt;
-  return static_cast<uint64_t>(size.QuadPart);
+  // A file deleted while open lingers, pending, until its last handle is closed.
+  return Status{static_cast<uint64_t>(info.EndOfFile.QuadPart),
+                info.DeletePending != FALSE || info.NumberOfLinks == 0};
 }
 
 bool AppendFile::IsAt(const std::string& path) const {

@@ -312,8 +312,10 @@ TEST(OpenLog, FallsBackToStandardErrorWithoutAFile) {
   EXPECT_FALSE(std::filesystem::exists(fixtures::PathOf(missing)));
 }
 
+#ifndef _WIN32
 // The data folder deleted under a running program: standard error hears of it once, however many
-// lines are dropped, and the log goes on by itself once the folder is there again.
+// lines are dropped, and the log goes on by itself once the folder is there again. (Windows does
+// not delete the folder of a file that is open.)
 TEST(Logger, SaysOnceWhenItsFolderIsGoneAndResumesWhenItIsBack) {
   fixtures::TempFolder root;
   const std::string data = platform::JoinPath({root.path(), "data"});
@@ -337,7 +339,6 @@ TEST(Logger, SaysOnceWhenItsFolderIsGoneAndResumesWhenItIsBack) {
   EXPECT_TRUE(text.ends_with(" back\n") && text.find("dropped") == std::string::npos) << text;
 }
 
-#ifndef _WIN32
 // A full disk: every write fails; standard error hears of it once, with the system's reason.
 TEST(Logger, SaysOnceWhenTheDiskIsFull) {
   if (!std::filesystem::exists("/dev/full")) GTEST_SKIP() << "no /dev/full";

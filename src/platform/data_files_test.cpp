@@ -118,8 +118,12 @@ TEST(AppendFile, KnowsItsSizeAndWhetherThePathStillNamesIt) {
 
   std::filesystem::remove(fixtures::PathOf(older));
   ASSERT_TRUE(file->StatusNow());
+#ifndef _WIN32
+  // Windows keeps the file, pending deletion, until its last handle closes; Wine does not even
+  // say that it is pending.
   EXPECT_TRUE(file->StatusNow()->Deleted);
   EXPECT_FALSE(file->IsAt(older));
+#endif
 }
 
 }  // namespace

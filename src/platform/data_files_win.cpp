@@ -156,8 +156,12 @@ bool AppendFile::IsAt(const std::string& path) const {
                                 FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                                 OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr)};
   if (!file.valid() || !GetFileInformationByHandle(file.get(), &named)) return false;
-  return open.dwVolumeSerialNumber == named.dwVolumeSerialNumber &&
-         open.nFileIndexHigh == named.nFileIndexHigh && open.nFileIndexLow == named.nFileIndexLow;
+  // Wine gives a handle whose file was renamed while open a volume serial of 0: the file index
+  // alone tells then (the two are in one folder, so on one volume).
+  const bool sameVolume =
+      open.dwVolumeSerialNumber == 0 || open.dwVolumeSerialNumber == named.dwVolumeSerialNumber;
+  return sameVolume && open.nFileIndexHigh == named.nFileIndexHigh &&
+         open.nFileIndexLow == named.nFileIndexLow;
 }
 
 }  // namespace platform

@@ -4,6 +4,9 @@
 #include <expected>
 #include <utility>
 
+#include "platform/file_writes.h"
+#include "platform/small_files.h"
+
 namespace app {
 namespace {
 
@@ -68,8 +71,14 @@ void Logger::makeRoomFor(size_t bytes) {
   if (out_->IsAt(*path_)) {
     // Closed before the move: Windows moves an open file only when every handle allows it.
     out_.reset();
-    if (!platform::MoveReplacing(*path_, RolledLogPath(*path_)))
-      (void)platform::Truncate(*path_);  // cannot be moved: emptied, as at start, to stay small
+    const std::string rolled = RolledLogPath(*path_);
+    if (!platform::RenameOver(*path_, rolled)) {
+      // Another program reading the log may hold it open without letting it move (Windows):
+      // the lines go to helper.log.1 as a copy. Either way the log is emptied, to stay small.
+      if (auto text = platform::ReadSmallFile(*path_, 2 * kMaxLogSize))
+        (void)platform::WritePrivateFile(rolled, *text);
+      (void)platform::Truncate(*path_);
+    }
   }
   reopen();
 }

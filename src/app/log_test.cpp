@@ -13,6 +13,7 @@
 
 #include "fixtures/files.h"
 #include "fixtures/sfnt_builder.h"
+#include "platform/file_writes.h"
 #include "platform/paths.h"
 
 #ifdef _WIN32
@@ -174,6 +175,36 @@ TEST(Logger, LinesFromManyThreadsStayWhole) {
   EXPECT_EQ(seen.size(), size_t{kThreads} * kLines);
 }
 
+// A full log that cannot be moved aside: held open by a reader that does not let it move (as
+// Windows' readers do), it is copied to helper.log.1; with not even that possible (a folder in
+// the way), it is only emptied. Either way it stays small and the line is written.
+TEST(Logger, AFullLogThatCannotBeMovedIsCopiedOrEmptied) {
+  const platform::LocalTime t{2026, 5, 6, 7, 8, 9};
+  const std::string earlier = std::string(kMaxLogSize - 10, 'x') + "\n";
+  for (const bool folderInTheWay : {false, true}) {
+    fixtures::TempFolder folder;
+    const std::string path = logIn(folder), rolled = RolledLogPath(path);
+    fixtures::WriteFile(path, earlier);
+    if (folderInTheWay) {
+      ASSERT_TRUE(platform::MakeFolders(rolled));
+      fixtures::WriteFile(platform::JoinPath({rolled, "kept"}), "kept");
+    }
+    auto file = platform::AppendFile::Open(path);
+    ASSERT_TRUE(file);
+    Logger log(path, std::move(*file), [&] { return t; });
+    {
+      std::ifstream reader(fixtures::PathOf(path), std::ios::binary);
+      ASSERT_TRUE(reader.is_open());
+      log.Log("next");
+    }
+    EXPECT_EQ(fixtures::ContentsOf(path), LogLine(t, "next")) << folderInTheWay;
+    if (folderInTheWay)
+      EXPECT_EQ(fixtures::ContentsOf(platform::JoinPath({rolled, "kept"})), "kept");
+    else
+      EXPECT_TRUE(fixtures::ContentsOf(rolled) == earlier) << "helper.log.1 is not the full log";
+  }
+}
+
 // Enough lines from many threads to fill the log once and go on in a new one: every line is in
 // one of the two files, whole and once, and neither is larger than the limit.
 TEST(Logger, NoLineIsLostOrCutWhenTheLogIsMovedAside) {
@@ -237,7 +268,7 @@ TEST(Logger, GoesOnInTheNewLogWhenAnotherCopyMovedItAside) {
   const std::string path = logIn(folder), rolled = RolledLogPath(path);
   auto log = openLog(path);
   log->Log("before");
-  ASSERT_TRUE(platform::MoveReplacing(path, rolled));
+  ASSERT_TRUE(platform::RenameOver(path, rolled));
   auto other = openLog(path);
   other->Log("other copy");
   log->Log("after");

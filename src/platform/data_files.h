@@ -1,6 +1,6 @@
 // The program's own data files (the log now, the pid file later): folders made with their
-// parents, a file's size, emptying a file, moving one over another, and a file opened for
-// appending. One implementation
+// parents, a file's size, emptying a file, and a file opened for appending (moving one over
+// another: RenameOver in file_writes.h). One implementation
 // per system (data_files_posix.cpp, data_files_win.cpp); paths are UTF-8 and errors carry the
 // system's description.
 //
@@ -25,10 +25,6 @@ std::optional<uint64_t> FileSize(const std::string& path);
 
 // Cuts the existing file at path to length 0.
 std::expected<void, std::string> Truncate(const std::string& path);
-
-// Moves the file at from to the path to, replacing a file there. The caller closes its own
-// handles on from first: Windows cannot move every file that is open.
-std::expected<void, std::string> MoveReplacing(const std::string& from, const std::string& to);
 
 // A file open for appending, or standard error. Each Write is one system write at the file's
 // end, so lines written whole by one process, or by several, never interleave.

@@ -1,5 +1,5 @@
 // POSIX implementation of the data-file seam: mkdir with 0700 from the top down, stat, truncate,
-// rename, and an O_APPEND descriptor created 0600.
+// and an O_APPEND descriptor created 0600.
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -56,12 +56,6 @@ std::optional<uint64_t> FileSize(const std::string& path) {
 
 std::expected<void, std::string> Truncate(const std::string& path) {
   if (::truncate(path.c_str(), 0) != 0) return std::unexpected(failure("truncate", path, errno));
-  return {};
-}
-
-std::expected<void, std::string> MoveReplacing(const std::string& from, const std::string& to) {
-  if (::rename(from.c_str(), to.c_str()) != 0)
-    return std::unexpected(failure("rename", from, errno));
   return {};
 }
 

@@ -8,6 +8,7 @@
 
 #include "fixtures/files.h"
 #include "fixtures/sfnt_builder.h"
+#include "platform/file_writes.h"
 #include "platform/paths.h"
 
 namespace platform {
@@ -97,7 +98,7 @@ TEST(AppendFile, KnowsItsSizeAndWhetherThePathStillNamesIt) {
   EXPECT_FALSE(file->IsAt(older));
   EXPECT_FALSE(file->IsAt(JoinPath({root.path(), "missing"})));
 
-  auto moved = MoveReplacing(path, older);
+  auto moved = RenameOver(path, older);
   ASSERT_TRUE(moved) << moved.error();
   EXPECT_FALSE(file->IsAt(path));
   EXPECT_TRUE(file->IsAt(older));
@@ -106,7 +107,7 @@ TEST(AppendFile, KnowsItsSizeAndWhetherThePathStillNamesIt) {
   EXPECT_FALSE(std::filesystem::exists(fixtures::PathOf(path)));
   EXPECT_FALSE(file->StatusNow()->Deleted) << "moved, not deleted";
 
-  auto missing = MoveReplacing(path, older);
+  auto missing = RenameOver(path, older);
   ASSERT_FALSE(missing);
   EXPECT_NE(missing.error().find("helper.log"), std::string::npos) << missing.error();
   EXPECT_EQ(fixtures::ContentsOf(older), "12345\n7\n");

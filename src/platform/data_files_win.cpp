@@ -81,12 +81,6 @@ std::expected<void, std::string> Truncate(const std::string& path) {
   return {};
 }
 
-std::expected<void, std::string> MoveReplacing(const std::string& from, const std::string& to) {
-  if (!MoveFileExW(Wide(from).c_str(), Wide(to).c_str(), MOVEFILE_REPLACE_EXISTING))
-    return std::unexpected(failure("rename", from, GetLastError()));
-  return {};
-}
-
 std::expected<AppendFile, std::string> AppendFile::Open(const std::string& path) {
   HANDLE h = CreateFileW(Wide(path).c_str(), FILE_APPEND_DATA | SYNCHRONIZE,
                          FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,

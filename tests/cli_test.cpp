@@ -138,7 +138,8 @@ TEST(CommandLine, ListPrintsTheBodyAndTouchesNothing) {
 #ifndef _WIN32
 // A FIFO in the home folder's .fonts, where the desktop's fontconfig configuration looks, blocks
 // fontconfig's scan for ever. --list still ends: after fontconfig's deadline it walks the font
-// folders, which pass the FIFO over, and the font beside it is listed as the user's own.
+// folders, which pass the FIFO over, and the font beside it is listed as the user's own. No
+// listing's child is left behind.
 TEST(CommandLine, ListEndsWhenAFifoBlocksFontconfig) {
   constexpr const char* realFont = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
   if (!std::filesystem::exists(realFont)) GTEST_SKIP() << realFont << " is not installed";
@@ -147,13 +148,10 @@ TEST(CommandLine, ListEndsWhenAFifoBlocksFontconfig) {
   std::filesystem::create_directories(fonts);
   std::filesystem::copy_file(realFont, fonts + "/mine.ttf");
   ASSERT_EQ(::mkfifo((fonts + "/pipe.ttf").c_str(), 0600), 0);
-  // The listing left behind still holds fontconfig's objects when the program ends; under the
-  // leak checker those, and only those, are expected.
-  const std::string suppressions = home.path() + "/lsan.supp";
-  fixtures::WriteFile(suppressions, "leak:libfontconfig.so\n");
+  // The listing's child is killed at the deadline: nothing of fontconfig's stays in the
+  // program for the leak checker to find.
   auto run = RunProgram({"--list", "--origin", "http://127.0.0.1:9/"},
                         {{"HOME", home.path()},
-                         {"LSAN_OPTIONS", "suppressions=" + suppressions},
                          {"FONTCONFIG_FILE", "/etc/fonts/fonts.conf"},
                          {"XDG_CONFIG_HOME", home.path() + "/.config"},
                          {"XDG_CACHE_HOME", home.path() + "/.cache"},
@@ -166,6 +164,14 @@ TEST(CommandLine, ListEndsWhenAFifoBlocksFontconfig) {
   for (const auto& family : body["families"])
     for (const auto& source : family["sources"]) sources.insert(source.get<std::string>());
   EXPECT_TRUE(sources.contains("Installed by you")) << run.out.substr(0, 400);
+  // A listing left blocked would still run, with the test's home in its environment.
+  const std::string mark = std::string("HOME=") + home.path() + '\0';
+  for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
+    const std::string name = entry.path().filename().string();
+    if (name.find_first_not_of("0123456789") != std::string::npos) continue;
+    const std::string environment = fixtures::ContentsOf((entry.path() / "environ").string());
+    EXPECT_EQ(environment.find(mark), std::string::npos) << "process " << name << " still runs";
+  }
 }
 #endif
 

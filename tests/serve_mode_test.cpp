@@ -414,4 +414,38 @@ TEST_F(ServeMode, WithoutAnAbsoluteBaseItServesAndWritesNothing) {
   for (const char* name : landed) EXPECT_FALSE(std::filesystem::exists(name)) << name;
 }
 
+// A log just under 1 MiB at start is kept (only a larger one is emptied) and, at the first line
+// that would take it past 1 MiB, moved whole to helper.log.1 while the program serves on in a new
+// helper.log. Removal (natively; the Windows removal's own tests cover its data folder) takes
+// both logs with the data folder.
+TEST_F(ServeMode, MovesAFullLogAsideWhileServingAndRemovalTakesBoth) {
+  std::filesystem::create_directories(fixtures::PathOf(world_.dataFolder()));
+  const std::string earlier = std::string((1 << 20) - 41, 'x') + "\n";  // 1 MiB less 40 bytes
+  fixtures::WriteFile(world_.logPath(), earlier);
+  const std::string rolled = world_.logPath() + ".1";
+  fixtures::WriteFile(rolled, "an older log\n");
+  fixtures::StartedProgram program({"--serve", "--port", std::to_string(port_)}, world_.env());
+  ASSERT_TRUE(program.started());
+  ASSERT_TRUE(world_.waitForLog(listening(port_), program)) << world_.log().substr(0, 200);
+  for (int i = 0; i < 5; ++i) ASSERT_TRUE(fromSite(port_, "/v1/fonts"));
+  askToStop(program);
+  const auto ended = program.wait(30s);
+  ASSERT_TRUE(ended);
+  EXPECT_EQ(ended->status, 0) << ended->err;
+  EXPECT_EQ(ended->err, "");
+
+  EXPECT_TRUE(fixtures::ContentsOf(rolled) == earlier) << "helper.log.1 is not the earlier log";
+  const std::vector<std::string> messages = world_.messages();
+  ASSERT_FALSE(messages.empty());
+  EXPECT_TRUE(messages.front().starts_with("Started (version 0.1.3)")) << messages.front();
+  EXPECT_EQ(messages.back(), "Stopped.");
+  EXPECT_EQ(world_.log().find("xxxx"), std::string::npos);
+
+#ifndef _WIN32
+  const auto removed = fixtures::RunProgram({"--uninstall"}, world_.env());
+  EXPECT_EQ(removed.status, 0) << removed.err;
+  EXPECT_FALSE(std::filesystem::exists(fixtures::PathOf(world_.dataFolder())));
+#endif
+}
+
 }  // namespace

@@ -1,13 +1,14 @@
 #include "app/log.h"
 
 #include <cstdio>
+#include <expected>
 #include <utility>
+
+#include "platform/file_writes.h"
+#include "platform/small_files.h"
 
 namespace app {
 namespace {
-
-// The log is looked at only when it is opened: it may grow past this while the program runs.
-constexpr uint64_t kMaxLogSize = 1 << 20;
 
 void twoDigits(std::string& out, int value) {
   out += static_cast<char>('0' + value / 10 % 10);
@@ -36,13 +37,69 @@ std::string LogLine(const platform::LocalTime& t, std::string_view message) {
   return line;
 }
 
+std::string RolledLogPath(const std::string& path) {
+  return path + ".1";
+}
+
 Logger::Logger(platform::AppendFile out, Clock clock)
     : out_(std::move(out)), clock_(std::move(clock)) {}
+
+Logger::Logger(std::string path, platform::AppendFile out, Clock clock)
+    : path_(std::move(path)), out_(std::move(out)), clock_(std::move(clock)) {}
+
+void Logger::reopen() {
+  out_.reset();
+  auto file = platform::AppendFile::Open(*path_);
+  if (file)
+    out_ = std::move(*file);
+  else
+    openError_ = std::move(file.error());
+}
+
+void Logger::makeRoomFor(size_t bytes) {
+  // The data folder may have been deleted (and perhaps made again): write where the path leads
+  // now. Only the open file is looked at here, so each line costs one cheap call more.
+  auto status = out_ ? out_->StatusNow() : std::nullopt;
+  if (!status || status->Deleted) {
+    reopen();
+    status = out_ ? out_->StatusNow() : std::nullopt;
+    if (!status) return;
+  }
+  if (status->Size + bytes <= kMaxLogSize) return;
+  // Full. Another copy of the program writing the same log may have moved it aside already, and
+  // this one wrote on in the moved file: then the file at the path is the new log, to go on in.
+  if (out_->IsAt(*path_)) {
+    // Closed before the move: Windows moves an open file only when every handle allows it.
+    out_.reset();
+    const std::string rolled = RolledLogPath(*path_);
+    if (!platform::RenameOver(*path_, rolled)) {
+      // Another program reading the log may hold it open without letting it move (Windows):
+      // the lines go to helper.log.1 as a copy. Either way the log is emptied, to stay small.
+      if (auto text = platform::ReadSmallFile(*path_, 2 * kMaxLogSize))
+        (void)platform::WritePrivateFile(rolled, *text);
+      (void)platform::Truncate(*path_);
+    }
+  }
+  reopen();
+}
 
 void Logger::Log(std::string_view message) {
   std::lock_guard lock(mu_);
   // The time is read under the lock, so the lines of the file stand in time order.
-  out_.Write(LogLine(clock_(), message));
+  const std::string line = LogLine(clock_(), message);
+  if (path_) makeRoomFor(line.size());
+  auto written =
+      out_ ? out_->Write(line) : std::expected<void, std::string>(std::unexpect, openError_);
+  if (written) {
+    failing_ = false;
+    return;
+  }
+  // Standard error has nowhere else to say that it failed.
+  if (!path_ || failing_) return;
+  failing_ = true;
+  (void)platform::AppendFile::StandardError().Write("Morvanta Helper cannot write its log " +
+                                                    *path_ + " (" + written.error() +
+                                                    "): its lines are dropped until it can.\n");
 }
 
 std::shared_ptr<Logger> StandardErrorLogger() {
@@ -55,7 +112,7 @@ std::shared_ptr<Logger> openLog(const std::optional<std::string>& path) {
     (void)platform::Truncate(*path);
   auto file = platform::AppendFile::Open(*path);
   if (!file) return StandardErrorLogger();
-  return std::make_shared<Logger>(std::move(*file));
+  return std::make_shared<Logger>(*path, std::move(*file));
 }
 
 }  // namespace app

@@ -2,8 +2,14 @@
 // local time. The login item and install-and-serve log to helper.log in the data folder
 // (openLog, given catalogue::logPath); removal and the running dialog log to standard error. Any
 // thread may log.
+//
+// The log file stays small while the program runs: a line that would take it past 1 MiB first
+// moves it to helper.log.1 (the one older log kept), and a new helper.log is started. A log that
+// cannot be written (a full disk, its folder deleted) is said once on standard error; its lines
+// are dropped until writing works again, and the program goes on.
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -20,17 +26,34 @@ class Logger {
  public:
   using Clock = std::function<platform::LocalTime()>;
 
+  // A logger on out alone: it never moves or reopens anything (standard error, a test's file).
   explicit Logger(platform::AppendFile out, Clock clock = platform::LocalTimeNow);
+  // A logger on the file at path, already open as out: kept below kMaxLogSize by moving it to
+  // RolledLogPath(path), and opened again at path when it was moved or deleted under it.
+  Logger(std::string path, platform::AppendFile out, Clock clock = platform::LocalTimeNow);
 
   // Writes message as one whole line: under one lock and in one write, so lines from several
   // threads never mix. A line break is added unless message already ends with one.
   void Log(std::string_view message);
 
  private:
+  void makeRoomFor(size_t bytes);
+  void reopen();
+
   std::mutex mu_;
-  platform::AppendFile out_;
+  std::optional<std::string> path_;
+  std::optional<platform::AppendFile> out_;  // none while the file at path_ cannot be opened
   Clock clock_;
+  std::string openError_;  // why out_ is none
+  bool failing_ = false;   // the last write failed and standard error was told
 };
+
+// The largest the log file grows to: a line that would take it past this moves it aside first.
+// At start a file already larger is emptied instead.
+inline constexpr uint64_t kMaxLogSize = uint64_t{1} << 20;
+
+// Where the log at path is moved when it is full: path followed by ".1".
+std::string RolledLogPath(const std::string& path);
 
 // The line Log writes for message at time t.
 std::string LogLine(const platform::LocalTime& t, std::string_view message);

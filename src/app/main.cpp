@@ -11,6 +11,11 @@
 #include "app/list_mode.h"
 #include "app/modes.h"
 #include "platform/process_env.h"
+#ifndef _WIN32
+#include <string_view>
+
+#include "platform/fontconfig.h"
+#endif
 
 namespace {
 
@@ -54,6 +59,10 @@ int wmain(int argc, wchar_t** argv) {
 }
 #else
 int main(int argc, char** argv) {
+  // The fontconfig listing child (platform/fontconfig.h) is this executable too: it does that
+  // one thing, before the command line or anything else of the program is looked at.
+  if (argc == 2 && std::string_view(argv[1]) == platform::kFontconfigListArgument)
+    std::_Exit(platform::PrintFontconfigFiles());
   const int status = run(platform::ArgumentsOf(argc, argv));
   // The server's threads are detached and may still be in their grace period: end at once
   // rather than wait for them (or for static destructors racing them).

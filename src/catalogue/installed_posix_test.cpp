@@ -61,40 +61,38 @@ TEST(InstalledPosixTest, FontFoldersWhenFontconfigKnowsNothing) {
   EXPECT_EQ(got.files.front(), temp.path() + "/.fonts/mine.ttf");
 }
 
-// A FIFO in a font folder stops fontconfig's own scan in open(). The listing is given up at its
-// deadline, the font folders are walked instead (past the FIFO), and fontconfig is not asked
-// again in that process, not even with a configuration that would answer. Run in a child
-// process, since the listing left behind stays blocked there.
-TEST(InstalledPosixTest, FontconfigBlockedByAFifoFallsBackToTheFolders) {
-  GTEST_FLAG_SET(death_test_style, "threadsafe");
-  auto child = [] {
-    bool ok = true;
-    fixtures::TempFolder temp;
-    std::filesystem::create_directories(temp.path() + "/fonts");
-    std::filesystem::create_directories(temp.path() + "/.fonts");
-    std::ofstream(temp.path() + "/fonts/a.ttf") << "x";
-    std::ofstream(temp.path() + "/.fonts/mine.ttf") << "x";
-    ok = ::mkfifo((temp.path() + "/fonts/pipe.ttf").c_str(), 0600) == 0 &&
-         ::mkfifo((temp.path() + "/.fonts/pipe.ttf").c_str(), 0600) == 0;
-    if (!ok) std::cerr << "mkfifo failed\n";
-    {
-      FontconfigOf blocked(temp, temp.path() + "/fonts");
-      auto got = posixInstalled({OS::Linux, temp.path(), {}}, std::chrono::milliseconds(300));
-      if (got.how != ReadFrom::Folders) ok = false, std::cerr << "how " << TextOf(got.how) << "\n";
-      // The walk has the home folder's .fonts first and passes both FIFOs over.
-      if (got.files.empty() || got.files.front() != temp.path() + "/.fonts/mine.ttf")
-        ok = false, std::cerr << "first file not the walked one\n";
-      for (const auto& file : got.files)
-        if (file.ends_with("pipe.ttf")) ok = false, std::cerr << "walked " << file << "\n";
-    }
-    fixtures::TempFolder other;
-    FontconfigOf answering(other, other.path() + "/none");
-    if (platform::FontconfigFiles(platform::kFontconfigDeadline))
-      ok = false, std::cerr << "fontconfig asked again after it was given up\n";
-    return ok;
-  };
-  // _Exit: the blocked listing thread must not meet the library's teardown.
-  EXPECT_EXIT(std::_Exit(child() ? 0 : 1), testing::ExitedWithCode(0), "");
+// A FIFO in a font folder stops fontconfig's own scan in open(). The listing's child is killed
+// at its deadline and the font folders are walked instead (past the FIFO); once the FIFO is gone
+// the next scan asks fontconfig again and has its answer.
+TEST(InstalledPosixTest, FontconfigBlockedByAFifoFallsBackToTheFoldersUntilItIsGone) {
+  if (!std::filesystem::exists(realFont)) GTEST_SKIP() << realFont << " is not installed";
+  fixtures::TempFolder temp;
+  const std::string fonts = temp.path() + "/fonts", own = temp.path() + "/.fonts";
+  std::filesystem::create_directories(fonts);
+  std::filesystem::create_directories(own);
+  std::filesystem::copy_file(realFont, fonts + "/a.ttf");
+  std::ofstream(own + "/mine.ttf") << "x";
+  ASSERT_EQ(::mkfifo((fonts + "/pipe.ttf").c_str(), 0600), 0);
+  ASSERT_EQ(::mkfifo((own + "/pipe.ttf").c_str(), 0600), 0);
+  FontconfigOf config(temp, fonts);
+  const Env env{OS::Linux, temp.path(), {}};
+  constexpr std::chrono::milliseconds kDeadline(300);
+
+  const auto started = std::chrono::steady_clock::now();
+  auto blocked = posixInstalled(env, kDeadline);
+  EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(3));
+  EXPECT_EQ(blocked.how, ReadFrom::Folders);
+  // The walk has the home folder's .fonts first and passes both FIFOs over.
+  ASSERT_FALSE(blocked.files.empty());
+  EXPECT_EQ(blocked.files.front(), own + "/mine.ttf");
+  for (const auto& file : blocked.files) EXPECT_FALSE(file.ends_with("pipe.ttf")) << file;
+  // Still blocked: asked again, and given up again.
+  EXPECT_EQ(posixInstalled(env, kDeadline).how, ReadFrom::Folders);
+
+  std::filesystem::remove(fonts + "/pipe.ttf");
+  auto sound = posixInstalled(env, platform::kFontconfigDeadline);
+  EXPECT_EQ(sound.how, ReadFrom::Fontconfig);
+  EXPECT_EQ(sound.files, std::vector<std::string>{fonts + "/a.ttf"});
 }
 
 }  // namespace

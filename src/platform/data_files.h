@@ -1,5 +1,6 @@
 // The program's own data files (the log now, the pid file later): folders made with their
-// parents, a file's size, emptying a file, and a file opened for appending. One implementation
+// parents, a file's size, emptying a file, and a file opened for appending (moving one over
+// another: RenameOver in file_writes.h). One implementation
 // per system (data_files_posix.cpp, data_files_win.cpp); paths are UTF-8 and errors carry the
 // system's description.
 //
@@ -41,8 +42,22 @@ class AppendFile {
   AppendFile& operator=(const AppendFile&) = delete;
   ~AppendFile();
 
-  // Writes all of text; false when the system refuses (a closed or missing standard error).
-  bool Write(std::string_view text);
+  // Writes all of text; the system's description when it refuses (a full disk, a closed or
+  // missing standard error).
+  std::expected<void, std::string> Write(std::string_view text);
+
+  // What the open file is now: its size, appends of other processes included, and whether it
+  // was deleted (its folder with it) while open. None for standard error or when the system
+  // cannot tell. One cheap call on the open handle, made before each line of the log.
+  struct Status {
+    uint64_t Size;
+    bool Deleted;
+  };
+  std::optional<Status> StatusNow() const;
+
+  // Whether path names the very file this object has open: false once the file was moved away
+  // or deleted (its folder with it), or when this object holds nothing of its own.
+  bool IsAt(const std::string& path) const;
 
  private:
   AppendFile(intptr_t handle, bool owned) : handle_(handle), owned_(owned) {}

@@ -91,18 +91,31 @@ void AppendFile::close() {
   owned_ = false;
 }
 
-bool AppendFile::Write(std::string_view text) {
-  if (handle_ < 0) return false;
+std::expected<void, std::string> AppendFile::Write(std::string_view text) {
+  if (handle_ < 0) return std::unexpected(std::string("write: ") + std::strerror(EBADF));
   // A regular file takes the whole text in one write; a pipe may take less, so go on.
   while (!text.empty()) {
     ssize_t n = ::write(static_cast<int>(handle_), text.data(), text.size());
     if (n < 0) {
       if (errno == EINTR) continue;
-      return false;
+      return std::unexpected(std::string("write: ") + std::strerror(errno));
     }
     text.remove_prefix(static_cast<size_t>(n));
   }
-  return true;
+  return {};
+}
+
+std::optional<AppendFile::Status> AppendFile::StatusNow() const {
+  struct stat st;
+  if (!owned_ || handle_ < 0 || ::fstat(static_cast<int>(handle_), &st) != 0) return std::nullopt;
+  return Status{static_cast<uint64_t>(st.st_size), st.st_nlink == 0};
+}
+
+bool AppendFile::IsAt(const std::string& path) const {
+  struct stat open, named;
+  if (!owned_ || handle_ < 0 || ::fstat(static_cast<int>(handle_), &open) != 0) return false;
+  if (::stat(path.c_str(), &named) != 0) return false;
+  return open.st_dev == named.st_dev && open.st_ino == named.st_ino;
 }
 
 }  // namespace platform

@@ -8,6 +8,7 @@
 
 #include "fixtures/files.h"
 #include "fixtures/sfnt_builder.h"
+#include "platform/file_writes.h"
 #include "platform/paths.h"
 
 namespace platform {
@@ -77,6 +78,53 @@ TEST(AppendFile, FailsWhenTheFolderIsMissing) {
   auto file = AppendFile::Open(JoinPath({root.path(), "no such folder", "x.log"}));
   ASSERT_FALSE(file);
   EXPECT_NE(file.error().find("no such folder"), std::string::npos) << file.error();
+}
+
+// What the logger asks of its open file: how large it is, whether the path still names it, and
+// moving it aside over an older one, even while a handle (another process's) is open on it;
+// then whether it was deleted while open.
+TEST(AppendFile, KnowsItsSizeAndWhetherThePathStillNamesIt) {
+  fixtures::TempFolder root;
+  const std::string path = JoinPath({root.path(), "helper.log"});
+  const std::string older = root.write("helper.log.1", fixtures::Text("older\n"));
+  auto file = AppendFile::Open(path);
+  ASSERT_TRUE(file) << file.error();
+  ASSERT_TRUE(file->StatusNow());
+  EXPECT_EQ(file->StatusNow()->Size, 0u);
+  ASSERT_TRUE(file->Write("12345\n"));
+  EXPECT_EQ(file->StatusNow()->Size, 6u);
+  EXPECT_FALSE(file->StatusNow()->Deleted);
+  EXPECT_TRUE(file->IsAt(path));
+  EXPECT_FALSE(file->IsAt(older));
+  EXPECT_FALSE(file->IsAt(JoinPath({root.path(), "missing"})));
+
+  auto moved = RenameOver(path, older);
+  ASSERT_TRUE(moved) << moved.error();
+  EXPECT_FALSE(file->IsAt(path));
+  EXPECT_TRUE(file->IsAt(older));
+  ASSERT_TRUE(file->Write("7\n"));  // the handle follows the file to its new name
+  EXPECT_EQ(fixtures::ContentsOf(older), "12345\n7\n");
+  EXPECT_FALSE(std::filesystem::exists(fixtures::PathOf(path)));
+  EXPECT_FALSE(file->StatusNow()->Deleted) << "moved, not deleted";
+
+  auto missing = RenameOver(path, older);
+  ASSERT_FALSE(missing);
+  EXPECT_NE(missing.error().find("helper.log"), std::string::npos) << missing.error();
+  EXPECT_EQ(fixtures::ContentsOf(older), "12345\n7\n");
+
+  // Standard error is not a file of ours: no size, at no path.
+  const AppendFile standardError = AppendFile::StandardError();
+  EXPECT_FALSE(standardError.StatusNow());
+  EXPECT_FALSE(standardError.IsAt(older));
+
+  std::filesystem::remove(fixtures::PathOf(older));
+  ASSERT_TRUE(file->StatusNow());
+#ifndef _WIN32
+  // Windows keeps the file, pending deletion, until its last handle closes; Wine does not even
+  // say that it is pending.
+  EXPECT_TRUE(file->StatusNow()->Deleted);
+  EXPECT_FALSE(file->IsAt(older));
+#endif
 }
 
 }  // namespace

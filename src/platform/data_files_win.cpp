@@ -1,7 +1,8 @@
 // Windows implementation of the data-file seam: wide-character calls only (a user folder such as
 // C:\Users\Zoë must work), CreateDirectoryW from the top down, and a handle opened with append
 // access alone so that every WriteFile lands at the end of the file, even with two processes
-// (the copy started by hand and the login item) writing the same log.
+// (the copy started by hand and the login item) writing the same log. Every handle on the log
+// shares deletion, so that the log can be moved aside while another process holds it.
 #include <windows.h>
 
 #include <utility>
@@ -117,16 +118,44 @@ void AppendFile::close() {
   owned_ = false;
 }
 
-bool AppendFile::Write(std::string_view text) {
+std::expected<void, std::string> AppendFile::Write(std::string_view text) {
   // A windowed program started without redirection has no standard error at all.
-  if (!validHandle(handle_)) return false;
+  if (!validHandle(handle_))
+    return std::unexpected("write: " + SystemMessage(ERROR_INVALID_HANDLE));
   while (!text.empty()) {
     DWORD chunk = text.size() > 0x40000000 ? 0x40000000 : static_cast<DWORD>(text.size());
     DWORD written = 0;
-    if (!WriteFile(asHandle(handle_), text.data(), chunk, &written, nullptr)) return false;
+    if (!WriteFile(asHandle(handle_), text.data(), chunk, &written, nullptr))
+      return std::unexpected("write: " + SystemMessage(GetLastError()));
     text.remove_prefix(written);
   }
-  return true;
+  return {};
+}
+
+std::optional<AppendFile::Status> AppendFile::StatusNow() const {
+  FILE_STANDARD_INFO info;
+  if (!owned_ || !validHandle(handle_) ||
+      !GetFileInformationByHandleEx(asHandle(handle_), FileStandardInfo, &info, sizeof info))
+    return std::nullopt;
+  // A file deleted while open lingers, pending, until its last handle is closed.
+  return Status{static_cast<uint64_t>(info.EndOfFile.QuadPart),
+                info.DeletePending != FALSE || info.NumberOfLinks == 0};
+}
+
+bool AppendFile::IsAt(const std::string& path) const {
+  if (!owned_ || !validHandle(handle_)) return false;
+  BY_HANDLE_FILE_INFORMATION open, named;
+  if (!GetFileInformationByHandle(asHandle(handle_), &open)) return false;
+  UniqueHandle file{CreateFileW(Wide(path).c_str(), FILE_READ_ATTRIBUTES,
+                                FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr)};
+  if (!file.valid() || !GetFileInformationByHandle(file.get(), &named)) return false;
+  // Wine gives a handle whose file was renamed while open a volume serial of 0: the file index
+  // alone tells then (the two are in one folder, so on one volume).
+  const bool sameVolume =
+      open.dwVolumeSerialNumber == 0 || open.dwVolumeSerialNumber == named.dwVolumeSerialNumber;
+  return sameVolume && open.nFileIndexHigh == named.nFileIndexHigh &&
+         open.nFileIndexLow == named.nFileIndexLow;
 }
 
 }  // namespace platform

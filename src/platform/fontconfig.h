@@ -2,15 +2,18 @@
 // Called by the catalogue's Linux Installed; native build only.
 //
 // fontconfig's own scan can block for ever (it opens every file in its font folders, and opening
-// a FIFO without a writer, or a file on a stalled network mount, never returns), so the listing
-// runs in a thread of its own with a deadline. A listing that misses it is left behind, still
-// blocked, and this process never calls fontconfig again: another call could block on the same
-// file, and the thread left behind may still be inside the library.
+// a FIFO without a writer, or a file on a stalled network mount, never returns), and a thread
+// blocked inside the library cannot be ended. So the listing runs in a child process: this same
+// executable, started again with kFontconfigListArgument, which the entry (and every test
+// binary's main) hands to PrintFontconfigFiles before anything else. The parent reads the list
+// with a deadline; a child that misses it is killed and reaped, and the next call starts a new
+// one, so fontconfig answers again as soon as the folder that stopped it is sound.
 #pragma once
 
 #include <chrono>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace platform {
@@ -19,10 +22,29 @@ namespace platform {
 // from fontconfig's caches takes milliseconds; a first scan of a large collection, a second.
 inline constexpr std::chrono::milliseconds kFontconfigDeadline{5000};
 
-// Every font file of fontconfig's current configuration, each once, sorted by byte order so
-// that scans come in a stable order; empty when fontconfig cannot be set up or knows nothing.
-// None when the listing did not finish within deadline, and at once for every call after one
-// that did not.
+// The hidden argument, alone on the command line, that makes this executable the listing child.
+inline constexpr std::string_view kFontconfigListArgument = "--internal-fontconfig-list";
+
+// Every font file of fontconfig's current configuration (as the environment gives it: the child
+// inherits it), each once, sorted by byte order so that scans come in a stable order; empty when
+// fontconfig cannot be set up or knows nothing. None when the child did not finish within
+// deadline (it is then killed), ended in failure, or could not be started.
 std::optional<std::vector<std::string>> FontconfigFiles(std::chrono::milliseconds deadline);
+
+// FontconfigFiles with program as the child instead of this process's own executable: for a
+// caller whose own main does not answer kFontconfigListArgument (a benchmark).
+std::optional<std::vector<std::string>> FontconfigFilesFrom(const std::string& program,
+                                                            std::chrono::milliseconds deadline);
+
+// The child's work: fontconfig's list, made in this process without a deadline, written to
+// standard output with a NUL byte after each file (a file name may hold any other byte). Gives
+// the exit status: 0 when the whole list was written.
+int PrintFontconfigFiles();
+
+// The list PrintFontconfigFiles writes, as a value: fontconfig in this process, no deadline.
+std::vector<std::string> FontconfigFilesHere();
+
+// Splits the child's output into its files: the bytes between NULs, empty ones dropped.
+std::vector<std::string> FilesOfListing(std::string_view output);
 
 }  // namespace platform

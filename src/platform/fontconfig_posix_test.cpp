@@ -1,8 +1,13 @@
 // fontconfig's file list, from a configuration the test writes: one font folder of its own
-// holding copies of a real font, so the answer is known exactly.
+// holding copies of a real font, so the answer is known exactly. The listing's child is this
+// test binary (tests/test_main.cpp answers the hidden argument as the program's main does);
+// stand-in children written as shell scripts show the parent's side alone.
 #include "platform/fontconfig.h"
 
+#include <errno.h>
 #include <stdlib.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
 
 #include <gtest/gtest.h>
 
@@ -31,13 +36,15 @@ TEST(FontconfigTest, ListsEachFontFileOnceInByteOrder) {
   std::filesystem::copy_file(realFont, root / "fonts" / "b.ttf");
   std::filesystem::copy_file(realFont, root / "fonts" / "sub" / "a.ttf");
   std::filesystem::copy_file(realFont, root / "fonts" / "A.ttf");
+  std::filesystem::copy_file(realFont, root / "fonts" / "line\nbreak.ttf");
   std::ofstream(root / "fonts" / "notes.txt") << "not a font";
   writeConfig(folder.path() + "/fonts.conf", folder.path() + "/fonts", folder.path() + "/cache");
   fixtures::ScopedEnv config("FONTCONFIG_FILE", folder.path() + "/fonts.conf");
 
   std::string fonts = folder.path() + "/fonts/";
   EXPECT_EQ(FontconfigFiles(kFontconfigDeadline),
-            (std::vector<std::string>{fonts + "A.ttf", fonts + "b.ttf", fonts + "sub/a.ttf"}));
+            (std::vector<std::string>{fonts + "A.ttf", fonts + "b.ttf", fonts + "line\nbreak.ttf",
+                                      fonts + "sub/a.ttf"}));
 }
 
 TEST(FontconfigTest, ConfigurationWithoutFontsGivesNothing) {
@@ -47,6 +54,88 @@ TEST(FontconfigTest, ConfigurationWithoutFontsGivesNothing) {
   auto files = FontconfigFiles(kFontconfigDeadline);
   ASSERT_TRUE(files.has_value()) << "fontconfig did not answer in time";
   EXPECT_TRUE(files->empty());
+}
+
+// Whether this process has a child left, running or a zombie: every listing reaps its own.
+bool anyChildLeft() {
+  int status;
+  return !(::waitpid(-1, &status, WNOHANG) < 0 && errno == ECHILD);
+}
+
+// A FIFO in the font folder blocks the child in open(): it is killed and reaped at the deadline,
+// and the next listing, once the FIFO is gone, is fontconfig's answer again.
+TEST(FontconfigTest, ABlockedListingIsEndedWholeAndTheNextOneAnswers) {
+  if (!std::filesystem::exists(realFont)) GTEST_SKIP() << realFont << " is not installed";
+  fixtures::TempFolder folder;
+  const std::string fonts = folder.path() + "/fonts";
+  std::filesystem::create_directories(fonts);
+  std::filesystem::copy_file(realFont, fonts + "/a.ttf");
+  ASSERT_EQ(::mkfifo((fonts + "/pipe.ttf").c_str(), 0600), 0);
+  writeConfig(folder.path() + "/fonts.conf", fonts, folder.path() + "/cache");
+  fixtures::ScopedEnv config("FONTCONFIG_FILE", folder.path() + "/fonts.conf");
+
+  const auto started = std::chrono::steady_clock::now();
+  EXPECT_EQ(FontconfigFiles(std::chrono::milliseconds(300)), std::nullopt);
+  const auto took = std::chrono::steady_clock::now() - started;
+  EXPECT_GE(took, std::chrono::milliseconds(300));
+  EXPECT_LT(took, std::chrono::seconds(3));
+  EXPECT_FALSE(anyChildLeft());
+
+  std::filesystem::remove(fonts + "/pipe.ttf");
+  EXPECT_EQ(FontconfigFiles(kFontconfigDeadline), std::vector<std::string>{fonts + "/a.ttf"});
+  EXPECT_FALSE(anyChildLeft());
+}
+
+// The parent's side with stand-in children: only a child that ends by itself in time, with
+// status 0, gives a list; every other one gives none and is not left behind.
+TEST(FontconfigTest, OnlyAChildThatEndsWellInTimeGivesAList) {
+  fixtures::TempFolder folder;
+  const struct {
+    const char* what;
+    const char* script;
+    std::optional<std::vector<std::string>> files;
+  } cases[] = {
+      {"a list", "printf '/a.ttf\\000/b\\nc.ttf\\000'",
+       std::vector<std::string>{"/a.ttf", "/b\nc.ttf"}},
+      {"nothing known", ":", std::vector<std::string>{}},
+      {"a failure after part of a list", "printf '/a.ttf\\000'; exit 3", std::nullopt},
+      {"killed by a signal", "printf '/a.ttf\\000'; kill -9 $$", std::nullopt},
+      {"no end", "exec sleep 60", std::nullopt},
+      {"part of a list, then no end", "printf '/a.ttf\\000'; exec sleep 60", std::nullopt},
+      {"its output closed, then no end", "exec >&-; exec sleep 60", std::nullopt},
+      // Only the argument the program's main answers is given, alone.
+      {"its arguments", "[ $# = 1 ] && printf '%s\\000' \"$1\"",
+       std::vector<std::string>{std::string(kFontconfigListArgument)}},
+      {"the mark of a child in its environment",
+       "printf '%s\\000' \"$MORVANTA_HELPER_FONTCONFIG_CHILD\"", std::vector<std::string>{"1"}},
+  };
+  for (const auto& c : cases) {
+    const std::string script = folder.path() + "/child.sh";
+    std::filesystem::remove(script);
+    std::ofstream(script) << "#!/bin/sh\n" << c.script << "\n";
+    std::filesystem::permissions(script, std::filesystem::perms::owner_all);
+    const auto started = std::chrono::steady_clock::now();
+    EXPECT_EQ(FontconfigFilesFrom(script, std::chrono::milliseconds(500)), c.files) << c.what;
+    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(3)) << c.what;
+    EXPECT_FALSE(anyChildLeft()) << c.what;
+  }
+  EXPECT_EQ(FontconfigFilesFrom(folder.path() + "/missing", kFontconfigDeadline), std::nullopt);
+  EXPECT_FALSE(anyChildLeft());
+}
+
+// An executable whose main does not answer the listing argument runs on as a whole program in
+// the child; should it list again, it finds the mark and starts nothing, instead of a child of
+// its own that would do the same without end.
+TEST(FontconfigTest, AChildStartsNoChildOfItsOwn) {
+  fixtures::TempFolder folder;
+  const std::string script = folder.path() + "/child.sh", started = folder.path() + "/started";
+  std::ofstream(script) << "#!/bin/sh\ntouch " << started << "\n";
+  std::filesystem::permissions(script, std::filesystem::perms::owner_all);
+  fixtures::ScopedEnv mark("MORVANTA_HELPER_FONTCONFIG_CHILD", "1");
+  EXPECT_EQ(FontconfigFilesFrom(script, kFontconfigDeadline), std::nullopt);
+  EXPECT_EQ(FontconfigFiles(kFontconfigDeadline), std::nullopt);
+  EXPECT_FALSE(std::filesystem::exists(started));
+  EXPECT_FALSE(anyChildLeft());
 }
 
 }  // namespace

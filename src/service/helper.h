@@ -29,14 +29,14 @@ namespace service {
 // face handed out. Called from many request tasks at once.
 struct HandOut {
   std::string Word;
-  int64_t Families = 0;              // for "list"
-  catalogue::FacePtr Face;           // for "record" and "file"
+  int64_t Families = 0;     // for "list"
+  catalogue::FacePtr Face;  // for "record" and "file"
 };
 using LogFunc = std::function<void(const HandOut&)>;
 
 struct Options {
   std::function<catalogue::Result()> Scan;  // scans the installed fonts
-  std::vector<std::string> Origins;         // whose pages may read; New puts DefaultOrigins when empty
+  std::vector<std::string> Origins;  // whose pages may read; New puts DefaultOrigins when empty
   std::string Version;
   std::string Kind;  // sent in hello when not empty; the serving loop sets "app"
   bool Background = false;
@@ -51,6 +51,9 @@ struct Options {
 struct State {
   std::chrono::steady_clock::time_point at;
   FontList list;  // body and byID
+  // The answer of GET /v1/fonts for this scan (FontsJSON of the options and list.body), written
+  // once when the state is made and sent by every answer for it without a copy.
+  std::shared_ptr<const std::string> listJSON;
 };
 using StatePtr = std::shared_ptr<const State>;
 
@@ -93,6 +96,9 @@ class Helper {
   struct Reading;
   std::shared_ptr<Reading> reading_;
 };
+
+// The JSON of GET /v1/fonts: "app" and "version" of the options, then the keys of the body.
+std::string FontsJSON(const Options& opts, const Body& body);
 
 // A new Helper with the defaults filled in (Origins, MaxAge, Log, Now).
 std::shared_ptr<Helper> New(Options opts);

@@ -116,8 +116,12 @@ for section in $SECTIONS; do
       done
       ;;
     memory)
-      $client slow "$hport" "/v1/file/$big_id" --pid "$hpid" --length "$big_size" \
-        --clients "$CLIENTS" --seconds "$SLOW_SECONDS"
+      # Twice: the second burst shows whether what stays after the first is kept for reuse or
+      # grows with every burst.
+      for round in 1 2; do
+        $client slow "$hport" "/v1/file/$big_id" --pid "$hpid" --length "$big_size" \
+          --clients "$CLIENTS" --seconds "$SLOW_SECONDS"
+      done
       ;;
     soak)
       ids=$(python3 -c 'import json,sys; print(",".join(f["id"] for fam in json.load(open(sys.argv[1]))["families"] for f in fam["faces"]))' "$tmp/fonts.json")

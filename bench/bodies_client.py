@@ -14,10 +14,12 @@ import threading
 import time
 
 
-def rss_kib(pid):
+def rss_kib(pid, field="VmRSS"):
+    """VmRSS counts the program's own pages too (RssFile: code first run under load); RssAnon
+    is the memory it allocated."""
     with open(f"/proc/{pid}/status") as f:
         for line in f:
-            if line.startswith("VmRSS:"):
+            if line.startswith(field + ":"):
                 return int(line.split()[1])
     return 0
 
@@ -148,6 +150,7 @@ def cmd_slow(a):
     """clients connections each ask for path and read one byte in a thousand of it over seconds,
     then close; the server's RSS is sampled throughout and after."""
     rest = rss_kib(a.pid)
+    rest_anon = rss_kib(a.pid, "RssAnon")
     sampler = Sampler(a.pid)
     sampler.start()
     stop = threading.Event()
@@ -183,10 +186,13 @@ def cmd_slow(a):
     peak = sampler.stop()
     time.sleep(a.settle)
     after = rss_kib(a.pid)
+    after_anon = rss_kib(a.pid, "RssAnon")
     hellos.sort()
     p99 = hellos[int(len(hellos) * 0.99) - 1] if hellos else None
     print(json.dumps({"what": "slow readers", "clients": a.clients, "rest_MB": round(rest / 1024, 1),
                       "peak_MB": round(peak / 1024, 1), "after_MB": round(after / 1024, 1),
+                      "anon_rest_MB": round(rest_anon / 1024, 1),
+                      "anon_after_MB": round(after_anon / 1024, 1),
                       "hello_p99_ms": round(p99, 2) if p99 else None,
                       "hellos": len(hellos)}))
 
@@ -196,6 +202,7 @@ def cmd_soak(a):
     few kept-alive clients at once; RSS at the start, its peak, and at the end."""
     ids = a.ids.split(",")
     rest = rss_kib(a.pid)
+    rest_anon = rss_kib(a.pid, "RssAnon")
     sampler = Sampler(a.pid, 0.5)
     sampler.start()
     end = time.monotonic() + a.seconds
@@ -236,9 +243,12 @@ def cmd_soak(a):
     peak = sampler.stop()
     time.sleep(a.settle)
     after = rss_kib(a.pid)
+    after_anon = rss_kib(a.pid, "RssAnon")
     print(json.dumps({"what": "soak", "seconds": a.seconds, "clients": a.clients,
                       "answers": counts, "rest_MB": round(rest / 1024, 1),
-                      "peak_MB": round(peak / 1024, 1), "after_MB": round(after / 1024, 1)}))
+                      "peak_MB": round(peak / 1024, 1), "after_MB": round(after / 1024, 1),
+                      "anon_rest_MB": round(rest_anon / 1024, 1),
+                      "anon_after_MB": round(after_anon / 1024, 1)}))
 
 
 def main():

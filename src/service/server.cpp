@@ -43,6 +43,10 @@ constexpr int64_t kFilePiece = 64 * 1024;
 constexpr int64_t kZeroCopyPiece = 4 * 1024 * 1024;
 // After an answer of this size the allocator is asked to give back what it no longer uses.
 constexpr int64_t kLargeAnswer = 1 << 20;
+// How many connections must have closed since the high-water mark before the allocator is asked
+// to give back what they held, and that mark (shared by every server of the process).
+constexpr size_t kBurst = 64;
+std::atomic<size_t> openPeak{0};
 // The allocator's arenas for the whole process: the I/O threads and the workers share them.
 constexpr int kArenas = 2;
 
@@ -470,6 +474,25 @@ class Session : public std::enable_shared_from_this<Session> {
     beast::error_code ignored;
     stream_.socket().shutdown(tcp::socket::shutdown_both, ignored);
     stream_.close();
+    afterBurst();
+  }
+
+  // Each connection's buffers are small, but a thousand of them freed at once leave megabytes
+  // in the allocator's arenas that it keeps for later. When at least half of the connections
+  // open at the last high-water mark (and at least kBurst of them) have gone, that memory is
+  // given back to the system.
+  void afterBurst() {
+    size_t open = 0;
+    {
+      std::lock_guard lock(core_.mu);
+      open = core_.sessions.size();  // this one included until its destructor runs
+    }
+    size_t peak = openPeak.load();
+    while (open > peak && !openPeak.compare_exchange_weak(peak, open)) {
+    }
+    peak = std::max(peak, open);
+    if (peak - open + 1 < kBurst || open > peak / 2) return;
+    if (openPeak.compare_exchange_strong(peak, open)) platform::ReleaseFreeMemory();
   }
 
   Server::Core& core_;

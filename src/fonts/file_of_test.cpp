@@ -118,8 +118,10 @@ TEST(FileRangeOf, KeepsTheFileItChecked) {
   const std::string path = folder.write("f.ttf", first);
   auto range = FileRangeOf(Face{.Path = path, .Kind = Kind::Ttf});
   ASSERT_TRUE(range.has_value());
-  const std::string other = folder.write("g.ttf", second);
-  std::filesystem::rename(other, path);
+  // Moved away and another file put in its place (Windows lets an open file be moved, not
+  // replaced).
+  std::filesystem::rename(path, path + ".old");
+  folder.write("f.ttf", second);
   EXPECT_EQ(bytesOf(range), first);
   EXPECT_EQ(bytesOf(FileRangeOf(Face{.Path = path, .Kind = Kind::Ttf})), second);
 }

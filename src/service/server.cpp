@@ -330,6 +330,9 @@ class Session : public std::enable_shared_from_this<Session> {
     message.keep_alive(keep);
     keep_ = keep;
     out->serializer.emplace(message);
+    // One write hands the system at most a piece, so the deadline measures a piece's progress
+    // (on Windows an overlapped send completes only when all it was given is sent).
+    out->serializer->limit(static_cast<size_t>(kFilePiece));
     out_ = std::move(out);
     writeMessage();
   }

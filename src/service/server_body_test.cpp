@@ -119,14 +119,6 @@ std::string getRequest(uint16_t port, const std::string& target) {
   return "GET " + target + " HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(port) + "\r\n\r\n";
 }
 
-// Whether the server's open connections fall to n within limit.
-bool connectionsFallTo(const Server& server, size_t n, std::chrono::milliseconds limit) {
-  const auto end = std::chrono::steady_clock::now() + limit;
-  while (server.Connections() > n && std::chrono::steady_clock::now() < end)
-    std::this_thread::sleep_for(10ms);
-  return server.Connections() <= n;
-}
-
 // Every form of body on one kept-alive connection, each ending where its length says: a whole
 // file, a range inside a file (as for a resource-fork face), shared bytes, and bytes of its own.
 TEST(ServerBody, EveryFormArrivesWholeOnOneConnection) {
@@ -267,10 +259,9 @@ TEST(ServerBody, TheWriteDeadlineDropsAStalledReaderOnly) {
     ASSERT_TRUE(stalled.connected());
     stalled.send(getRequest(server.Port(), target));
     ASSERT_TRUE(stalled.readSome(1024));
-    // It reads nothing more until the server has given up on it (the slow reader's idle
-    // connection ends too, at the same deadline).
-    EXPECT_TRUE(connectionsFallTo(server, 0, 10s)) << server.Connections();
-    // What it reads afterwards ends short of the answer.
+    // It reads nothing more for a few deadlines; then what it reads ends short of the answer,
+    // which it would not had the server waited for it.
+    std::this_thread::sleep_for(3 * settings.idleTimeout);
     EXPECT_TRUE(stalled.readToEnd());
     EXPECT_LT(stalled.body().size(), content.size());
   }

@@ -104,6 +104,13 @@ for section in $SECTIONS; do
       $client fetch "$hport" "/v1/file/$big_id" -n 10
       $client fetch "$nport" /font -n 10
       $client plain "$big" -n 10
+      # The same two through curl (C, one connection per fetch), whose reading is faster than
+      # Python's: the best of ten, in MB/s.
+      for who in helper nginx; do
+        if [ $who = helper ]; then url="http://127.0.0.1:$hport/v1/file/$big_id"; else url="http://127.0.0.1:$nport/font"; fi
+        best=$(for _ in $(seq 10); do curl -s -o /dev/null -w '%{speed_download}\n' "$url"; done | sort -g | tail -1)
+        echo "{\"what\":\"curl fetch\",\"server\":\"$who\",\"best_MBps\":$(python3 -c "print(round($best/1e6,1))")}"
+      done
       ;;
     fonts)
       for c in 1 64; do

@@ -1,7 +1,13 @@
 // sendfile(2) with an explicit offset: the file's own position is never moved, so several
 // answers may send from one open file at once.
+//
+// sendfile has no MSG_NOSIGNAL: to a peer that has gone it raises SIGPIPE, whose default ends
+// the process. The signal is blocked in the calling thread for the call and, when the call
+// raised it, taken back before the mask is restored, so no other part of the process is touched.
+#include <signal.h>
 #include <sys/sendfile.h>
 #include <sys/types.h>
+#include <time.h>
 
 #include <cerrno>
 
@@ -9,8 +15,46 @@
 
 namespace platform {
 
+namespace {
+
+// SIGPIPE blocked in this thread while it lives; one the call raised is consumed on the way out.
+class QuietPipe {
+ public:
+  QuietPipe() {
+    sigemptyset(&pipe_);
+    sigaddset(&pipe_, SIGPIPE);
+    sigset_t pending;
+    sigemptyset(&pending);
+    // One already pending for the thread or the process is not ours to take.
+    wasPending_ = sigpending(&pending) == 0 && sigismember(&pending, SIGPIPE) == 1;
+    blocked_ = pthread_sigmask(SIG_BLOCK, &pipe_, &old_) == 0;
+  }
+  ~QuietPipe() {
+    if (!blocked_) return;
+    if (raised && !wasPending_) {
+      const timespec none{0, 0};
+      while (sigtimedwait(&pipe_, nullptr, &none) < 0 && errno == EINTR) {
+      }
+    }
+    pthread_sigmask(SIG_SETMASK, &old_, nullptr);
+  }
+  QuietPipe(const QuietPipe&) = delete;
+  QuietPipe& operator=(const QuietPipe&) = delete;
+
+  bool raised = false;  // the call failed with EPIPE
+
+ private:
+  sigset_t pipe_;
+  sigset_t old_;
+  bool wasPending_ = false;
+  bool blocked_ = false;
+};
+
+}  // namespace
+
 FileSend SendFilePiece(intptr_t socket, const ReadOnlyFile& file, int64_t offset, int64_t count) {
   off_t at = static_cast<off_t>(offset);
+  QuietPipe quiet;
   for (;;) {
     const ssize_t n = ::sendfile(static_cast<int>(socket), static_cast<int>(file.nativeHandle()),
                                  &at, static_cast<size_t>(count));
@@ -21,6 +65,7 @@ FileSend SendFilePiece(intptr_t socket, const ReadOnlyFile& file, int64_t offset
     // caller reads and writes instead.
     if (errno == EINVAL || errno == ENOSYS || errno == EOPNOTSUPP)
       return {SendOutcome::Unsupported, 0};
+    quiet.raised = errno == EPIPE;
     return {SendOutcome::Failed, 0};
   }
 }

@@ -298,6 +298,15 @@ class Session : public std::enable_shared_from_this<Session> {
 
   void write(Response response, bool head, unsigned version, bool keep) {
     if (closed_) return;
+    // A header Beast refuses, or no memory for the message: this connection ends, nothing else.
+    try {
+      writeAnswer(std::move(response), head, version, keep);
+    } catch (...) {
+      close();
+    }
+  }
+
+  void writeAnswer(Response response, bool head, unsigned version, bool keep) {
     // The answer owns what its body is made of until its last byte is written; the message's
     // body is only a view of those bytes, so a shared list answer is sent without a copy.
     auto out = std::make_unique<Outgoing>();

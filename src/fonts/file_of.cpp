@@ -13,15 +13,36 @@ std::optional<std::vector<uint8_t>> FileOf(const Face& face) {
   return FileOf(face, *file);
 }
 
-std::optional<std::vector<uint8_t>> FileOf(const Face& face, const FontFile& file) {
+namespace {
+
+// The face's span in a file of size bytes, or none when it is empty or lies past the end.
+std::optional<std::pair<int64_t, int64_t>> spanOf(const Face& face, int64_t size) {
   // The file's present size, not the one of the scan: it may have been replaced since.
   int64_t from = 0;
-  int64_t to = file.size();
+  int64_t to = size;
   if (face.Kind == Kind::Dfont) {
     from = face.Base;
     to = face.End;
   }
-  if (from < 0 || from >= to || to > file.size()) return std::nullopt;
+  if (from < 0 || from >= to || to > size) return std::nullopt;
+  return std::pair{from, to};
+}
+
+}  // namespace
+
+std::optional<FileRange> FileRangeOf(const Face& face) {
+  auto file = platform::ReadOnlyFile::Open(face.Path);
+  if (!file) return std::nullopt;
+  auto span = spanOf(face, (*file)->size());
+  if (!span) return std::nullopt;
+  return FileRange{std::shared_ptr<const platform::ReadOnlyFile>(std::move(*file)), span->first,
+                   span->second - span->first};
+}
+
+std::optional<std::vector<uint8_t>> FileOf(const Face& face, const FontFile& file) {
+  auto span = spanOf(face, file.size());
+  if (!span) return std::nullopt;
+  const auto [from, to] = *span;
   // A file too big to hold is an answer of none, not an exception in a request task.
   try {
     auto bytes = file.read(from, to - from);

@@ -61,6 +61,15 @@ class ReadOnlyFile {
   // file has become shorter) when fewer bytes arrive.
   std::expected<void, std::string> readAt(int64_t offset, std::span<uint8_t> out) const;
 
+  // The stamp this open file has now, asked of the handle (not the path, which may name another
+  // file by now); none when the system cannot say. An answer streamed from the file checks it
+  // between pieces, so a file that shrinks or is rewritten under it is never mixed.
+  std::optional<FileStamp> stampNow() const;
+
+  // The system's handle, for the seams that give the file's bytes to the system whole
+  // (file_send.h). Owned by this object.
+  intptr_t nativeHandle() const { return handle_; }
+
  private:
   ReadOnlyFile(intptr_t handle, const FileStamp& stamp) : handle_(handle), stamp_(stamp) {}
   intptr_t handle_;  // a file descriptor on POSIX, a HANDLE on Windows

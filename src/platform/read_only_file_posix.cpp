@@ -65,6 +65,12 @@ ReadOnlyFile::~ReadOnlyFile() {
   ::close(static_cast<int>(handle_));
 }
 
+std::optional<FileStamp> ReadOnlyFile::stampNow() const {
+  struct stat st {};
+  if (::fstat(static_cast<int>(handle_), &st) != 0) return std::nullopt;
+  return stampOf(st);
+}
+
 std::expected<void, std::string> ReadOnlyFile::readAt(int64_t offset,
                                                       std::span<uint8_t> out) const {
   size_t done = 0;

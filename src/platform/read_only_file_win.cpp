@@ -92,6 +92,11 @@ ReadOnlyFile::~ReadOnlyFile() {
   UniqueHandle closing(reinterpret_cast<HANDLE>(handle_));
 }
 
+std::optional<FileStamp> ReadOnlyFile::stampNow() const {
+  BY_HANDLE_FILE_INFORMATION info{};
+  return stampOfHandle(reinterpret_cast<HANDLE>(handle_), info);
+}
+
 std::expected<void, std::string> ReadOnlyFile::readAt(int64_t offset,
                                                       std::span<uint8_t> out) const {
   HANDLE h = reinterpret_cast<HANDLE>(handle_);

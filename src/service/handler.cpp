@@ -121,6 +121,19 @@ class Answer {
     if (status != 204) set("Content-Length", std::to_string(bytes.size()));
     if (!head_) res_.Body = std::move(bytes);
   }
+  // Bytes shared with other answers: the answer keeps a reference, not a copy.
+  void replyShared(int status, std::shared_ptr<const std::string> bytes) {
+    res_.Status = status;
+    set("Content-Length", std::to_string(bytes->size()));
+    if (!head_) res_.Shared = std::move(bytes);
+  }
+  // A range of an open file, which the server sends from disk. A HEAD answer lets the file go
+  // at once: its length was all it needed, and no byte is read.
+  void replyFile(int status, fonts::FileRange range) {
+    res_.Status = status;
+    set("Content-Length", std::to_string(range.Length));
+    if (!head_) res_.File = std::move(range);
+  }
   void replyJSON(int status, std::string json) {
     set("Content-Type", std::string(kJSONType));
     reply(status, std::move(json));
@@ -143,7 +156,9 @@ std::string bytesText(const std::vector<uint8_t>& bytes) {
   return std::string(bytes.begin(), bytes.end());
 }
 
-std::string fontsJSON(const Options& opts, const Body& body) {
+}  // namespace
+
+std::string FontsJSON(const Options& opts, const Body& body) {
   JSONWriter w;
   // A large machine's list runs to megabytes; room up front saves copies while it grows.
   w.reserve(4096 + body.Families.size() * 512);
@@ -156,6 +171,8 @@ std::string fontsJSON(const Options& opts, const Body& body) {
   w.endObject();
   return w.take();
 }
+
+namespace {
 
 // The hello answer's keys stand in ascending order, as a table keyed by text is written.
 std::string helloJSON(const Options& opts, const StatePtr& state) {
@@ -204,24 +221,26 @@ void faceRoute(Helper& helper, Answer& a, std::string_view kind, std::string_vie
     return a.replyJSON(200, w.take());
   }
 
-  std::string bytes;
-  if (kind == "record") {
-    auto record = fonts::RecordOf(*face);
-    if (!record) {
-      if (record.error() == fonts::RecordRefusal::TooLarge) return a.replyError(422, "too_large");
-      return a.replyError(422, "no_record");
-    }
-    if (static_cast<int64_t>(record->size()) > fonts::MaxRecordBytes)
-      return a.replyError(422, "too_large");
-    bytes = bytesText(*record);
-  } else {
-    auto file = fonts::FileOf(*face);
-    if (!file) return a.replyError(422, "unreadable");
-    bytes = bytesText(*file);
+  if (kind == "file") {
+    // Opened and checked here, sent by the server from this same open file: whatever happens
+    // to the path meanwhile, the bytes come from the file that passed the check.
+    auto range = fonts::FileRangeOf(*face);
+    if (!range) return a.replyError(422, "unreadable");
+    helper.options().Log(HandOut{std::string(kind), 0, face});
+    a.set("Content-Type", "application/octet-stream");
+    return a.replyFile(200, *std::move(range));
   }
+
+  auto record = fonts::RecordOf(*face);
+  if (!record) {
+    if (record.error() == fonts::RecordRefusal::TooLarge) return a.replyError(422, "too_large");
+    return a.replyError(422, "no_record");
+  }
+  if (static_cast<int64_t>(record->size()) > fonts::MaxRecordBytes)
+    return a.replyError(422, "too_large");
   helper.options().Log(HandOut{std::string(kind), 0, face});
   a.set("Content-Type", "application/octet-stream");
-  a.reply(200, std::move(bytes));
+  a.reply(200, bytesText(*record));
 }
 
 // 9. The routes, by the exact path.
@@ -231,7 +250,10 @@ void route(Helper& helper, Answer& a, const Target& target) {
     StatePtr state = helper.read(hasParameter(target.query, "fresh"));
     const Body& body = state->list.body;
     opts.Log(HandOut{"list", static_cast<int64_t>(body.Families.size()), nullptr});
-    return a.replyJSON(200, fontsJSON(opts, body));
+    a.set("Content-Type", std::string(kJSONType));
+    // A state is made with its list written; one made another way is written now.
+    if (state->listJSON) return a.replyShared(200, state->listJSON);
+    return a.replyShared(200, std::make_shared<const std::string>(FontsJSON(opts, body)));
   }
   if (target.path == "/v1/hello") return a.replyJSON(200, helloJSON(opts, helper.last()));
   if (auto face = routePattern(target.path)) return faceRoute(helper, a, face->first, face->second);

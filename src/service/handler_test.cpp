@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <filesystem>
 #include <new>
 #include <set>
@@ -61,9 +62,12 @@ class Handler : public ::testing::Test {
     for (const auto& [name, value] : res.Headers)
       EXPECT_TRUE(names.insert(name).second) << name << " set twice";
     if (req.Method == "HEAD") {
-      EXPECT_EQ(res.Body, "") << req.Target;
+      // No body in any form: a HEAD answer neither holds the list nor keeps a file open.
+      EXPECT_EQ(BodyOf(res), "") << req.Target;
+      EXPECT_FALSE(res.Shared) << req.Target;
+      EXPECT_FALSE(res.File) << req.Target;
     } else if (res.Status != 204) {
-      EXPECT_EQ(header(res, "Content-Length"), std::to_string(res.Body.size())) << req.Target;
+      EXPECT_EQ(header(res, "Content-Length"), std::to_string(BodyOf(res).size())) << req.Target;
     }
     return res;
   }
@@ -123,7 +127,7 @@ TEST_F(Handler, HostCheck) {
         EXPECT_NE(res.Status, 421);
       } else {
         EXPECT_EQ(res.Status, 421);
-        EXPECT_EQ(res.Body, errorBody("wrong_host"));
+        EXPECT_EQ(BodyOf(res), errorBody("wrong_host"));
         EXPECT_EQ(header(res, "Vary"), std::nullopt);
         EXPECT_EQ(header(res, "Access-Control-Allow-Origin"), std::nullopt);
       }
@@ -177,7 +181,7 @@ TEST_F(Handler, TheGate) {
       EXPECT_EQ(header(res, "Vary"), "Origin");
     } else {
       EXPECT_EQ(res.Status, 403);
-      EXPECT_EQ(res.Body, errorBody("origin_not_allowed"));
+      EXPECT_EQ(BodyOf(res), errorBody("origin_not_allowed"));
       EXPECT_EQ(header(res, "Vary"), std::nullopt);
     }
     EXPECT_EQ(header(res, "Access-Control-Allow-Origin"),
@@ -207,7 +211,7 @@ TEST_F(Handler, PreflightOfAnAllowedOriginToAnyPath) {
         {"Access-Control-Max-Age", "600"},
     };
     EXPECT_EQ(res.Headers, want);
-    EXPECT_EQ(res.Body, "");
+    EXPECT_EQ(BodyOf(res), "");
   }
   EXPECT_EQ(scans, 0);
 }
@@ -269,7 +273,7 @@ TEST_F(Handler, HeadersOfEveryKindOfAnswer) {
     Response res = serve(c.req);
     EXPECT_EQ(res.Status, c.status);
     if (c.error) {
-      EXPECT_EQ(res.Body, errorBody(*c.error));
+      EXPECT_EQ(BodyOf(res), errorBody(*c.error));
     }
     EXPECT_EQ(header(res, "Vary"), c.vary ? std::optional<std::string>("Origin") : std::nullopt);
     EXPECT_EQ(header(res, "Access-Control-Allow-Origin"),
@@ -324,7 +328,7 @@ TEST_F(Handler, EveryRouteAndErrorCode) {
     Response res = serve(with(get(c.target), [](Request& r) { r.Origin = kSite; }));
     EXPECT_EQ(res.Status, c.status);
     if (!c.body.empty()) {
-      EXPECT_EQ(res.Body, c.body);
+      EXPECT_EQ(BodyOf(res), c.body);
     }
   }
 }
@@ -342,32 +346,88 @@ TEST_F(Handler, RecordAndFileAnswers) {
   Response file = serve(get("/v1/file/" + idOf(faces.full)));
   ASSERT_EQ(file.Status, 200);
   EXPECT_EQ(header(file, "Content-Type"), "application/octet-stream");
-  EXPECT_EQ(file.Body, std::string(faces.fullBytes.begin(), faces.fullBytes.end()));
+  EXPECT_EQ(BodyOf(file), std::string(faces.fullBytes.begin(), faces.fullBytes.end()));
 }
 
 TEST_F(Handler, TheListAndHello) {
   // Hello before any scan: "os" is null, and it starts none.
   Response hello = serve(get("/v1/hello"));
   EXPECT_EQ(
-      hello.Body,
+      BodyOf(hello),
       R"({"app":"morvanta-helper","background":true,"kind":"app","os":null,"version":"0.1.3"})");
   EXPECT_EQ(header(hello, "Content-Type"), "application/json; charset=utf-8");
   EXPECT_EQ(scans, 0);
 
   Response list = serve(get("/v1/fonts"));
   ASSERT_EQ(list.Status, 200);
-  EXPECT_TRUE(list.Body.starts_with(
+  EXPECT_TRUE(BodyOf(list).starts_with(
       R"({"app":"morvanta-helper","version":"0.1.3","os":"linux","read_from":"fontconfig","families":[{"name":"Cut",)"))
-      << list.Body;
-  EXPECT_TRUE(list.Body.ends_with(R"(],"skipped":0,"hidden":{"families":0,"fonts":0}})"));
-  EXPECT_EQ(list.Body.find('\n'), std::string::npos);
+      << BodyOf(list);
+  EXPECT_TRUE(BodyOf(list).ends_with(R"(],"skipped":0,"hidden":{"families":0,"fonts":0}})"));
+  EXPECT_EQ(BodyOf(list).find('\n'), std::string::npos);
   EXPECT_EQ(scans, 1);
 
   hello = serve(get("/v1/hello"));
   EXPECT_EQ(
-      hello.Body,
+      BodyOf(hello),
       R"({"app":"morvanta-helper","background":true,"kind":"app","os":"linux","version":"0.1.3"})");
   EXPECT_EQ(scans, 1);
+}
+
+// One scan's list is written once: every answer for that scan carries the same bytes by
+// reference, and a new scan (here ?fresh) brings new bytes that are written anew.
+TEST_F(Handler, TheListIsWrittenOncePerScan) {
+  Response first = serve(get("/v1/fonts"));
+  Response second = serve(get("/v1/fonts"));
+  ASSERT_TRUE(first.Shared && second.Shared);
+  EXPECT_EQ(first.Shared.get(), second.Shared.get());
+  EXPECT_TRUE(first.Body.empty());
+  EXPECT_EQ(*first.Shared, FontsJSON(helper->options(), helper->last()->list.body));
+  EXPECT_EQ(scans, 1);
+
+  Response fresh = serve(get("/v1/fonts?fresh"));
+  ASSERT_TRUE(fresh.Shared);
+  EXPECT_EQ(scans, 2);
+  EXPECT_NE(fresh.Shared.get(), first.Shared.get());
+  EXPECT_EQ(*fresh.Shared, *first.Shared);  // the same fonts, so the same bytes
+  EXPECT_EQ(serve(get("/v1/fonts")).Shared.get(), fresh.Shared.get());
+}
+
+// The file answer is a range of a file the handler opened and checked: GET carries it for the
+// server to send, HEAD gives its length and holds nothing. A file far too big to read into
+// memory (sparse, so it costs no disk) is answered at once, which only a handler that never
+// reads the bytes can do.
+TEST(HandlerFile, AnswersARangeAndHeadReadsNothing) {
+  fixtures::TempFolder folder;
+  const std::string path = folder.write("huge.ttf", fixtures::Pattern(64, 9));
+  constexpr auto kHuge = std::uintmax_t{6} << 30;  // more than a 32-bit count or most RAM
+  std::filesystem::resize_file(path, kHuge);
+  fonts::Face f;
+  f.Kind = fonts::Kind::Ttf;
+  f.End = static_cast<int64_t>(kHuge);
+  auto face = share(f, path, "Huge");
+  Options o;
+  o.Scan = [face] {
+    catalogue::Result r;
+    r.Families = {familyOf(face)};
+    return r;
+  };
+  auto helper = New(std::move(o));
+  const std::string target = "/v1/file/" + FaceID(*face);
+
+  Response head = helper->ServeHTTP(with(get(target), [](Request& r) { r.Method = "HEAD"; }));
+  EXPECT_EQ(head.Status, 200);
+  EXPECT_EQ(header(head, "Content-Length"), std::to_string(kHuge));
+  EXPECT_FALSE(head.File);
+  EXPECT_TRUE(head.Body.empty());
+
+  Response got = helper->ServeHTTP(get(target));
+  EXPECT_EQ(got.Status, 200);
+  EXPECT_EQ(header(got, "Content-Length"), std::to_string(kHuge));
+  ASSERT_TRUE(got.File);
+  EXPECT_EQ(got.File->Offset, 0);
+  EXPECT_EQ(got.File->Length, static_cast<int64_t>(kHuge));
+  EXPECT_TRUE(got.Body.empty());
 }
 
 TEST(HandlerHello, LeavesKindOutWhenEmpty) {
@@ -427,7 +487,7 @@ TEST_F(Handler, ThePathIsDecodedBeforeRouting) {
     Response res = serve(req);
     EXPECT_EQ(res.Status, c.status);
     if (c.status == 400) {
-      EXPECT_EQ(res.Body, errorBody("bad_request"));
+      EXPECT_EQ(BodyOf(res), errorBody("bad_request"));
       EXPECT_EQ(header(res, "Vary"), std::nullopt);
     }
     EXPECT_EQ(Helper::Blocks(req), c.blocks);
@@ -479,8 +539,8 @@ TEST_F(Handler, HeadHasTheHeadersAndEffectsOfGet) {
     Response h = serve(headReq);
     auto headLogs = handOuts.taken();
     EXPECT_EQ(h.Status, g.Status);
-    EXPECT_EQ(h.Body, "");
-    EXPECT_EQ(header(h, "Content-Length"), std::to_string(g.Body.size()));
+    EXPECT_EQ(BodyOf(h), "");
+    EXPECT_EQ(header(h, "Content-Length"), std::to_string(BodyOf(g).size()));
     if (target == "/bridge") {
       // Its policy carries a new nonce each time; everything else is alike.
       ASSERT_EQ(h.Headers.size(), g.Headers.size());
@@ -540,7 +600,7 @@ TEST_F(Handler, AFileGoneSinceTheScanIsNotFound) {
     SCOPED_TRACE(kind);
     Response res = serve(get(std::string("/v1/") + kind + "/" + id));
     EXPECT_EQ(res.Status, 404);
-    EXPECT_EQ(res.Body, errorBody("not_found"));
+    EXPECT_EQ(BodyOf(res), errorBody("not_found"));
   }
 }
 
@@ -576,10 +636,10 @@ TEST(HandlerRecordLimit, FourMebibytesIsHandedOutAndNoMore) {
   Response ok = helper->ServeHTTP(get("/v1/record/" + FaceID(*exactFace)));
   EXPECT_EQ(ok.Status, 200);
   EXPECT_EQ(header(ok, "Content-Length"), std::to_string(fonts::MaxRecordBytes));
-  EXPECT_EQ(ok.Body.size(), static_cast<size_t>(fonts::MaxRecordBytes));
+  EXPECT_EQ(BodyOf(ok).size(), static_cast<size_t>(fonts::MaxRecordBytes));
   Response big = helper->ServeHTTP(get("/v1/record/" + FaceID(*overFace)));
   EXPECT_EQ(big.Status, 422);
-  EXPECT_EQ(big.Body, errorBody("too_large"));
+  EXPECT_EQ(BodyOf(big), errorBody("too_large"));
   // A file has no such limit.
   EXPECT_EQ(helper->ServeHTTP(get("/v1/file/" + FaceID(*overFace))).Status, 200);
 }
@@ -587,8 +647,8 @@ TEST(HandlerRecordLimit, FourMebibytesIsHandedOutAndNoMore) {
 TEST_F(Handler, PingImage) {
   Response res = serve(get("/v1/ping.gif"));
   EXPECT_EQ(res.Status, 200);
-  EXPECT_EQ(hexOf(res.Body), kPingHex);
-  EXPECT_EQ(res.Body.size(), 42u);
+  EXPECT_EQ(hexOf(BodyOf(res)), kPingHex);
+  EXPECT_EQ(BodyOf(res).size(), 42u);
   EXPECT_EQ(header(res, "Content-Type"), "image/gif");
   EXPECT_EQ(header(res, "Cross-Origin-Resource-Policy"), "cross-origin");
   EXPECT_EQ(header(res, "Content-Length"), "42");
@@ -612,14 +672,15 @@ TEST_F(Handler, TheBridgeAnswer) {
     EXPECT_NE(policy.find("style-src 'nonce-" + nonce + "'"), std::string::npos);
     // The same nonce in both attributes of the page.
     size_t found = 0;
-    for (size_t p = res->Body.find("nonce=\"" + nonce + "\""); p != std::string::npos;
-         p = res->Body.find("nonce=\"" + nonce + "\"", p + 1))
+    for (size_t p = BodyOf(*res).find("nonce=\"" + nonce + "\""); p != std::string::npos;
+         p = BodyOf(*res).find("nonce=\"" + nonce + "\"", p + 1))
       ++found;
     EXPECT_EQ(found, 2u);
     nonces[i++] = nonce;
   }
   EXPECT_NE(nonces[0], nonces[1]);
-  EXPECT_NE(a.Body.find(R"(["https://morvanta.com","http://localhost:3000"])"), std::string::npos);
+  EXPECT_NE(BodyOf(a).find(R"(["https://morvanta.com","http://localhost:3000"])"),
+            std::string::npos);
 }
 
 TEST_F(Handler, ACrashAfterTheGateAnswersFailed) {
@@ -633,7 +694,7 @@ TEST_F(Handler, ACrashAfterTheGateAnswersFailed) {
     SCOPED_TRACE(target);
     Response res = throwing->ServeHTTP(with(get(target), [](Request& r) { r.Origin = kSite; }));
     EXPECT_EQ(res.Status, 500);
-    EXPECT_EQ(res.Body, errorBody("failed"));
+    EXPECT_EQ(BodyOf(res), errorBody("failed"));
     EXPECT_EQ(header(res, "Content-Type"), "application/json; charset=utf-8");
     EXPECT_EQ(header(res, "Content-Length"), "18");
     EXPECT_EQ(header(res, "Vary"), "Origin");
@@ -647,7 +708,7 @@ TEST_F(Handler, AScanThatThrowsAnswersFailedAndTheNextRequestScansAgain) {
   failScan = true;
   Response res = serve(get("/v1/fonts"));
   EXPECT_EQ(res.Status, 500);
-  EXPECT_EQ(res.Body, errorBody("failed"));
+  EXPECT_EQ(BodyOf(res), errorBody("failed"));
   EXPECT_EQ(header(res, "Vary"), "Origin");
   res = serve(get("/v1/record/" + idOf(faces.full)));
   EXPECT_EQ(res.Status, 500);

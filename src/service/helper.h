@@ -54,6 +54,9 @@ struct Options {
 struct State {
   std::chrono::steady_clock::time_point at;
   FontList list;  // body and byID
+  // The answer of GET /v1/fonts for this scan (FontsJSON of the options and list.body), written
+  // once when the state is made and sent by every answer for it without a copy.
+  std::shared_ptr<const std::string> listJSON;
 };
 using StatePtr = std::shared_ptr<const State>;
 
@@ -96,6 +99,9 @@ class Helper {
   struct Reading;
   std::shared_ptr<Reading> reading_;
 };
+
+// The JSON of GET /v1/fonts: "app" and "version" of the options, then the keys of the body.
+std::string FontsJSON(const Options& opts, const Body& body);
 
 // A new Helper with the defaults filled in (Origins, MaxAge, Log, Now).
 std::shared_ptr<Helper> New(Options opts);

@@ -5,11 +5,14 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
 #include <vector>
+
+#include "fonts/file_of.h"
 
 namespace service {
 
@@ -27,9 +30,14 @@ struct Response {
   int Status = 200;
   // In the order first set; Set replaces a value set before, so no header stands twice.
   std::vector<std::pair<std::string, std::string>> Headers;
-  // The bytes to send. For HEAD the handler leaves it empty and "Content-Length" still gives
-  // the length the GET would have sent; the server writes the headers as they stand.
+  // The bytes to send, in one of three forms (at most one is set): Body, owned by this answer;
+  // Shared, bytes that many answers send as they stand (the list of one scan), never copied;
+  // File, a range of an open file that the server sends from disk in bounded pieces. For HEAD
+  // the handler sets none of them and "Content-Length" still gives the length the GET would
+  // have sent; the server writes the headers as they stand.
   std::string Body;
+  std::shared_ptr<const std::string> Shared;
+  std::optional<fonts::FileRange> File;
 
   void Set(std::string_view name, std::string value) {
     for (auto& [n, v] : Headers)
@@ -46,5 +54,9 @@ struct Response {
     return nullptr;
   }
 };
+
+// The bytes a response's body holds, whichever form it has: a file range is read whole, and
+// gives "" when the file can no longer give all of it. For tests and tools; the server streams.
+std::string BodyOf(const Response& response);
 
 }  // namespace service

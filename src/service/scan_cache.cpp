@@ -46,6 +46,7 @@ StatePtr Helper::read(bool fresh) {
     catalogue::Result result = opts_.Scan();
     made = std::make_shared<State>();
     made->list = ListOf(result);
+    made->listJSON = std::make_shared<const std::string>(FontsJSON(opts_, made->list.body));
   } catch (...) {
     // A scan that throws must not leave reading_ set or anyone waiting; the next request that
     // needs a scan starts a new one.

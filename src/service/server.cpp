@@ -14,11 +14,15 @@
 #include <condition_variable>
 #include <future>
 #include <mutex>
+#include <new>
 #include <set>
+#include <span>
 #include <thread>
 #include <unordered_map>
 #include <vector>
 
+#include "platform/allocator.h"
+#include "platform/file_send.h"
 #include "service/listen_impl.h"
 
 namespace service {
@@ -29,6 +33,22 @@ namespace http = beast::http;
 using tcp = asio::ip::tcp;
 
 namespace {
+
+using SpanBody = http::span_body<const char>;
+
+// A file answer holds at most this much of the file in the program's memory at once, where it
+// has to read it at all; where the system sends files itself, each call hands it up to
+// kZeroCopyPiece (the socket takes what fits in its buffer).
+constexpr int64_t kFilePiece = 64 * 1024;
+constexpr int64_t kZeroCopyPiece = 4 * 1024 * 1024;
+// After an answer of this size the allocator is asked to give back what it no longer uses.
+constexpr int64_t kLargeAnswer = 1 << 20;
+// How many connections must have closed since the high-water mark before the allocator is asked
+// to give back what they held, and that mark (shared by every server of the process).
+constexpr size_t kBurst = 64;
+std::atomic<size_t> openPeak{0};
+// The allocator's arenas for the whole process: the I/O threads and the workers share them.
+constexpr int kArenas = 2;
 
 // After an answer that ends the connection, what the client still sends (a body we never read)
 // is read and dropped for a moment, so that closing with unread bytes does not reset the
@@ -517,27 +537,168 @@ class Session : public std::enable_shared_from_this<Session> {
 
   void write(Response response, bool head, unsigned version, bool keep) {
     if (closed_) return;
-    auto message = std::make_shared<http::response<http::string_body>>();
-    message->version(version);
-    message->result(static_cast<unsigned>(response.Status));
-    for (auto& [name, value] : response.Headers) message->insert(name, value);
+    // A header Beast refuses, or no memory for the message: this connection ends, nothing else.
+    try {
+      writeAnswer(std::move(response), head, version, keep);
+    } catch (...) {
+      close();
+    }
+  }
+
+  void writeAnswer(Response response, bool head, unsigned version, bool keep) {
+    // The answer owns what its body is made of until its last byte is written; the message's
+    // body is only a view of those bytes, so a shared list answer is sent without a copy.
+    auto out = std::make_unique<Outgoing>();
+    std::string_view bytes;
+    if (!head) {
+      if (response.File) {
+        file_ = std::move(response.File);
+      } else if (response.Shared) {
+        out->shared = std::move(response.Shared);
+        bytes = *out->shared;
+      } else {
+        out->owned = std::move(response.Body);
+        bytes = out->owned;
+      }
+    }
+    auto& message = out->message;
+    message.version(version);
+    message.result(static_cast<unsigned>(response.Status));
+    for (auto& [name, value] : response.Headers) message.insert(name, value);
     // The handler sets Content-Length itself (and for HEAD, the length a GET would send); the
     // server only fills it in for an answer that has none, so a kept-alive client knows where
     // it ends.
     const bool noBody = response.Status == 204 || response.Status == 304 || response.Status < 200;
-    if (!response.Get("Content-Length") && !noBody && !head)
-      message->set(http::field::content_length, std::to_string(response.Body.size()));
-    if (!head) message->body() = std::move(response.Body);
+    if (!response.Get("Content-Length") && !noBody && !head) {
+      const uint64_t length = file_ ? static_cast<uint64_t>(file_->Length) : bytes.size();
+      message.set(http::field::content_length, std::to_string(length));
+    }
+    message.body() = SpanBody::value_type(bytes.data(), bytes.size());
     keep = keep && !stopping_ && !core_.stoppingFlag.load();
-    message->keep_alive(keep);
-    http::async_write(stream_, *message,
-                      [self = shared_from_this(), message, keep](beast::error_code error, size_t) {
-                        self->busy_ = false;
+    message.keep_alive(keep);
+    keep_ = keep;
+    out->serializer.emplace(message);
+    // One write hands the system at most a piece, so the deadline measures a piece's progress
+    // (on Windows an overlapped send completes only when all it was given is sent).
+    out->serializer->limit(static_cast<size_t>(kFilePiece));
+    out_ = std::move(out);
+    writeMessage();
+  }
+
+  // The headers and a body held in memory, written as far as the socket takes them each time;
+  // the idle deadline applies to each piece and starts again whenever one is written, so a slow
+  // reader that keeps reading is never cut off, and one that stops is.
+  void writeMessage() {
+    if (closed_) return;
+    if (out_->serializer->is_done()) {
+      if (file_) return startFile();
+      return answered();
+    }
+    stream_.expires_after(core_.settings.idleTimeout);
+    http::async_write_some(stream_, *out_->serializer,
+                           [self = shared_from_this()](beast::error_code error, size_t) {
+                             if (error) return self->close();
+                             self->writeMessage();
+                           });
+  }
+
+  // A file answer after its headers: the length was fixed by the handler, from the file it
+  // opened. Its stamp now is what each piece is checked against.
+  void startFile() {
+    stream_.expires_never();
+    auto stamp = file_->File ? file_->File->stampNow() : std::nullopt;
+    if (!stamp) return close();
+    fileStamp_ = *stamp;
+    fileSent_ = 0;
+    // The answer is written in large pieces; the last, short one must not wait for the
+    // client's acknowledgement of the one before.
+    beast::error_code ignored;
+    stream_.socket().set_option(tcp::no_delay(true), ignored);
+    if (zeroCopy_) stream_.socket().non_blocking(true, ignored);
+    sendFile();
+  }
+
+  // Whether the file may still give the rest of the answer: same size or larger, not written
+  // since the answer began. A file that shrinks or is rewritten under the answer ends the
+  // connection short, so the client sees a cut answer rather than bytes of two files.
+  bool fileUnchanged() const {
+    auto now = file_->File->stampNow();
+    return now && now->modified == fileStamp_.modified &&
+           now->size >= file_->Offset + file_->Length;
+  }
+
+  void sendFile() {
+    if (closed_) return;
+    while (fileSent_ < file_->Length) {
+      if (!fileUnchanged()) return close();
+      const int64_t left = file_->Length - fileSent_;
+      if (!zeroCopy_) return readPiece(std::min<int64_t>(left, kFilePiece));
+      const auto sent = platform::SendFilePiece(
+          static_cast<intptr_t>(stream_.socket().native_handle()), *file_->File,
+          file_->Offset + fileSent_, std::min<int64_t>(left, kZeroCopyPiece));
+      switch (sent.outcome) {
+        case platform::SendOutcome::Sent:
+          if (sent.bytes == 0) return close();  // the file ended early
+          fileSent_ += sent.bytes;
+          continue;
+        case platform::SendOutcome::WouldBlock:
+          return waitWritable();
+        case platform::SendOutcome::Unsupported:
+          zeroCopy_ = false;
+          continue;
+        case platform::SendOutcome::Failed:
+          return close();
+      }
+    }
+    answered();
+  }
+
+  // Waits for room in the socket's buffer, at most the idle deadline.
+  void waitWritable() {
+    writeTimer_.expires_after(core_.settings.idleTimeout);
+    writeTimer_.async_wait([self = shared_from_this()](beast::error_code error) {
+      if (!error) self->close();  // no progress for the idle deadline
+    });
+    stream_.socket().async_wait(tcp::socket::wait_write,
+                                [self = shared_from_this()](beast::error_code error) {
+                                  self->writeTimer_.cancel();
+                                  if (error) return self->close();
+                                  self->sendFile();
+                                });
+  }
+
+  // Where the file cannot be sent by the system: one bounded piece read into the connection's
+  // own buffer and written, then the next. A read that comes up short ends the connection.
+  void readPiece(int64_t count) {
+    if (!piece_) {
+      piece_.reset(new (std::nothrow) uint8_t[kFilePiece]);
+      if (!piece_) return close();
+    }
+    const auto span = std::span(piece_.get(), static_cast<size_t>(count));
+    if (!file_->File->readAt(file_->Offset + fileSent_, span)) return close();
+    // Asked again after the read: bytes read while the file was being rewritten are not sent.
+    if (!fileUnchanged()) return close();
+    stream_.expires_after(core_.settings.idleTimeout);
+    asio::async_write(stream_, asio::buffer(span.data(), span.size()),
+                      [self = shared_from_this(), count](beast::error_code error, size_t) {
                         if (error) return self->close();
-                        if (!keep || self->stopping_ || self->core_.stoppingFlag.load())
-                          return self->linger();
-                        self->waitForRequest();
+                        self->fileSent_ += count;
+                        self->sendFile();
                       });
+  }
+
+  // The answer is complete: what it held goes, and the connection waits for the next request
+  // or ends.
+  void answered() {
+    // A file answer held no more than one piece; a large record was a buffer of its own.
+    const bool large = out_ && out_->owned.size() >= kLargeAnswer;
+    out_.reset();
+    file_.reset();
+    piece_.reset();
+    busy_ = false;
+    if (large) platform::ReleaseFreeMemory();
+    if (!keep_ || stopping_ || core_.stoppingFlag.load()) return linger();
+    waitForRequest();
   }
 
   void linger() {
@@ -560,9 +721,29 @@ class Session : public std::enable_shared_from_this<Session> {
   void close() {
     if (closed_) return;
     closed_ = true;
+    writeTimer_.cancel();
     beast::error_code ignored;
     stream_.socket().shutdown(tcp::socket::shutdown_both, ignored);
     stream_.close();
+    afterBurst();
+  }
+
+  // Each connection's buffers are small, but a thousand of them freed at once leave megabytes
+  // in the allocator's arenas that it keeps for later. When at least half of the connections
+  // open at the last high-water mark (and at least kBurst of them) have gone, that memory is
+  // given back to the system.
+  void afterBurst() {
+    size_t open = 0;
+    {
+      std::lock_guard lock(core_.mu);
+      open = core_.sessions.size();  // this one included until its destructor runs
+    }
+    size_t peak = openPeak.load();
+    while (open > peak && !openPeak.compare_exchange_weak(peak, open)) {
+    }
+    peak = std::max(peak, open);
+    if (peak - open + 1 < kBurst || open > peak / 2) return;
+    if (openPeak.compare_exchange_strong(peak, open)) platform::ReleaseFreeMemory();
   }
 
   Server::Core& core_;
@@ -576,6 +757,25 @@ class Session : public std::enable_shared_from_this<Session> {
   bool closed_ = false;
   std::array<char, 4096> scratch_{};
   size_t drained_ = 0;
+
+  // The answer being written: its message and what its body is a view of.
+  struct Outgoing {
+    std::string owned;
+    std::shared_ptr<const std::string> shared;
+    http::response<SpanBody> message;
+    std::optional<http::response_serializer<SpanBody>> serializer;
+  };
+  std::unique_ptr<Outgoing> out_;
+  bool keep_ = false;
+  // A file answer: its range, how much of it is sent, the file's stamp when it began, and the
+  // one buffer a connection ever reads file bytes into (only where the system cannot send
+  // files itself).
+  std::optional<fonts::FileRange> file_;
+  int64_t fileSent_ = 0;
+  platform::FileStamp fileStamp_;
+  std::unique_ptr<uint8_t[]> piece_;
+  bool zeroCopy_ = true;
+  asio::steady_timer writeTimer_{stream_.get_executor()};
 };
 
 }  // namespace
@@ -678,6 +878,9 @@ void Server::Core::finish() {
 
 Server::Server(Listener listener, ServerHandler handler, ServerSettings settings)
     : core_(std::make_shared<Core>(listener.impl(), std::move(handler), settings)) {
+  // Before the threads start: each thread that allocates would otherwise get an arena of its
+  // own, which keeps what a burst of answers freed long after the burst.
+  platform::LimitAllocatorArenas(kArenas);
   core_->accept();
   for (int i = 0; i < std::max(1, settings.ioThreads); ++i)
     core_->threads.emplace_back([core = core_.get()] { core->runIo(); });

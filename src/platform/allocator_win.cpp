@@ -1,0 +1,11 @@
+// The Windows heap (the low-fragmentation heap since Windows 7) decommits what it frees on its
+// own, so there is nothing to limit or give back.
+#include "platform/allocator.h"
+
+namespace platform {
+
+void LimitAllocatorArenas(int) {}
+
+void ReleaseFreeMemory() {}
+
+}  // namespace platform

@@ -1,0 +1,73 @@
+// sendfile(2) with an explicit offset: the file's own position is never moved, so several
+// answers may send from one open file at once.
+//
+// sendfile has no MSG_NOSIGNAL: to a peer that has gone it raises SIGPIPE, whose default ends
+// the process. The signal is blocked in the calling thread for the call and, when the call
+// raised it, taken back before the mask is restored, so no other part of the process is touched.
+#include <signal.h>
+#include <sys/sendfile.h>
+#include <sys/types.h>
+#include <time.h>
+
+#include <cerrno>
+
+#include "platform/file_send.h"
+
+namespace platform {
+
+namespace {
+
+// SIGPIPE blocked in this thread while it lives; one the call raised is consumed on the way out.
+class QuietPipe {
+ public:
+  QuietPipe() {
+    sigemptyset(&pipe_);
+    sigaddset(&pipe_, SIGPIPE);
+    sigset_t pending;
+    sigemptyset(&pending);
+    // One already pending for the thread or the process is not ours to take.
+    wasPending_ = sigpending(&pending) == 0 && sigismember(&pending, SIGPIPE) == 1;
+    blocked_ = pthread_sigmask(SIG_BLOCK, &pipe_, &old_) == 0;
+  }
+  ~QuietPipe() {
+    if (!blocked_) return;
+    if (raised && !wasPending_) {
+      const timespec none{0, 0};
+      while (sigtimedwait(&pipe_, nullptr, &none) < 0 && errno == EINTR) {
+      }
+    }
+    pthread_sigmask(SIG_SETMASK, &old_, nullptr);
+  }
+  QuietPipe(const QuietPipe&) = delete;
+  QuietPipe& operator=(const QuietPipe&) = delete;
+
+  bool raised = false;  // the call failed with EPIPE
+
+ private:
+  sigset_t pipe_;
+  sigset_t old_;
+  bool wasPending_ = false;
+  bool blocked_ = false;
+};
+
+}  // namespace
+
+FileSend SendFilePiece(intptr_t socket, const ReadOnlyFile& file, int64_t offset, int64_t count) {
+  off_t at = static_cast<off_t>(offset);
+  QuietPipe quiet;
+  for (;;) {
+    const ssize_t n = ::sendfile(static_cast<int>(socket), static_cast<int>(file.nativeHandle()),
+                                 &at, static_cast<size_t>(count));
+    if (n >= 0) return {SendOutcome::Sent, static_cast<int64_t>(n)};
+    if (errno == EINTR) continue;
+    if (errno == EAGAIN || errno == EWOULDBLOCK) return {SendOutcome::WouldBlock, 0};
+    // A file system whose files cannot be mapped into the socket (some FUSE mounts): the
+    // caller reads and writes instead.
+    if (errno == EINVAL || errno == ENOSYS || errno == EOPNOTSUPP)
+      return {SendOutcome::Unsupported, 0};
+    quiet.raised = errno == EPIPE;
+    return {SendOutcome::Failed, 0};
+  }
+}
+
+}  // namespace platform

@@ -538,11 +538,7 @@ class Session : public std::enable_shared_from_this<Session> {
   void write(Response response, bool head, unsigned version, bool keep) {
     if (closed_) return;
     // A header Beast refuses, or no memory for the message: this connection ends, nothing else.
-    try {
-      writeAnswer(std::move(response), head, version, keep);
-    } catch (...) {
-      close();
-    }
+    guarded([&] { writeAnswer(std::move(response), head, version, keep); });
   }
 
   void writeAnswer(Response response, bool head, unsigned version, bool keep) {
@@ -598,7 +594,7 @@ class Session : public std::enable_shared_from_this<Session> {
     http::async_write_some(stream_, *out_->serializer,
                            [self = shared_from_this()](beast::error_code error, size_t) {
                              if (error) return self->close();
-                             self->writeMessage();
+                             self->guarded([&] { self->writeMessage(); });
                            });
   }
 
@@ -663,7 +659,7 @@ class Session : public std::enable_shared_from_this<Session> {
                                 [self = shared_from_this()](beast::error_code error) {
                                   self->writeTimer_.cancel();
                                   if (error) return self->close();
-                                  self->sendFile();
+                                  self->guarded([&] { self->sendFile(); });
                                 });
   }
 
@@ -683,7 +679,7 @@ class Session : public std::enable_shared_from_this<Session> {
                       [self = shared_from_this(), count](beast::error_code error, size_t) {
                         if (error) return self->close();
                         self->fileSent_ += count;
-                        self->sendFile();
+                        self->guarded([&] { self->sendFile(); });
                       });
   }
 
@@ -714,7 +710,7 @@ class Session : public std::enable_shared_from_this<Session> {
                             [self = shared_from_this()](beast::error_code error, size_t n) {
                               self->drained_ += n;
                               if (error || self->drained_ > lingerBytes) return self->close();
-                              self->drain();
+                              self->guarded([&] { self->drain(); });
                             });
   }
 

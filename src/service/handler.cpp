@@ -243,21 +243,35 @@ void faceRoute(Helper& helper, Answer& a, std::string_view kind, std::string_vie
   a.reply(200, bytesText(*record));
 }
 
-// 9. The routes, by the exact path.
-void route(Helper& helper, Answer& a, const Target& target) {
+// 9. The routes, by the exact path. Without mayWait a route that would wait (for a scan, or to
+// read a font file) answers nothing and gives false.
+bool route(Helper& helper, Answer& a, const Target& target, bool mayWait) {
   const Options& opts = helper.options();
   if (target.path == "/v1/fonts") {
-    StatePtr state = helper.read(hasParameter(target.query, "fresh"));
+    const bool fresh = hasParameter(target.query, "fresh");
+    StatePtr state = mayWait ? helper.read(fresh) : helper.readAtOnce(fresh);
+    if (!state) return false;
     const Body& body = state->list.body;
     opts.Log(HandOut{"list", static_cast<int64_t>(body.Families.size()), nullptr});
     a.set("Content-Type", std::string(kJSONType));
     // A state is made with its list written; one made another way is written now.
-    if (state->listJSON) return a.replyShared(200, state->listJSON);
-    return a.replyShared(200, std::make_shared<const std::string>(FontsJSON(opts, body)));
+    if (state->listJSON)
+      a.replyShared(200, state->listJSON);
+    else
+      a.replyShared(200, std::make_shared<const std::string>(FontsJSON(opts, body)));
+    return true;
   }
-  if (target.path == "/v1/hello") return a.replyJSON(200, helloJSON(opts, helper.last()));
-  if (auto face = routePattern(target.path)) return faceRoute(helper, a, face->first, face->second);
+  if (target.path == "/v1/hello") {
+    a.replyJSON(200, helloJSON(opts, helper.last()));
+    return true;
+  }
+  if (auto face = routePattern(target.path)) {
+    if (!mayWait) return false;
+    faceRoute(helper, a, face->first, face->second);
+    return true;
+  }
   a.replyError(404, "not_found");
+  return true;
 }
 
 }  // namespace
@@ -270,6 +284,14 @@ bool Helper::Blocks(const Request& req) {
 }
 
 Response Helper::ServeHTTP(const Request& req) {
+  return *serveWith(req, true);
+}
+
+std::optional<Response> Helper::ServeAtOnce(const Request& req) {
+  return serveWith(req, false);
+}
+
+std::optional<Response> Helper::serveWith(const Request& req, bool mayWait) {
   Answer a(req);
   // Last line of defence: nothing escapes to the server, whatever a step before the gate does.
   try {
@@ -361,7 +383,7 @@ Response Helper::ServeHTTP(const Request& req) {
     addCORS();
     const Response guarded = a.response();
     try {
-      route(*this, a, *target);
+      if (!route(*this, a, *target, mayWait)) return std::nullopt;
     } catch (...) {
       // A crash of a route answers "failed" with the headers it had before the route began.
       a.response() = guarded;

@@ -516,6 +516,44 @@ TEST_F(Handler, BlocksOnlyForTheListAndThePerFaceRoutes) {
   }
 }
 
+// The I/O thread's attempt gives the list only while a young scan is held, and then exactly
+// what ServeHTTP gives (hand-out included); anything that would scan or read a file is left to
+// ServeHTTP, and the attempt itself never scans.
+TEST_F(Handler, AtOnceAnswersOnlyWhatNeedsNoWait) {
+  const std::string full = idOf(faces.full);
+  const Request list = get("/v1/fonts");
+  EXPECT_FALSE(helper->ServeAtOnce(list)) << "no scan held yet";
+  EXPECT_EQ(scans, 0);
+  const Response first = serve(list);
+  ASSERT_EQ(scans, 1);
+  handOuts.taken();
+
+  auto now = helper->ServeAtOnce(list);
+  ASSERT_TRUE(now);
+  EXPECT_EQ(now->Status, 200);
+  EXPECT_EQ(now->Headers, first.Headers);
+  EXPECT_EQ(BodyOf(*now), BodyOf(first));
+  const auto logged = handOuts.taken();
+  ASSERT_EQ(logged.size(), 1u);
+  EXPECT_EQ(logged[0].Word, "list");
+
+  const Request waits[] = {get("/v1/fonts?fresh"), get("/v1/record/" + full),
+                           get("/v1/file/" + full), get("/v1/features/" + full)};
+  for (const Request& r : waits) EXPECT_FALSE(helper->ServeAtOnce(r)) << r.Target;
+  // Refusals and the routes that never wait are answered as ServeHTTP answers them.
+  const Request quick[] = {with(list, [](Request& r) { r.Host = "evil.example"; }),
+                           with(list, [](Request& r) { r.Origin = "https://evil.example"; }),
+                           get("/v1/hello"), get("/nowhere")};
+  for (const Request& r : quick) {
+    auto got = helper->ServeAtOnce(r);
+    ASSERT_TRUE(got) << r.Target;
+    EXPECT_EQ(got->Status, serve(r).Status) << r.Target;
+  }
+  clock.advance(std::chrono::seconds(20));
+  EXPECT_FALSE(helper->ServeAtOnce(list)) << "the held scan is too old";
+  EXPECT_EQ(scans, 1);
+}
+
 TEST_F(Handler, HeadHasTheHeadersAndEffectsOfGet) {
   const std::string targets[] = {
       "/v1/fonts",

@@ -74,10 +74,18 @@ class Helper {
   // the gate are answered without blocking.
   static bool Blocks(const Request& req);
 
+  // The answer to a request that Blocks, when it can be given without waiting: the list while
+  // the cache holds a scan young enough (no "fresh" asked). None when the answer would wait for
+  // a scan or read a font file; ServeHTTP gives it then. The server asks this on its I/O
+  // threads first, so that the common list answer does not pay for a hop to a worker.
+  std::optional<Response> ServeAtOnce(const Request& req);
+
   // The scan cache. read never gives none; it throws only when the scan it waited for threw
   // and there was no earlier state to give.
   StatePtr read(bool fresh);
   StatePtr last();
+  // The state read(fresh) would give at once, without a scan; none when it would scan.
+  StatePtr readAtOnce(bool fresh);
   // A fresh scan through the cache (or the one under way); gives its Body. Throws what the
   // scan threw when it failed and there is no earlier scan.
   Body Ready();
@@ -91,6 +99,8 @@ class Helper {
   bool allowed(std::string_view origin) const;
 
  private:
+  std::optional<Response> serveWith(const Request& req, bool mayWait);
+
   Options opts_;
   std::string pingImage_;  // decoded once, when the Helper is made
   std::mutex mu_;

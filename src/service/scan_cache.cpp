@@ -69,6 +69,12 @@ StatePtr Helper::read(bool fresh) {
   return now;
 }
 
+StatePtr Helper::readAtOnce(bool fresh) {
+  std::lock_guard lock(mu_);
+  if (state_ && !fresh && opts_.Now() - state_->at < opts_.MaxAge) return state_;
+  return nullptr;
+}
+
 StatePtr Helper::last() {
   std::lock_guard lock(mu_);
   return state_;

@@ -12,7 +12,8 @@ std::optional<std::string> Serve(std::shared_ptr<Helper> helper, Listener listen
   settings.maxConnections = ConnectionCeilingOf(RaiseOpenFileLimit());
   Server server(std::move(listener),
                 {[helper](const Request& request) { return helper->ServeHTTP(request); },
-                 &Helper::Blocks, helper->options().LogLine},
+                 &Helper::Blocks, helper->options().LogLine,
+                 [helper](const Request& request) { return helper->ServeAtOnce(request); }},
                 settings);
   auto failure = server.RunUntil(stop);
   // Requests in progress finish within the grace in the background; the caller goes on at once.

@@ -492,6 +492,14 @@ class Session : public std::enable_shared_from_this<Session> {
     } catch (...) {
     }
     if (!blocks) return write(answerOf(request), head, version, keep);
+    if (core_.handler.atOnce) {
+      std::optional<Response> now;
+      try {
+        now = core_.handler.atOnce(request);
+      } catch (...) {
+      }
+      if (now) return write(*std::move(now), head, version, keep);
+    }
     asio::post(core_.pool, [self = shared_from_this(),
                             guard = asio::make_work_guard(stream_.get_executor()),
                             request = std::move(request), head, version, keep]() mutable {

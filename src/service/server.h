@@ -35,6 +35,9 @@ struct ServerHandler {
   std::function<bool(const Request&)> blocks;
   // Writes one line to the program's log; may be empty. Each distinct failure is logged once.
   std::function<void(const std::string&)> log;
+  // May be empty. For a request that blocks, the answer when it can be given without waiting,
+  // on the I/O thread; none sends the request to the worker pool as before.
+  std::function<std::optional<Response>(const Request&)> atOnce;
 };
 
 // Browsers send every cookie that any local web app set for localhost (cookies ignore the port),

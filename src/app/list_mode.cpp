@@ -1,9 +1,14 @@
 #include "app/list_mode.h"
 
 #include <cstdio>
+#include <memory>
 #include <optional>
+#include <string>
 
+#include "app/app.h"
 #include "app/site_lists.h"
+#include "catalogue/data_folder.h"
+#include "catalogue/saved_catalogue.h"
 #include "catalogue/scan.h"
 #include "service/list_body.h"
 
@@ -14,6 +19,7 @@ namespace {
 // A scan and its list text. The scan's faces and families are tens of thousands of small
 // objects, so the caller frees them after the text is out rather than before.
 struct ListedScan {
+  std::unique_ptr<catalogue::FileCache> cache = std::make_unique<catalogue::FileCache>();
   catalogue::Result result;
   std::string text;
 };
@@ -24,7 +30,13 @@ ListedScan listScan(const catalogue::Env& env, const std::string& site) {
   if (env.OS == catalogue::OS::Windows) lists = siteLists(site);
   const catalogue::InstalledFiles installed = catalogue::Installed(env);
   ListedScan out;
-  out.result = catalogue::Scan(installed, lists, env);
+  // What the serving loop saved spares the files that did not change since; a look at the list
+  // writes nothing, so the saved catalogue is only read here.
+  if (std::optional<std::string> path = catalogue::SavedCataloguePath(env)) {
+    catalogue::CatalogueStore store(*path, catalogue::CurrentOwner(version));
+    (void)store.load(*out.cache);
+  }
+  out.result = catalogue::Scan(installed, lists, env, {.cache = out.cache.get()});
   out.text = service::BodyJSON(service::ListOf(out.result).body, true);
   out.text += '\n';
   return out;

@@ -1,6 +1,9 @@
 // The real collaborators of the serving loop and of waitForHelper: the local HTTP service, the
 // catalogue, the site's lists, the real clock and the browser.
 #include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
 #include <thread>
 
 #include "app/integration.h"
@@ -8,6 +11,8 @@
 #include "app/run.h"
 #include "app/serve.h"
 #include "app/site_lists.h"
+#include "catalogue/data_folder.h"
+#include "catalogue/saved_catalogue.h"
 #include "catalogue/scan.h"
 #include "service/probe.h"
 
@@ -34,9 +39,27 @@ ServeSeams realServeSeams() {
   seams.openURL = openURL;
   seams.siteLists = [](const std::string& site) { return siteLists(site); };
   // One file cache for the life of the serving loop: a rescan reads only new and changed files.
-  seams.scan = [cache = std::make_shared<catalogue::FileCache>()](
+  // The first scan fills it from the saved catalogue of the data folder, so a start after which
+  // nothing changed opens no font file; every scan then hands it back to be saved, off the path
+  // of the answer.
+  struct SavedScans {
+    catalogue::FileCache cache;
+    std::once_flag loaded;
+    std::unique_ptr<catalogue::CatalogueStore> store;
+  };
+  seams.scan = [saved = std::make_shared<SavedScans>()](
                    const catalogue::Env& env, const std::optional<catalogue::OSLists>& lists) {
-    return catalogue::Scan(catalogue::Installed(env), lists, env, {.cache = cache.get()});
+    std::call_once(saved->loaded, [&] {
+      if (std::optional<std::string> path = catalogue::SavedCataloguePath(env)) {
+        saved->store =
+            std::make_unique<catalogue::CatalogueStore>(*path, catalogue::CurrentOwner(version));
+        (void)saved->store->load(saved->cache);
+      }
+    });
+    catalogue::Result result =
+        catalogue::Scan(catalogue::Installed(env), lists, env, {.cache = &saved->cache});
+    if (saved->store) saved->store->save(saved->cache);
+    return result;
   };
   return seams;
 }

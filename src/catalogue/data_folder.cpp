@@ -58,4 +58,8 @@ std::optional<std::string> PidPath(const Env& env) {
   return within(env, dataDir(env), "helper.pid");
 }
 
+std::optional<std::string> SavedCataloguePath(const Env& env) {
+  return within(env, dataDir(env), "fonts.catalogue");
+}
+
 }  // namespace catalogue

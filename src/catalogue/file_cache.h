@@ -17,6 +17,7 @@
 #include <set>
 #include <string>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "catalogue/records.h"
@@ -86,6 +87,19 @@ class FileCache {
   size_t size() const {
     std::lock_guard lock(mu_);
     return entries_.size();
+  }
+  // A copy of the entries that a later start may trust (settled, with a stamp taken), as they
+  // stand: the saved catalogue writes it out in a task of its own while later scans go on
+  // changing the entries themselves. Faces are shared, never changed, so only pointers are copied.
+  std::vector<std::pair<std::string, FileEntry>> copySettled() const {
+    std::lock_guard lock(mu_);
+    std::vector<std::pair<std::string, FileEntry>> out;
+    out.reserve(entries_.size());
+    for (const auto& [path, entry] : entries_) {
+      if (entry->settled && !(entry->stamp == platform::FileStamp{}))
+        out.emplace_back(path, *entry);
+    }
+    return out;
   }
 
  private:

@@ -1,0 +1,441 @@
+// The saved catalogue's writer, its one reader, and the store that loads and saves it.
+#include "catalogue/saved_catalogue.h"
+
+#include <algorithm>
+#include <array>
+#include <cstring>
+#include <span>
+
+#include "platform/file_writes.h"
+#include "platform/read_only_file.h"
+#include "platform/small_files.h"
+#include "platform/this_program.h"
+
+namespace catalogue {
+
+namespace {
+
+constexpr std::string_view kMagic{"MHFCAT\r\n", 8};
+constexpr size_t kHeadFixed = 8 + 4 + 8;  // magic, format, whole length
+constexpr size_t kHashBytes = 8;
+
+uint64_t rotl(uint64_t x, int r) {
+  return (x << r) | (x >> (64 - r));
+}
+
+uint64_t load64(const unsigned char* p) {
+  uint64_t v = 0;
+  for (int i = 7; i >= 0; --i) v = (v << 8) | p[i];
+  return v;
+}
+
+// Appends the saved form's pieces.
+class Writer {
+ public:
+  std::string out;
+
+  void u8(uint8_t v) { out.push_back(static_cast<char>(v)); }
+  void fixed(uint64_t v, int bytes) {
+    for (int i = 0; i < bytes; ++i) out.push_back(static_cast<char>((v >> (8 * i)) & 0xFF));
+  }
+  void v(uint64_t x) {
+    while (x >= 0x80) {
+      out.push_back(static_cast<char>((x & 0x7F) | 0x80));
+      x >>= 7;
+    }
+    out.push_back(static_cast<char>(x));
+  }
+  void z(int64_t x) { v((static_cast<uint64_t>(x) << 1) ^ static_cast<uint64_t>(x >> 63)); }
+  void s(std::string_view text) {
+    v(text.size());
+    out.append(text);
+  }
+  void patch(size_t at, uint64_t value, int bytes) {
+    for (int i = 0; i < bytes; ++i) out[at + i] = static_cast<char>((value >> (8 * i)) & 0xFF);
+  }
+};
+
+// The one reader: every read checks that its bytes are there and gives none when they are not.
+class Reader {
+ public:
+  explicit Reader(std::string_view bytes) : bytes_(bytes) {}
+
+  size_t left() const { return bytes_.size() - at_; }
+
+  std::optional<uint8_t> u8() {
+    if (left() < 1) return std::nullopt;
+    return static_cast<uint8_t>(bytes_[at_++]);
+  }
+  std::optional<uint64_t> fixed(int bytes) {
+    if (left() < static_cast<size_t>(bytes)) return std::nullopt;
+    uint64_t value = 0;
+    for (int i = bytes - 1; i >= 0; --i)
+      value = (value << 8) | static_cast<uint8_t>(bytes_[at_ + static_cast<size_t>(i)]);
+    at_ += static_cast<size_t>(bytes);
+    return value;
+  }
+  std::optional<uint64_t> v() {
+    uint64_t value = 0;
+    for (int shift = 0; shift < 64; shift += 7) {
+      std::optional<uint8_t> b = u8();
+      if (!b) return std::nullopt;
+      // The tenth byte may carry only the top bit of 64.
+      if (shift == 63 && (*b & 0x7E)) return std::nullopt;
+      value |= uint64_t{*b & 0x7Fu} << shift;
+      if (!(*b & 0x80)) return value;
+    }
+    return std::nullopt;
+  }
+  std::optional<int64_t> z() {
+    std::optional<uint64_t> x = v();
+    if (!x) return std::nullopt;
+    return static_cast<int64_t>((*x >> 1) ^ (~(*x & 1) + 1));
+  }
+  // A count of things that take at least one byte each: never more than the bytes left, so no
+  // reservation can be sized by a count the data cannot back.
+  std::optional<size_t> count() {
+    std::optional<uint64_t> n = v();
+    if (!n || *n > left()) return std::nullopt;
+    return static_cast<size_t>(*n);
+  }
+  std::optional<std::string> s() {
+    std::optional<size_t> n = count();
+    if (!n) return std::nullopt;
+    std::string text(bytes_.substr(at_, *n));
+    at_ += *n;
+    return text;
+  }
+  std::optional<std::string> bytes(size_t n) {
+    if (n > left()) return std::nullopt;
+    std::string text(bytes_.substr(at_, n));
+    at_ += n;
+    return text;
+  }
+
+ private:
+  std::string_view bytes_;
+  size_t at_ = 0;
+};
+
+void writeFace(Writer& w, const std::string& path, const fonts::Face& face) {
+  if (face.Path == path) {
+    w.v(0);
+  } else {
+    w.v(face.Path.size() + 1);
+    w.out.append(face.Path);
+  }
+  w.z(face.Index);
+  w.u8(static_cast<uint8_t>(face.Kind));
+  w.z(face.Dir);
+  w.z(face.Base);
+  w.z(face.End);
+  w.v(face.Version);
+  w.v(face.Tables.size());
+  for (const fonts::Table& table : face.Tables) {
+    w.s(table.Tag);
+    w.z(table.Offset);
+    w.z(table.Length);
+  }
+  w.u8(static_cast<uint8_t>((face.Damaged ? 1 : 0) | (face.Italic ? 2 : 0) |
+                            (face.Variable ? 4 : 0)));
+  w.s(face.Family);
+  w.s(face.Style);
+  w.s(face.FullName);
+  w.s(face.PostscriptName);
+  w.z(face.Weight);
+  w.z(face.FsType);
+  w.s(face.Maker.Code);
+  w.s(face.Maker.Manufacturer);
+  w.s(face.Maker.URL);
+  w.s(face.Maker.Words);
+  w.u8(static_cast<uint8_t>(face.Origin));
+  w.s(face.Source);
+}
+
+void writeEntry(Writer& w, const std::string& path, const FileEntry& entry) {
+  w.s(path);
+  w.v(static_cast<uint64_t>(entry.stamp.size));
+  w.z(entry.stamp.modified);
+  w.z(entry.stamp.changed);
+  w.v(entry.stamp.file);
+  w.v(entry.stamp.volume);
+  w.u8(static_cast<uint8_t>((entry.isFont ? 1 : 0) | (entry.reason ? 2 : 0)));
+  if (entry.reason) w.u8(static_cast<uint8_t>(*entry.reason));
+  w.v(entry.faces.size());
+  for (const FacePtr& face : entry.faces) writeFace(w, path, *face);
+}
+
+// An enum stored as its number: only the values it has.
+template <class E>
+std::optional<E> enumOf(std::optional<uint8_t> v, E last) {
+  if (!v || *v > static_cast<uint8_t>(last)) return std::nullopt;
+  return static_cast<E>(*v);
+}
+
+std::optional<fonts::Face> readFace(Reader& r, const std::string& path) {
+  fonts::Face face;
+  std::optional<uint64_t> pathLength = r.v();
+  if (!pathLength) return std::nullopt;
+  if (*pathLength == 0) {
+    face.Path = path;
+  } else {
+    std::optional<std::string> own = r.bytes(*pathLength - 1);
+    if (!own) return std::nullopt;
+    face.Path = std::move(*own);
+  }
+  auto index = r.z();
+  auto kind = enumOf(r.u8(), fonts::Kind::Dfont);
+  auto dir = r.z(), base = r.z(), end = r.z();
+  auto version = r.v();
+  if (!index || !kind || !dir || !base || !end || !version || *version > UINT32_MAX)
+    return std::nullopt;
+  face.Index = *index;
+  face.Kind = *kind;
+  face.Dir = *dir;
+  face.Base = *base;
+  face.End = *end;
+  face.Version = static_cast<uint32_t>(*version);
+  std::optional<size_t> tables = r.count();
+  if (!tables) return std::nullopt;
+  face.Tables.reserve(*tables);
+  for (size_t i = 0; i < *tables; ++i) {
+    auto tag = r.s();
+    auto offset = r.z(), length = r.z();
+    if (!tag || !offset || !length) return std::nullopt;
+    face.Tables.push_back({std::move(*tag), *offset, *length});
+  }
+  std::optional<uint8_t> flags = r.u8();
+  if (!flags || *flags > 7) return std::nullopt;
+  face.Damaged = *flags & 1;
+  face.Italic = *flags & 2;
+  face.Variable = *flags & 4;
+  for (std::string* text : {&face.Family, &face.Style, &face.FullName, &face.PostscriptName}) {
+    auto got = r.s();
+    if (!got) return std::nullopt;
+    *text = std::move(*got);
+  }
+  auto weight = r.z(), fsType = r.z();
+  if (!weight || !fsType || *weight < 1 || *weight > 1000 || *fsType < -1 || *fsType > 0xFFFF)
+    return std::nullopt;
+  face.Weight = *weight;
+  face.FsType = *fsType;
+  for (std::string* text :
+       {&face.Maker.Code, &face.Maker.Manufacturer, &face.Maker.URL, &face.Maker.Words}) {
+    auto got = r.s();
+    if (!got) return std::nullopt;
+    *text = std::move(*got);
+  }
+  auto origin = enumOf(r.u8(), fonts::Origin::System);
+  auto source = r.s();
+  if (!origin || !source) return std::nullopt;
+  face.Origin = *origin;
+  face.Source = std::move(*source);
+  return face;
+}
+
+std::optional<std::pair<std::string, std::shared_ptr<FileEntry>>> readEntry(Reader& r) {
+  auto path = r.s();
+  if (!path || path->empty()) return std::nullopt;
+  auto entry = std::make_shared<FileEntry>();
+  auto size = r.v();
+  auto modified = r.z(), changed = r.z();
+  auto file = r.v(), volume = r.v();
+  auto flags = r.u8();
+  if (!size || *size > INT64_MAX || !modified || !changed || !file || !volume || !flags ||
+      *flags > 3)
+    return std::nullopt;
+  entry->stamp = {static_cast<int64_t>(*size), *modified, *changed, *file, *volume};
+  entry->settled = true;
+  entry->isFont = *flags & 1;
+  if (*flags & 2) {
+    auto reason = enumOf(r.u8(), fonts::SkipReason::Unreadable);
+    if (!reason) return std::nullopt;
+    entry->reason = *reason;
+  }
+  std::optional<size_t> faces = r.count();
+  if (!faces) return std::nullopt;
+  entry->faces.reserve(*faces);
+  for (size_t i = 0; i < *faces; ++i) {
+    std::optional<fonts::Face> face = readFace(r, *path);
+    if (!face) return std::nullopt;
+    entry->faces.push_back(std::make_shared<const fonts::Face>(std::move(*face)));
+  }
+  return std::pair{std::move(*path), std::move(entry)};
+}
+
+}  // namespace
+
+uint64_t SavedHash(std::string_view bytes) {
+  constexpr uint64_t k1 = 0x9E3779B185EBCA87ull, k2 = 0xC2B2AE3D27D4EB4Full;
+  constexpr uint64_t k3 = 0x165667B19E3779F9ull;
+  const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
+  const size_t n = bytes.size();
+  // Four lanes of 8 bytes each: independent multiplications, so the loop runs at memory speed.
+  std::array<uint64_t, 4> lanes = {k1 + k2, k2, 0, 0 - k1};
+  size_t i = 0;
+  for (; i + 32 <= n; i += 32) {
+    for (size_t j = 0; j < 4; ++j) lanes[j] = rotl(lanes[j] + load64(p + i + 8 * j) * k2, 31) * k1;
+  }
+  uint64_t h = rotl(lanes[0], 1) + rotl(lanes[1], 7) + rotl(lanes[2], 12) + rotl(lanes[3], 18);
+  h ^= n * k3;
+  for (; i + 8 <= n; i += 8) h = rotl(h ^ (rotl(load64(p + i) * k2, 31) * k1), 27) * k1 + k3;
+  for (; i < n; ++i) h = rotl(h ^ (p[i] * k3), 11) * k1;
+  h ^= h >> 33;
+  h *= k2;
+  h ^= h >> 29;
+  h *= k3;
+  h ^= h >> 32;
+  return h;
+}
+
+SavedOwner CurrentOwner(std::string_view version) {
+  const std::string stamp = platform::ExecutableStamp();
+  if (stamp.empty()) return {{}, platform::CurrentUserIdentity()};
+  return {std::string(version) + "/" + stamp, platform::CurrentUserIdentity()};
+}
+
+std::string SavedCatalogueOf(SavedEntries entries, const SavedOwner& owner, size_t limit) {
+  std::sort(entries.begin(), entries.end(),
+            [](const auto& a, const auto& b) { return a.first < b.first; });
+  Writer w;
+  w.out.append(kMagic);
+  w.fixed(kSavedFormat, 4);
+  w.fixed(0, 8);  // the whole length, once known
+  w.s(owner.build);
+  w.s(owner.user);
+  // The count goes before the entries, so it is the number that fit under the cap: count them
+  // into a body of their own first.
+  Writer body;
+  size_t count = 0;
+  const size_t room =
+      limit > w.out.size() + 10 + kHashBytes ? limit - w.out.size() - 10 - kHashBytes : 0;
+  for (const auto& [path, entry] : entries) {
+    const size_t before = body.out.size();
+    writeEntry(body, path, entry);
+    if (body.out.size() > room) {
+      body.out.resize(before);
+      break;
+    }
+    ++count;
+  }
+  w.v(count);
+  w.out.append(body.out);
+  w.patch(12, w.out.size() + kHashBytes, 8);
+  w.fixed(SavedHash(w.out), 8);
+  return std::move(w.out);
+}
+
+std::optional<FileEntries> ReadSavedCatalogue(std::string_view bytes, const SavedOwner& owner) {
+  if (owner.build.empty() || owner.user.empty()) return std::nullopt;
+  if (bytes.size() < kHeadFixed + kHashBytes || bytes.size() > kMaxSavedBytes) return std::nullopt;
+  Reader head(bytes);
+  if (head.bytes(kMagic.size()) != kMagic) return std::nullopt;
+  if (head.fixed(4) != kSavedFormat) return std::nullopt;
+  if (head.fixed(8) != bytes.size()) return std::nullopt;
+  const std::string_view covered = bytes.substr(0, bytes.size() - kHashBytes);
+  Reader tail(bytes.substr(covered.size()));
+  if (tail.fixed(8) != SavedHash(covered)) return std::nullopt;
+
+  Reader r(covered.substr(kHeadFixed));
+  if (r.s() != owner.build || r.s() != owner.user) return std::nullopt;
+  std::optional<size_t> count = r.count();
+  if (!count) return std::nullopt;
+  FileEntries entries;
+  entries.reserve(*count);
+  for (size_t i = 0; i < *count; ++i) {
+    auto entry = readEntry(r);
+    if (!entry) return std::nullopt;
+    // Written sorted and each path once; a repeat is not our writer's.
+    if (!entries.emplace(std::move(entry->first), std::move(entry->second)).second)
+      return std::nullopt;
+  }
+  if (r.left() != 0) return std::nullopt;
+  return entries;
+}
+
+std::optional<std::string> ReadSavedFile(const std::string& path) {
+  auto file = platform::ReadOnlyFile::Open(path);
+  if (!file) return std::nullopt;
+  const int64_t size = (*file)->size();
+  if (size <= 0 || static_cast<uint64_t>(size) > kMaxSavedBytes) return std::nullopt;
+  std::string bytes(static_cast<size_t>(size), '\0');
+  if (!(*file)->readAt(0, std::span(reinterpret_cast<uint8_t*>(bytes.data()), bytes.size())))
+    return std::nullopt;
+  return bytes;
+}
+
+std::expected<void, std::string> WriteSavedFile(const std::string& path, std::string_view bytes) {
+  const std::string temporary = path + ".new";
+  auto done = [&]() -> std::expected<void, std::string> {
+    auto file = platform::NewFile::Create(temporary);
+    if (!file) return std::unexpected(file.error());
+    if (auto wrote =
+            file->write(std::span(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size()));
+        !wrote)
+      return wrote;
+    if (auto closed = file->close(); !closed) return closed;
+    return platform::RenameOver(temporary, path);
+  }();
+  if (!done) (void)platform::RemoveFile(temporary);
+  return done;
+}
+
+bool CatalogueStore::load(FileCache& cache) {
+  std::optional<std::string> bytes = ReadSavedFile(path_);
+  if (!bytes) return false;
+  std::optional<FileEntries> entries = ReadSavedCatalogue(*bytes, owner_);
+  if (!entries) return false;
+  cache.keep(std::move(*entries));
+  std::lock_guard lock(mu_);
+  onDisk_ = SavedHash(*bytes);
+  return true;
+}
+
+void CatalogueStore::save(const FileCache& cache) {
+  if (owner_.build.empty() || owner_.user.empty()) return;
+  SavedEntries entries = cache.copySettled();
+  std::lock_guard lock(mu_);
+  pending_ = std::move(entries);
+  if (busy_) return;  // the task under way takes it next
+  busy_ = true;
+  // A task that finished has nothing left but to return: joining it takes no time.
+  if (worker_.joinable()) worker_.join();
+  worker_ = std::jthread([this] { work(); });
+}
+
+void CatalogueStore::work() {
+  for (;;) {
+    SavedEntries entries;
+    std::optional<uint64_t> onDisk;
+    {
+      std::lock_guard lock(mu_);
+      if (!pending_) {
+        busy_ = false;
+        idle_.notify_all();
+        return;
+      }
+      entries = std::move(*pending_);
+      pending_.reset();
+      onDisk = onDisk_;
+    }
+    const std::string bytes = SavedCatalogueOf(std::move(entries), owner_);
+    const uint64_t hash = SavedHash(bytes);
+    if (onDisk == hash) continue;
+    const bool wrote = WriteSavedFile(path_, bytes).has_value();
+    std::lock_guard lock(mu_);
+    onDisk_ = wrote ? std::optional(hash) : std::nullopt;
+    if (wrote) ++writes_;
+  }
+}
+
+bool CatalogueStore::idle(std::chrono::milliseconds limit) {
+  std::unique_lock lock(mu_);
+  return idle_.wait_for(lock, limit, [&] { return !busy_; });
+}
+
+int64_t CatalogueStore::writes() const {
+  std::lock_guard lock(mu_);
+  return writes_;
+}
+
+}  // namespace catalogue

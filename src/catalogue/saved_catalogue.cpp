@@ -19,6 +19,12 @@ constexpr std::string_view kMagic{"MHFCAT\r\n", 8};
 constexpr size_t kHeadFixed = 8 + 4 + 8;  // magic, format, whole length
 constexpr size_t kHashBytes = 8;
 
+size_t varintSize(uint64_t x) {
+  size_t n = 1;
+  for (; x >= 0x80; x >>= 7) ++n;
+  return n;
+}
+
 uint64_t rotl(uint64_t x, int r) {
   return (x << r) | (x >> (64 - r));
 }
@@ -303,16 +309,14 @@ std::string SavedCatalogueOf(SavedEntries entries, const SavedOwner& owner, size
   w.fixed(0, 8);  // the whole length, once known
   w.s(owner.build);
   w.s(owner.user);
-  // The count goes before the entries, so it is the number that fit under the cap: count them
-  // into a body of their own first.
+  // The count goes before the entries, so it is the number that fit under the cap: the entries
+  // go into a body of their own first.
   Writer body;
   size_t count = 0;
-  const size_t room =
-      limit > w.out.size() + 10 + kHashBytes ? limit - w.out.size() - 10 - kHashBytes : 0;
   for (const auto& [path, entry] : entries) {
     const size_t before = body.out.size();
     writeEntry(body, path, entry);
-    if (body.out.size() > room) {
+    if (w.out.size() + varintSize(count + 1) + body.out.size() + kHashBytes > limit) {
       body.out.resize(before);
       break;
     }

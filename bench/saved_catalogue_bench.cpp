@@ -6,8 +6,9 @@
 // the rounds, with the saved catalogue's size. The process-level figures (start to the first
 // list of the served program, --list against fc-list) are bench/saved_catalogue_rounds.py's.
 //
-// The synthetic sets are scan_floor_bench's: one-face fonts under the temporary folder, kept
-// for later runs, so the two benchmarks read the same files.
+// The synthetic sets are made as scan_floor_bench makes its own: one-face fonts under the
+// temporary folder, kept for later runs (in folders of their own, so that two benchmarks run
+// at once never write the same files).
 #include <benchmark/benchmark.h>
 #include <sys/stat.h>
 
@@ -32,13 +33,14 @@ const catalogue::Env& benchEnv() {
   return env;
 }
 
-// The same files as scan_floor_bench's syntheticFonts(n).
+// n one-face fonts as scan_floor_bench makes them, made on first use.
 const catalogue::InstalledFiles& syntheticSet(int64_t n) {
   static std::map<int64_t, catalogue::InstalledFiles> made;
   auto& files = made[n];
   if (!files.files.empty()) return files;
   const std::string folder =
-      (std::filesystem::temp_directory_path() / ("mh-bench-fonts-" + std::to_string(n))).string();
+      (std::filesystem::temp_directory_path() / ("mh-saved-bench-fonts-" + std::to_string(n)))
+          .string();
   std::filesystem::create_directories(folder);
   bool wrote = false;
   for (int64_t i = 0; i < n; ++i) {
@@ -82,12 +84,11 @@ struct Spread {
 void BM_SavedCatalogueRounds(benchmark::State& state) {
   const catalogue::InstalledFiles& installed = syntheticSet(state.range(0));
   const catalogue::SavedOwner owner{"bench/1", "bench-user"};
-  const std::string saved =
-      (std::filesystem::temp_directory_path() /
-       ("mh-bench-saved-" + std::to_string(state.range(0)) + ".catalogue"))
-          .string();
+  const std::string saved = (std::filesystem::temp_directory_path() /
+                             ("mh-bench-saved-" + std::to_string(state.range(0)) + ".catalogue"))
+                                .string();
   std::filesystem::remove(saved);
-  Spread first, start, floor, rescan, save;
+  Spread first, start, load, floor, rescan, save;
   int64_t savedBytes = 0, startOpens = 0;
   for (auto _ : state) {
     catalogue::FileCache cache;
@@ -117,6 +118,7 @@ void BM_SavedCatalogueRounds(benchmark::State& state) {
       catalogue::FileCache fresh;
       catalogue::CatalogueStore store(saved, owner);
       (void)store.load(fresh);
+      load.ms.push_back(msSince(t));
       catalogue::Result started =
           catalogue::Scan(installed, std::nullopt, benchEnv(), {.cache = &fresh});
       benchmark::DoNotOptimize(started);
@@ -135,6 +137,7 @@ void BM_SavedCatalogueRounds(benchmark::State& state) {
   }
   first.report(state, "first_scan");
   start.report(state, "start_saved");
+  load.report(state, "load");
   floor.report(state, "stat_floor");
   rescan.report(state, "rescan");
   save.report(state, "save");

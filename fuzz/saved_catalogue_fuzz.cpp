@@ -30,18 +30,22 @@ std::string resealed(std::string bytes) {
   return bytes;
 }
 
-void check(const std::string& bytes) {
-  std::optional<catalogue::FileEntries> read = catalogue::ReadSavedCatalogue(bytes, kOwner);
-  if (!read) return;
+std::string rewritten(const catalogue::SavedCatalogue& saved) {
   catalogue::SavedEntries entries;
-  for (const auto& [path, entry] : *read) entries.emplace_back(path, *entry);
-  const std::string again = catalogue::SavedCatalogueOf(entries, kOwner);
-  std::optional<catalogue::FileEntries> back = catalogue::ReadSavedCatalogue(again, kOwner);
-  if (!back || back->size() != read->size()) std::abort();
+  for (const auto& [path, entry] : saved.entries) entries.emplace_back(path, *entry);
+  return catalogue::SavedCatalogueOf(std::move(entries), kOwner, saved.last);
+}
+
+void check(const std::string& bytes) {
+  std::optional<catalogue::SavedCatalogue> read = catalogue::ReadSavedCatalogue(bytes, kOwner);
+  if (!read) return;
+  const std::string again = rewritten(*read);
+  std::optional<catalogue::SavedCatalogue> back = catalogue::ReadSavedCatalogue(again, kOwner);
+  if (!back || back->entries.size() != read->entries.size() ||
+      (back->last == nullptr) != (read->last == nullptr))
+    std::abort();
   // The writer's form is its own fixed point.
-  catalogue::SavedEntries backEntries;
-  for (const auto& [path, entry] : *back) backEntries.emplace_back(path, *entry);
-  if (catalogue::SavedCatalogueOf(backEntries, kOwner) != again) std::abort();
+  if (rewritten(*back) != again) std::abort();
 }
 
 fonts::Face faceOf(const std::string& path, int64_t index, int tables, size_t nameLength) {

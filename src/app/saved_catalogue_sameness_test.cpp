@@ -109,7 +109,8 @@ TEST(SavedCatalogueSameness, EveryAnswerAfterEachKindOfChange) {
   const struct {
     const char* what;
     std::function<void(const FontSet&)> change;
-    int64_t opens;  // the files a start from the saved catalogue has to read
+    int64_t opens;           // the files a start from the saved catalogue has to read
+    bool homeMoved = false;  // the start sees another home folder: other sources, same files
   } cases[] = {
       {"nothing changed", [](const FontSet&) {}, 0},
       {"added", [](const FontSet& s) { s.put("new.ttf", face("Brand New")); }, 1},
@@ -135,6 +136,7 @@ TEST(SavedCatalogueSameness, EveryAnswerAfterEachKindOfChange) {
        0},
       {"a skipped file became a font", [](const FontSet& s) { s.put("w.woff2", face("Was Woff")); },
        1},
+      {"the home folder moved", [](const FontSet&) {}, 0, true},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -153,14 +155,16 @@ TEST(SavedCatalogueSameness, EveryAnswerAfterEachKindOfChange) {
       return answersOf(result);
     }();
     c.change(set);
+    catalogue::Env env = set.env();
+    if (c.homeMoved) env.Home = "/home/elsewhere";
 
-    const catalogue::Result without = catalogue::Scan(set.installed(), std::nullopt, set.env());
+    const catalogue::Result without = catalogue::Scan(set.installed(), std::nullopt, env);
     catalogue::FileCache cache(0);
     catalogue::CatalogueStore store(saved, kOwner);
     ASSERT_TRUE(store.load(cache));
     const int64_t opens = fonts::FontOpens();
     const catalogue::Result with =
-        catalogue::Scan(set.installed(), std::nullopt, set.env(), {.cache = &cache});
+        catalogue::Scan(set.installed(), std::nullopt, env, {.cache = &cache});
     EXPECT_EQ(fonts::FontOpens() - opens, c.opens);
     const Answers want = answersOf(without);
     expectSame(answersOf(with), want, c.what);
@@ -171,7 +175,7 @@ TEST(SavedCatalogueSameness, EveryAnswerAfterEachKindOfChange) {
     }
     // The rescan in the same process, from the cache the start filled.
     const catalogue::Result rescan =
-        catalogue::Scan(set.installed(), std::nullopt, set.env(), {.cache = &cache});
+        catalogue::Scan(set.installed(), std::nullopt, env, {.cache = &cache});
     expectSame(answersOf(rescan), want, std::string(c.what) + ", rescan");
   }
 }

@@ -5,6 +5,7 @@
 #include <array>
 #include <cstring>
 #include <span>
+#include <unordered_map>
 
 #include "platform/file_writes.h"
 #include "platform/read_only_file.h"
@@ -12,6 +13,19 @@
 #include "platform/this_program.h"
 
 namespace catalogue {
+
+// The saved form holds every field of these records, so a face or a Result read back is the one
+// a scan made. A field added to one of them changes its size and stops the build here: write and
+// read the new field (and raise kSavedFormat), then update the size.
+static_assert(sizeof(fonts::Face) == 432 && sizeof(fonts::Table) == 48 &&
+                  sizeof(fonts::Maker) == 128,
+              "a face field the saved catalogue does not write");
+static_assert(sizeof(FileEntry) == 88 && sizeof(platform::FileStamp) == 40,
+              "a file entry field the saved catalogue does not write");
+static_assert(sizeof(LastScan) == 288 && sizeof(Result) == 80 && sizeof(Family) == 120 &&
+                  sizeof(Skipped) == 40 && sizeof(Hidden) == 16 && sizeof(Env) == 88 &&
+                  sizeof(OSLists) == 56 && sizeof(WindowsLists) == 48,
+              "a last scan field the saved catalogue does not write");
 
 namespace {
 
@@ -165,6 +179,7 @@ void writeEntry(Writer& w, const std::string& path, const FileEntry& entry) {
   w.z(entry.stamp.changed);
   w.v(entry.stamp.file);
   w.v(entry.stamp.volume);
+  w.v(entry.place);
   w.u8(static_cast<uint8_t>((entry.isFont ? 1 : 0) | (entry.reason ? 2 : 0)));
   if (entry.reason) w.u8(static_cast<uint8_t>(*entry.reason));
   w.v(entry.faces.size());
@@ -245,11 +260,12 @@ std::optional<std::pair<std::string, std::shared_ptr<FileEntry>>> readEntry(Read
   auto entry = std::make_shared<FileEntry>();
   auto size = r.v();
   auto modified = r.z(), changed = r.z();
-  auto file = r.v(), volume = r.v();
+  auto file = r.v(), volume = r.v(), place = r.v();
   auto flags = r.u8();
-  if (!size || *size > INT64_MAX || !modified || !changed || !file || !volume || !flags ||
-      *flags > 3)
+  if (!size || *size > INT64_MAX || !modified || !changed || !file || !volume || !place ||
+      *place > SIZE_MAX || !flags || *flags > 3)
     return std::nullopt;
+  entry->place = static_cast<size_t>(*place);
   entry->stamp = {static_cast<int64_t>(*size), *modified, *changed, *file, *volume};
   entry->settled = true;
   entry->isFont = *flags & 1;
@@ -267,6 +283,146 @@ std::optional<std::pair<std::string, std::shared_ptr<FileEntry>>> readEntry(Read
     entry->faces.push_back(std::make_shared<const fonts::Face>(std::move(*face)));
   }
   return std::pair{std::move(*path), std::move(entry)};
+}
+
+// A face of the last scan's Result: which entry (in written order) and which of its faces.
+using FacePlaces = std::unordered_map<const fonts::Face*, std::pair<size_t, size_t>>;
+
+void writeTexts(Writer& w, const auto& texts) {
+  w.v(texts.size());
+  for (const std::string& text : texts) w.s(text);
+}
+
+// False when a face of the Result is none of the entries'.
+bool writeLast(Writer& w, const LastScan& last, const FacePlaces& places) {
+  w.u8(static_cast<uint8_t>(last.how));
+  writeTexts(w, last.listed);
+  if (!last.lists) {
+    w.u8(0);
+  } else if (!last.lists->Windows) {
+    w.u8(1);
+  } else {
+    w.u8(2);
+    writeTexts(w, last.lists->Windows->System);
+    writeTexts(w, last.lists->Windows->Optional);
+  }
+  w.u8(static_cast<uint8_t>(last.env.OS));
+  w.s(last.env.Home);
+  w.v(last.env.Vars.size());
+  for (const auto& [name, value] : last.env.Vars) {
+    w.s(name);
+    w.s(value);
+  }
+  const Result& result = last.result;
+  w.u8(static_cast<uint8_t>(result.OS));
+  w.u8(static_cast<uint8_t>(result.How));
+  w.z(result.Files);
+  w.z(result.Hidden.Families);
+  w.z(result.Hidden.Fonts);
+  w.v(result.Skipped.size());
+  for (const Skipped& skipped : result.Skipped) {
+    w.s(skipped.Path);
+    w.u8(static_cast<uint8_t>(skipped.Reason));
+  }
+  w.v(result.Families.size());
+  for (const Family& family : result.Families) {
+    w.s(family.Name);
+    w.s(family.Key);
+    w.u8(static_cast<uint8_t>(family.Origin));
+    writeTexts(w, family.Sources);
+    w.v(family.Faces.size());
+    for (const FacePtr& face : family.Faces) {
+      auto it = places.find(face.get());
+      if (it == places.end()) return false;
+      w.v(it->second.first);
+      w.v(it->second.second);
+    }
+  }
+  return true;
+}
+
+std::optional<std::vector<std::string>> readTexts(Reader& r) {
+  std::optional<size_t> n = r.count();
+  if (!n) return std::nullopt;
+  std::vector<std::string> out;
+  out.reserve(*n);
+  for (size_t i = 0; i < *n; ++i) {
+    auto text = r.s();
+    if (!text) return std::nullopt;
+    out.push_back(std::move(*text));
+  }
+  return out;
+}
+
+std::optional<LastScan> readLast(Reader& r, const std::vector<const FileEntry*>& entries) {
+  LastScan last;
+  auto how = enumOf(r.u8(), ReadFrom::Folders);
+  auto listed = readTexts(r);
+  auto lists = r.u8();
+  if (!how || !listed || !lists || *lists > 2) return std::nullopt;
+  last.how = *how;
+  last.listed = {listed->begin(), listed->end()};
+  if (*lists >= 1) last.lists.emplace();
+  if (*lists == 2) {
+    auto system = readTexts(r);
+    auto optional = readTexts(r);
+    if (!system || !optional) return std::nullopt;
+    last.lists->Windows = WindowsLists{std::move(*system), std::move(*optional)};
+  }
+  auto os = enumOf(r.u8(), OS::Linux);
+  auto home = r.s();
+  auto vars = r.count();
+  if (!os || !home || !vars) return std::nullopt;
+  last.env.OS = *os;
+  last.env.Home = std::move(*home);
+  for (size_t i = 0; i < *vars; ++i) {
+    auto name = r.s();
+    auto value = r.s();
+    if (!name || !value) return std::nullopt;
+    last.env.Vars.insert_or_assign(std::move(*name), std::move(*value));
+  }
+  Result& result = last.result;
+  auto resultOS = enumOf(r.u8(), OS::Linux);
+  auto resultHow = enumOf(r.u8(), ReadFrom::Folders);
+  auto files = r.z(), hiddenFamilies = r.z(), hiddenFonts = r.z();
+  auto skipped = r.count();
+  if (!resultOS || !resultHow || !files || !hiddenFamilies || !hiddenFonts || !skipped)
+    return std::nullopt;
+  result.OS = *resultOS;
+  result.How = *resultHow;
+  result.Files = *files;
+  result.Hidden = {*hiddenFamilies, *hiddenFonts};
+  result.Skipped.reserve(*skipped);
+  for (size_t i = 0; i < *skipped; ++i) {
+    auto path = r.s();
+    auto reason = enumOf(r.u8(), fonts::SkipReason::Unreadable);
+    if (!path || !reason) return std::nullopt;
+    result.Skipped.push_back({std::move(*path), *reason});
+  }
+  auto families = r.count();
+  if (!families) return std::nullopt;
+  result.Families.reserve(*families);
+  for (size_t i = 0; i < *families; ++i) {
+    Family family;
+    auto name = r.s(), key = r.s();
+    auto origin = enumOf(r.u8(), fonts::Origin::System);
+    auto sources = readTexts(r);
+    auto faces = r.count();
+    if (!name || !key || !origin || !sources || !faces || *faces == 0) return std::nullopt;
+    family.Name = std::move(*name);
+    family.Key = std::move(*key);
+    family.Origin = *origin;
+    family.Sources = std::move(*sources);
+    family.Faces.reserve(*faces);
+    for (size_t k = 0; k < *faces; ++k) {
+      auto entry = r.v(), face = r.v();
+      if (!entry || !face || *entry >= entries.size() || *face >= entries[*entry]->faces.size())
+        return std::nullopt;
+      family.Faces.push_back(entries[*entry]->faces[*face]);
+    }
+    result.Families.push_back(std::move(family));
+  }
+  return last;
 }
 
 }  // namespace
@@ -300,7 +456,8 @@ SavedOwner CurrentOwner(std::string_view version) {
   return {std::string(version) + "/" + stamp, platform::CurrentUserIdentity()};
 }
 
-std::string SavedCatalogueOf(SavedEntries entries, const SavedOwner& owner, size_t limit) {
+std::string SavedCatalogueOf(SavedEntries entries, const SavedOwner& owner,
+                             const std::shared_ptr<const LastScan>& last, size_t limit) {
   std::sort(entries.begin(), entries.end(),
             [](const auto& a, const auto& b) { return a.first < b.first; });
   Writer w;
@@ -309,27 +466,48 @@ std::string SavedCatalogueOf(SavedEntries entries, const SavedOwner& owner, size
   w.fixed(0, 8);  // the whole length, once known
   w.s(owner.build);
   w.s(owner.user);
-  // The count goes before the entries, so it is the number that fit under the cap: the entries
-  // go into a body of their own first.
+  // The last scan refers to the entries by their written place, so it is made first; and the
+  // count goes before the entries, so it is the number that fit under the cap: the entries go
+  // into a body of their own.
+  Writer lastScan;
+  if (last) {
+    FacePlaces places;
+    for (size_t i = 0; i < entries.size(); ++i)
+      for (size_t k = 0; k < entries[i].second.faces.size(); ++k)
+        places.emplace(entries[i].second.faces[k].get(), std::pair{i, k});
+    lastScan.u8(1);
+    if (!writeLast(lastScan, *last, places)) lastScan.out.clear();
+  }
+  if (lastScan.out.empty()) lastScan.u8(0);
   Writer body;
   size_t count = 0;
+  auto fits = [&](size_t entryCount, size_t lastBytes) {
+    return w.out.size() + varintSize(entryCount) + body.out.size() + lastBytes + kHashBytes <=
+           limit;
+  };
   for (const auto& [path, entry] : entries) {
     const size_t before = body.out.size();
     writeEntry(body, path, entry);
-    if (w.out.size() + varintSize(count + 1) + body.out.size() + kHashBytes > limit) {
+    if (!fits(count + 1, 1)) {
       body.out.resize(before);
       break;
     }
     ++count;
   }
+  // The last scan only with every entry it refers to, and only when it fits too.
+  if (count != entries.size() || !fits(count, lastScan.out.size())) {
+    lastScan.out.clear();
+    lastScan.u8(0);
+  }
   w.v(count);
   w.out.append(body.out);
+  w.out.append(lastScan.out);
   w.patch(12, w.out.size() + kHashBytes, 8);
   w.fixed(SavedHash(w.out), 8);
   return std::move(w.out);
 }
 
-std::optional<FileEntries> ReadSavedCatalogue(std::string_view bytes, const SavedOwner& owner) {
+std::optional<SavedCatalogue> ReadSavedCatalogue(std::string_view bytes, const SavedOwner& owner) {
   if (owner.build.empty() || owner.user.empty()) return std::nullopt;
   if (bytes.size() < kHeadFixed + kHashBytes || bytes.size() > kMaxSavedBytes) return std::nullopt;
   Reader head(bytes);
@@ -344,17 +522,27 @@ std::optional<FileEntries> ReadSavedCatalogue(std::string_view bytes, const Save
   if (r.s() != owner.build || r.s() != owner.user) return std::nullopt;
   std::optional<size_t> count = r.count();
   if (!count) return std::nullopt;
-  FileEntries entries;
-  entries.reserve(*count);
+  SavedCatalogue saved;
+  saved.entries.reserve(*count);
+  std::vector<const FileEntry*> inOrder;
+  inOrder.reserve(*count);
   for (size_t i = 0; i < *count; ++i) {
     auto entry = readEntry(r);
     if (!entry) return std::nullopt;
+    inOrder.push_back(entry->second.get());
     // Written sorted and each path once; a repeat is not our writer's.
-    if (!entries.emplace(std::move(entry->first), std::move(entry->second)).second)
+    if (!saved.entries.emplace(std::move(entry->first), std::move(entry->second)).second)
       return std::nullopt;
   }
+  std::optional<uint8_t> hasLast = r.u8();
+  if (!hasLast || *hasLast > 1) return std::nullopt;
+  if (*hasLast == 1) {
+    std::optional<LastScan> last = readLast(r, inOrder);
+    if (!last) return std::nullopt;
+    saved.last = std::make_shared<const LastScan>(std::move(*last));
+  }
   if (r.left() != 0) return std::nullopt;
-  return entries;
+  return saved;
 }
 
 std::optional<std::string> ReadSavedFile(const std::string& path) {
@@ -387,19 +575,27 @@ std::expected<void, std::string> WriteSavedFile(const std::string& path, std::st
 bool CatalogueStore::load(FileCache& cache) {
   std::optional<std::string> bytes = ReadSavedFile(path_);
   if (!bytes) return false;
-  std::optional<FileEntries> entries = ReadSavedCatalogue(*bytes, owner_);
-  if (!entries) return false;
-  cache.keep(std::move(*entries));
+  std::optional<SavedCatalogue> saved = ReadSavedCatalogue(*bytes, owner_);
+  if (!saved) return false;
+  cache.keep(std::move(saved->entries));
+  cache.keepLast(saved->last);
   std::lock_guard lock(mu_);
   onDisk_ = SavedHash(*bytes);
+  handed_ = std::move(saved->last);
   return true;
 }
 
 void CatalogueStore::save(const FileCache& cache) {
   if (owner_.build.empty() || owner_.user.empty()) return;
-  SavedEntries entries = cache.copySettled();
+  {
+    // The very Result handed over last time (or loaded) was given again: nothing changed.
+    std::lock_guard lock(mu_);
+    if (handed_ && cache.peekLast() == handed_) return;
+  }
+  FileCache::Copy copy = cache.copySettled();
   std::lock_guard lock(mu_);
-  pending_ = std::move(entries);
+  handed_ = copy.last;
+  pending_ = std::move(copy);
   if (busy_) return;  // the task under way takes it next
   busy_ = true;
   // A task that finished has nothing left but to return: joining it takes no time.
@@ -409,7 +605,7 @@ void CatalogueStore::save(const FileCache& cache) {
 
 void CatalogueStore::work() {
   for (;;) {
-    SavedEntries entries;
+    FileCache::Copy copy;
     std::optional<uint64_t> onDisk;
     {
       std::lock_guard lock(mu_);
@@ -418,11 +614,11 @@ void CatalogueStore::work() {
         idle_.notify_all();
         return;
       }
-      entries = std::move(*pending_);
+      copy = std::move(*pending_);
       pending_.reset();
       onDisk = onDisk_;
     }
-    const std::string bytes = SavedCatalogueOf(std::move(entries), owner_);
+    const std::string bytes = SavedCatalogueOf(std::move(copy.entries), owner_, copy.last);
     const uint64_t hash = SavedHash(bytes);
     if (onDisk == hash) continue;
     const bool wrote = WriteSavedFile(path_, bytes).has_value();

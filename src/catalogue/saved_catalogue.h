@@ -13,14 +13,24 @@
 // Layout (integers little-endian; "v" an unsigned LEB128 varint, "z" a zigzag-coded signed
 // varint, "s" a v length then that many bytes):
 //   "MHFCAT\r\n" | u32 format | u64 whole length | s build | s user | v entries |
-//   entries: s path | v size | z modified | z changed | v file | v volume | u8 flags
-//            (1 font, 2 reason) | [u8 reason] | v faces | faces
+//   entries: s path | v size | z modified | z changed | v file | v volume | v place |
+//            u8 flags (1 font, 2 reason) | [u8 reason] | v faces | faces
 //   face:    v path length + 1 (0: the entry's path) [bytes] | z index | u8 kind | z dir |
 //            z base | z end | v version | v tables | (s tag | z offset | z length)... |
 //            u8 flags (1 damaged, 2 italic, 4 variable) | s family | s style | s full name |
 //            s postscript name | z weight | z fstype | s code | s manufacturer | s url |
 //            s words | u8 origin | s source
+//   u8 last scan follows (0, 1) | [last scan]
+//   last scan: u8 how | v listed (s...) | u8 lists (0 none, 1 without Windows, 2 with) |
+//            [v system (s...) | v optional (s...)] | u8 os | s home | v vars (s name | s value) |
+//            result: u8 os | u8 how | z files | z hidden families | z hidden fonts |
+//            v skipped (s path | u8 reason) | v families (s name | s key | u8 origin |
+//            v sources (s...) | v faces (v entry | v face))
 //   u64 hash of all bytes before it
+//
+// The last scan is the Result the last scan gave and what it was made from (LastScan): with it
+// a start after which nothing changed gives that Result again instead of working out sources
+// and families anew, as a rescan in the same process does. Its faces are the entries' own.
 #pragma once
 
 #include <chrono>
@@ -58,14 +68,22 @@ SavedOwner CurrentOwner(std::string_view version);
 
 using SavedEntries = std::vector<std::pair<std::string, FileEntry>>;
 
-// The saved form of entries, sorted by path; entries that would take it past limit are left
-// out (the file stays whole and valid, only shorter).
+// What a saved catalogue holds: the entries, and the last scan when it was saved with them.
+struct SavedCatalogue {
+  FileEntries entries;
+  std::shared_ptr<const LastScan> last;
+};
+
+// The saved form of entries, sorted by path, and of last when given (a face of its Result that
+// is not one of the entries' leaves it out). When the whole would pass limit the last scan is
+// left out, then the entries that do not fit: the file stays whole and valid, only shorter.
 std::string SavedCatalogueOf(SavedEntries entries, const SavedOwner& owner,
+                             const std::shared_ptr<const LastScan>& last = nullptr,
                              size_t limit = kMaxSavedBytes);
 
-// The entries of bytes, or none when they are not one whole saved catalogue of this format
-// written by owner. Every entry comes back settled, with place 0.
-std::optional<FileEntries> ReadSavedCatalogue(std::string_view bytes, const SavedOwner& owner);
+// The saved catalogue of bytes, or none when they are not one whole saved catalogue of this
+// format written by owner. Every entry comes back settled.
+std::optional<SavedCatalogue> ReadSavedCatalogue(std::string_view bytes, const SavedOwner& owner);
 
 // The hash that closes the file: 64 bits, fast, of our own; it finds a file cut or changed, not
 // a forgery (the file is the user's own).
@@ -107,7 +125,10 @@ class CatalogueStore {
   const SavedOwner owner_;
   mutable std::mutex mu_;
   std::condition_variable idle_;
-  std::optional<SavedEntries> pending_;
+  std::optional<FileCache::Copy> pending_;
+  // The last scan that the file holds or that was last handed over: a scan that gave it again
+  // changed nothing, and is not copied at all.
+  std::shared_ptr<const LastScan> handed_;
   bool busy_ = false;
   std::optional<uint64_t> onDisk_;  // the hash of what the file holds, when known
   int64_t writes_ = 0;

@@ -59,23 +59,56 @@ FileEntry entryWith(std::vector<fonts::Face> faces, std::optional<fonts::SkipRea
   return e;
 }
 
+SavedEntries withPlaces(SavedEntries entries) {
+  for (size_t i = 0; i < entries.size(); ++i) entries[i].second.place = 1000 * i + 3;
+  return entries;
+}
+
 SavedEntries sampleEntries() {
   fonts::Face plain = fullFace("/f/a.otf", -1);
   fonts::Face defaults;  // every field at its default, the path aside
   defaults.Path = "/f/b.ttf";
   fonts::Face elsewhere = fullFace("/another/path", 3);  // a face whose path is not its file's
-  return {
+  return withPlaces({
       {"/f/a.otf", entryWith({plain})},
       {"/f/b.ttf", entryWith({defaults})},
       {"/f/c.dfont", entryWith({fullFace("/f/c.dfont", 0), fullFace("/f/c.dfont", 2), elsewhere})},
       {"/f/d.woff2", entryWith({}, fonts::SkipReason::Woff)},
       {"/f/e.ttf", entryWith({}, fonts::SkipReason::Unreadable)},
       {"/f/notes.txt", entryWith({}, std::nullopt, false)},
+  });
+}
+
+// A last scan over entries: its families hold faces of the entries, in another order.
+std::shared_ptr<const LastScan> lastOf(const SavedEntries& e) {
+  auto last = std::make_shared<LastScan>();
+  last->how = ReadFrom::Registry;
+  last->listed = {"A-PS", "Zoe-PS"};
+  last->lists = OSLists{WindowsLists{{"arial", "segoeui"}, {"zoesans"}}};
+  last->env = {OS::Windows,
+               "C:\\Users\\Zoë",
+               {{"WINDIR", "C:\\Windows"}, {"LOCALAPPDATA", "C:\\Users\\Zoë\\AppData\\Local"}}};
+  Result& r = last->result;
+  r.OS = OS::Windows;
+  r.How = ReadFrom::Registry;
+  r.Files = 6;
+  r.Hidden = {1, 2};
+  r.Skipped = {{"/f/d.woff2", fonts::SkipReason::Woff},
+               {"/f/e.ttf", fonts::SkipReason::Unreadable}};
+  r.Families = {
+      {"Zoë Sans",
+       "zoë sans",
+       fonts::Origin::Optional,
+       {"Adobe Fonts", "Another folder"},
+       {e[2].second.faces[1], e[0].second.faces[0], e[2].second.faces[0]}},
+      {"b", "b", fonts::Origin::None, {"Windows"}, {e[1].second.faces[0]}},
   };
+  return last;
 }
 
 std::string sample() {
-  return SavedCatalogueOf(sampleEntries(), kOwner);
+  const SavedEntries entries = sampleEntries();
+  return SavedCatalogueOf(entries, kOwner, lastOf(entries));
 }
 
 // The file's length field and hash made right again after a change, so the reader's other
@@ -90,12 +123,13 @@ std::string resealed(std::string bytes) {
 
 TEST(SavedCatalogueTest, ReadsBackEveryFieldOfEveryEntry) {
   const SavedEntries written = sampleEntries();
-  std::optional<FileEntries> read = ReadSavedCatalogue(sample(), kOwner);
+  std::optional<SavedCatalogue> read = ReadSavedCatalogue(sample(), kOwner);
   ASSERT_TRUE(read.has_value());
-  ASSERT_EQ(read->size(), written.size());
+  ASSERT_EQ(read->entries.size(), written.size());
   for (const auto& [path, entry] : written) {
-    ASSERT_TRUE(read->contains(path)) << path;
-    const FileEntry& got = *read->at(path);
+    ASSERT_TRUE(read->entries.contains(path)) << path;
+    const FileEntry& got = *read->entries.at(path);
+    EXPECT_EQ(got.place, entry.place) << path;
     EXPECT_EQ(got.stamp, entry.stamp) << path;
     EXPECT_TRUE(got.settled);
     EXPECT_EQ(got.isFont, entry.isFont) << path;
@@ -106,10 +140,61 @@ TEST(SavedCatalogueTest, ReadsBackEveryFieldOfEveryEntry) {
   }
 }
 
+TEST(SavedCatalogueTest, ReadsBackTheLastScanWithTheEntriesOwnFaces) {
+  const SavedEntries written = sampleEntries();
+  const std::shared_ptr<const LastScan> last = lastOf(written);
+  std::optional<SavedCatalogue> read =
+      ReadSavedCatalogue(SavedCatalogueOf(written, kOwner, last), kOwner);
+  ASSERT_TRUE(read.has_value());
+  ASSERT_NE(read->last, nullptr);
+  EXPECT_EQ(read->last->how, last->how);
+  EXPECT_EQ(read->last->listed, last->listed);
+  ASSERT_TRUE(read->last->lists && read->last->lists->Windows);
+  EXPECT_EQ(read->last->lists->Windows->System, last->lists->Windows->System);
+  EXPECT_EQ(read->last->lists->Windows->Optional, last->lists->Windows->Optional);
+  EXPECT_EQ(read->last->env.OS, last->env.OS);
+  EXPECT_EQ(read->last->env.Home, last->env.Home);
+  EXPECT_EQ(read->last->env.Vars, last->env.Vars);
+  EXPECT_EQ(fixtures::ResultDifference(read->last->result, last->result), "");
+  // The Result's faces are the very objects of the entries, so a rescan keeps them.
+  const auto& families = read->last->result.Families;
+  ASSERT_EQ(families.size(), 2u);
+  EXPECT_EQ(families[0].Faces[0], read->entries.at("/f/c.dfont")->faces[1]);
+  EXPECT_EQ(families[0].Faces[1], read->entries.at("/f/a.otf")->faces[0]);
+  EXPECT_EQ(families[1].Faces[0], read->entries.at("/f/b.ttf")->faces[0]);
+
+  // Lists without Windows lists, and none, come back as they were.
+  for (const std::optional<OSLists>& lists :
+       {std::optional<OSLists>(OSLists{}), std::optional<OSLists>()}) {
+    auto other = std::make_shared<LastScan>(*last);
+    other->lists = lists;
+    auto got = ReadSavedCatalogue(SavedCatalogueOf(written, kOwner, other), kOwner);
+    ASSERT_TRUE(got && got->last);
+    EXPECT_EQ(got->last->lists.has_value(), lists.has_value());
+    if (lists) {
+      EXPECT_FALSE(got->last->lists->Windows.has_value());
+    }
+  }
+}
+
+// A last scan with a face that none of the entries has (its file was left out) is not saved.
+TEST(SavedCatalogueTest, ALastScanWithAFaceOfNoEntryIsLeftOut) {
+  SavedEntries written = sampleEntries();
+  const std::shared_ptr<const LastScan> last = lastOf(written);
+  written.erase(written.begin());  // /f/a.otf, whose face the first family holds
+  std::optional<SavedCatalogue> read =
+      ReadSavedCatalogue(SavedCatalogueOf(written, kOwner, last), kOwner);
+  ASSERT_TRUE(read.has_value());
+  EXPECT_EQ(read->entries.size(), 5u);
+  EXPECT_EQ(read->last, nullptr);
+}
+
 TEST(SavedCatalogueTest, TheSameEntriesInAnyOrderGiveTheSameBytes) {
-  SavedEntries reversed = sampleEntries();
+  const SavedEntries entries = sampleEntries();
+  SavedEntries reversed = entries;
   std::reverse(reversed.begin(), reversed.end());
-  EXPECT_EQ(SavedCatalogueOf(reversed, kOwner), sample());
+  EXPECT_EQ(SavedCatalogueOf(reversed, kOwner, lastOf(entries)),
+            SavedCatalogueOf(entries, kOwner, lastOf(entries)));
 }
 
 TEST(SavedCatalogueTest, WhatIsNotOneWholeFileOfOursReadsAsNone) {
@@ -157,7 +242,7 @@ TEST(SavedCatalogueTest, WhatIsNotOneWholeFileOfOursReadsAsNone) {
     b[i] = static_cast<char>(b[i] ^ 0xFF);
     EXPECT_FALSE(ReadSavedCatalogue(b, kOwner)) << i;
     if (auto got = ReadSavedCatalogue(resealed(b), kOwner)) {
-      EXPECT_LE(got->size(), 6u) << i;
+      EXPECT_LE(got->entries.size(), 6u) << i;
     }
   }
 }
@@ -186,24 +271,36 @@ TEST(SavedCatalogueTest, FieldsOutOfTheirRangeAreRefused) {
   EXPECT_FALSE(ReadSavedCatalogue(SavedCatalogueOf(reason, kOwner), kOwner));
 }
 
-TEST(SavedCatalogueTest, TheCapLeavesOutWholeEntriesAndTheFileStaysValid) {
-  const std::string whole = sample();
+TEST(SavedCatalogueTest, TheCapLeavesOutTheLastScanThenWholeEntries) {
+  const SavedEntries entries = sampleEntries();
+  const std::string withLast = SavedCatalogueOf(entries, kOwner, lastOf(entries));
+  std::optional<SavedCatalogue> fits = ReadSavedCatalogue(
+      SavedCatalogueOf(entries, kOwner, lastOf(entries), withLast.size()), kOwner);
+  ASSERT_TRUE(fits);
+  EXPECT_NE(fits->last, nullptr);
+  std::optional<SavedCatalogue> over = ReadSavedCatalogue(
+      SavedCatalogueOf(entries, kOwner, lastOf(entries), withLast.size() - 1), kOwner);
+  ASSERT_TRUE(over);
+  EXPECT_EQ(over->last, nullptr);
+  EXPECT_EQ(over->entries.size(), 6u);
+
+  const std::string whole = SavedCatalogueOf(sampleEntries(), kOwner);
   for (size_t limit : {size_t{0}, size_t{60}, whole.size() / 2, whole.size() - 1, whole.size()}) {
-    const std::string capped = SavedCatalogueOf(sampleEntries(), kOwner, limit);
-    std::optional<FileEntries> read = ReadSavedCatalogue(capped, kOwner);
+    const std::string capped = SavedCatalogueOf(sampleEntries(), kOwner, nullptr, limit);
+    std::optional<SavedCatalogue> read = ReadSavedCatalogue(capped, kOwner);
     ASSERT_TRUE(read.has_value()) << limit;
     if (limit >= 60) {
       EXPECT_LE(capped.size(), limit);
     }
     if (limit == whole.size()) {
-      EXPECT_EQ(read->size(), 6u);
+      EXPECT_EQ(read->entries.size(), 6u);
     } else {
-      EXPECT_LT(read->size(), 6u) << limit;
+      EXPECT_LT(read->entries.size(), 6u) << limit;
     }
     // The entries kept are the first by path, whole.
-    std::optional<FileEntries> all = ReadSavedCatalogue(whole, kOwner);
-    for (const auto& [path, entry] : *read)
-      EXPECT_EQ(entry->faces.size(), all->at(path)->faces.size()) << path;
+    std::optional<SavedCatalogue> all = ReadSavedCatalogue(whole, kOwner);
+    for (const auto& [path, entry] : read->entries)
+      EXPECT_EQ(entry->faces.size(), all->entries.at(path)->faces.size()) << path;
   }
 }
 
@@ -273,10 +370,14 @@ TEST(CatalogueStoreTest, AStartAfterNothingChangedOpensNoFontFile) {
   CatalogueStore store(set.savedPath(), kOwner);
   ASSERT_TRUE(store.load(cache));
   EXPECT_EQ(cache.size(), set.installed().files.size());
+  const std::shared_ptr<const LastScan> loaded = cache.peekLast();
+  ASSERT_NE(loaded, nullptr);
   const int64_t opensBefore = fonts::FontOpens();
   const Result started = Scan(set.installed(), std::nullopt, set.env(), {.cache = &cache});
   EXPECT_EQ(fonts::FontOpens() - opensBefore, 0);
   EXPECT_EQ(fixtures::ResultDifference(started, plain), "");
+  // Nothing it was made from changed: the saved Result itself was given, not worked out anew.
+  EXPECT_EQ(cache.peekLast(), loaded);
   // What it would write is what the file holds: no write.
   store.save(cache);
   ASSERT_TRUE(store.idle(std::chrono::seconds(10)));
@@ -331,7 +432,8 @@ TEST(CatalogueStoreTest, FilesWithinTheRereadWindowAreNotSaved) {
   addMixed(set);
   FileCache cache;  // the default two seconds: every file here is that fresh
   (void)Scan(set.installed(), std::nullopt, set.env(), {.cache = &cache});
-  EXPECT_TRUE(cache.copySettled().empty());
+  EXPECT_TRUE(cache.copySettled().entries.empty());
+  EXPECT_EQ(cache.copySettled().last, nullptr);
   CatalogueStore store(set.savedPath(), kOwner);
   store.save(cache);
   ASSERT_TRUE(store.idle(std::chrono::seconds(10)));

@@ -91,6 +91,32 @@ catalogue::SavedEntries entriesOf(int files, int facesEach, int tables, size_t n
   return out;
 }
 
+// A last scan whose families hold the entries' faces, a few to a family.
+std::shared_ptr<const catalogue::LastScan> lastOf(const catalogue::SavedEntries& entries) {
+  auto last = std::make_shared<catalogue::LastScan>();
+  last->how = catalogue::ReadFrom::Fontconfig;
+  last->listed = {"Fam-Regular", "Other-Bold"};
+  last->lists = catalogue::OSLists{catalogue::WindowsLists{{"arial"}, {"zoesans"}}};
+  last->env = {catalogue::OS::Linux, "/home/u", {{"HOME", "/home/u"}, {"LANG", "C.UTF-8"}}};
+  catalogue::Result& r = last->result;
+  r.How = catalogue::ReadFrom::Fontconfig;
+  r.Files = static_cast<int64_t>(entries.size());
+  r.Hidden = {1, 1};
+  for (const auto& [path, entry] : entries) {
+    if (entry.reason) r.Skipped.push_back({path, *entry.reason});
+    for (const catalogue::FacePtr& face : entry.faces) {
+      if (r.Families.empty() || r.Families.back().Faces.size() == 3)
+        r.Families.push_back({"Family " + std::to_string(r.Families.size()),
+                              "family " + std::to_string(r.Families.size()),
+                              fonts::Origin::Own,
+                              {"Installed by you"},
+                              {}});
+      r.Families.back().Faces.push_back(face);
+    }
+  }
+  return last;
+}
+
 void writeSeeds(const std::filesystem::path& folder) {
   std::filesystem::create_directories(folder);
   const struct {
@@ -106,8 +132,10 @@ void writeSeeds(const std::filesystem::path& folder) {
       {"thousands", entriesOf(2500, 1, 10, 10)},  // near a MiB
   };
   for (const auto& seed : seeds) {
-    const std::string bytes = catalogue::SavedCatalogueOf(seed.entries, kOwner);
-    std::ofstream(folder / seed.name, std::ios::binary) << bytes;
+    std::ofstream(folder / seed.name, std::ios::binary)
+        << catalogue::SavedCatalogueOf(seed.entries, kOwner);
+    std::ofstream(folder / (std::string(seed.name) + "-last"), std::ios::binary)
+        << catalogue::SavedCatalogueOf(seed.entries, kOwner, lastOf(seed.entries));
   }
 }
 

@@ -113,17 +113,19 @@ void BM_SavedCatalogueRounds(benchmark::State& state) {
     benchmark::DoNotOptimize(again);
 
     const int64_t opens = fonts::FontOpens();
-    t = Clock::now();
     {
+      // What a start does until its first list; the objects outlive the timing, as they do in
+      // the serving process.
       catalogue::FileCache fresh;
+      t = Clock::now();
       catalogue::CatalogueStore store(saved, owner);
       (void)store.load(fresh);
       load.ms.push_back(msSince(t));
       catalogue::Result started =
           catalogue::Scan(installed, std::nullopt, benchEnv(), {.cache = &fresh});
+      start.ms.push_back(msSince(t));
       benchmark::DoNotOptimize(started);
     }
-    start.ms.push_back(msSince(t));
     startOpens = fonts::FontOpens() - opens;
 
     t = Clock::now();
@@ -146,7 +148,6 @@ void BM_SavedCatalogueRounds(benchmark::State& state) {
   state.counters["start_vs_floor"] = start.median() / floor.median();
   state.counters["start_vs_first"] = start.median() / first.median();
   state.counters["rescan_vs_first"] = rescan.median() / first.median();
-  std::filesystem::remove(saved);
 }
 BENCHMARK(BM_SavedCatalogueRounds)
     ->Arg(1000)

@@ -1,5 +1,6 @@
 #include "app/list_mode.h"
 
+#include <chrono>
 #include <cstdio>
 #include <memory>
 #include <optional>
@@ -25,17 +26,21 @@ struct ListedScan {
 };
 
 ListedScan listScan(const catalogue::Env& env, const std::string& site) {
+  ListedScan out;
+  // What the serving loop saved spares the files that did not change since; it is read while
+  // the site's lists are fetched and the candidates gathered. A look at the list writes
+  // nothing: the store only reads here.
+  std::optional<catalogue::CatalogueStore> store;
+  std::optional<catalogue::BackgroundLoad> loading;
+  if (std::optional<std::string> path = catalogue::SavedCataloguePath(env)) {
+    store.emplace(*path, catalogue::CurrentOwner(version));
+    loading.emplace(*store);
+  }
   // The site's lists tell Windows' own fonts from the user's; other systems have no such lists.
   std::optional<catalogue::OSLists> lists;
   if (env.OS == catalogue::OS::Windows) lists = siteLists(site);
   const catalogue::InstalledFiles installed = catalogue::Installed(env);
-  ListedScan out;
-  // What the serving loop saved spares the files that did not change since; a look at the list
-  // writes nothing, so the saved catalogue is only read here.
-  if (std::optional<std::string> path = catalogue::SavedCataloguePath(env)) {
-    catalogue::CatalogueStore store(*path, catalogue::CurrentOwner(version));
-    (void)store.load(*out.cache);
-  }
+  if (loading) (void)loading->fill(*out.cache, std::chrono::seconds(20));
   out.result = catalogue::Scan(installed, lists, env, {.cache = out.cache.get()});
   out.text = service::BodyJSON(service::ListOf(out.result).body, true);
   out.text += '\n';

@@ -1,7 +1,7 @@
 // The real collaborators of the serving loop and of waitForHelper: the local HTTP service, the
 // catalogue, the site's lists, the real clock and the browser.
+#include <chrono>
 #include <memory>
-#include <mutex>
 #include <optional>
 #include <string>
 #include <thread>
@@ -44,20 +44,25 @@ ServeSeams realServeSeams() {
   // of the answer.
   struct SavedScans {
     catalogue::FileCache cache;
-    std::once_flag loaded;
     std::unique_ptr<catalogue::CatalogueStore> store;
+    bool first = true;  // only one scan runs at a time (the Helper's cache sees to it)
   };
   seams.scan = [saved = std::make_shared<SavedScans>()](
                    const catalogue::Env& env, const std::optional<catalogue::OSLists>& lists) {
-    std::call_once(saved->loaded, [&] {
+    std::optional<catalogue::BackgroundLoad> loading;
+    if (saved->first) {
+      saved->first = false;
       if (std::optional<std::string> path = catalogue::SavedCataloguePath(env)) {
         saved->store =
             std::make_unique<catalogue::CatalogueStore>(*path, catalogue::CurrentOwner(version));
-        (void)saved->store->load(saved->cache);
+        loading.emplace(*saved->store);  // read while the candidates are gathered
       }
-    });
-    catalogue::Result result =
-        catalogue::Scan(catalogue::Installed(env), lists, env, {.cache = &saved->cache});
+    }
+    const catalogue::InstalledFiles installed = catalogue::Installed(env);
+    // A saved catalogue that takes longer than this to read is not worth the wait: the scan
+    // reads the files instead.
+    if (loading) (void)loading->fill(saved->cache, std::chrono::seconds(20));
+    catalogue::Result result = catalogue::Scan(installed, lists, env, {.cache = &saved->cache});
     if (saved->store) saved->store->save(saved->cache);
     return result;
   };

@@ -572,16 +572,41 @@ std::expected<void, std::string> WriteSavedFile(const std::string& path, std::st
   return done;
 }
 
-bool CatalogueStore::load(FileCache& cache) {
+std::optional<SavedCatalogue> CatalogueStore::read() {
   std::optional<std::string> bytes = ReadSavedFile(path_);
-  if (!bytes) return false;
+  if (!bytes) return std::nullopt;
   std::optional<SavedCatalogue> saved = ReadSavedCatalogue(*bytes, owner_);
-  if (!saved) return false;
-  cache.keep(std::move(saved->entries));
-  cache.keepLast(saved->last);
+  if (!saved) return std::nullopt;
   std::lock_guard lock(mu_);
   onDisk_ = SavedHash(*bytes);
-  handed_ = std::move(saved->last);
+  return saved;
+}
+
+void CatalogueStore::fill(FileCache& cache, SavedCatalogue saved) {
+  cache.keep(std::move(saved.entries));
+  cache.keepLast(saved.last);
+  std::lock_guard lock(mu_);
+  handed_ = std::move(saved.last);
+}
+
+bool CatalogueStore::load(FileCache& cache) {
+  std::optional<SavedCatalogue> saved = read();
+  if (!saved) return false;
+  fill(cache, std::move(*saved));
+  return true;
+}
+
+BackgroundLoad::BackgroundLoad(CatalogueStore& store) : store_(store) {
+  std::packaged_task<std::optional<SavedCatalogue>()> task([&store] { return store.read(); });
+  result_ = task.get_future();
+  task_ = std::jthread(std::move(task));
+}
+
+bool BackgroundLoad::fill(FileCache& cache, std::chrono::milliseconds limit) {
+  if (!result_.valid() || result_.wait_for(limit) != std::future_status::ready) return false;
+  std::optional<SavedCatalogue> saved = result_.get();
+  if (!saved) return false;
+  store_.fill(cache, std::move(*saved));
   return true;
 }
 

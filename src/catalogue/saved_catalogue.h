@@ -37,6 +37,7 @@
 #include <condition_variable>
 #include <cstdint>
 #include <expected>
+#include <future>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -109,8 +110,12 @@ class CatalogueStore {
   ~CatalogueStore() = default;  // the writing task, if any, finishes and is joined
 
   // Fills cache from the file; false when there is no usable file (the cache is then left
-  // alone).
+  // alone). The same as fill of read.
   bool load(FileCache& cache);
+  // The file's saved catalogue, or none; safe from any task.
+  std::optional<SavedCatalogue> read();
+  // Fills cache with saved (from read) and takes its last scan as what the file holds.
+  void fill(FileCache& cache, SavedCatalogue saved);
   // Hands the cache's settled entries to the writing task.
   void save(const FileCache& cache);
   // Waits up to limit for the writing task to have nothing left to do; false when it still has.
@@ -133,6 +138,22 @@ class CatalogueStore {
   std::optional<uint64_t> onDisk_;  // the hash of what the file holds, when known
   int64_t writes_ = 0;
   std::jthread worker_;  // last: joined before the members it uses go
+};
+
+// The saved catalogue read in a task of its own from construction on, so that reading it
+// overlaps what a start does first (enumerating the candidate files). The store outlives it.
+class BackgroundLoad {
+ public:
+  explicit BackgroundLoad(CatalogueStore& store);
+  // Fills cache with what was read, waiting up to limit for the reading to end; false when
+  // nothing usable arrived in time (the cache is then left alone, and the reading task is
+  // joined when the object goes).
+  bool fill(FileCache& cache, std::chrono::milliseconds limit);
+
+ private:
+  CatalogueStore& store_;
+  std::future<std::optional<SavedCatalogue>> result_;
+  std::jthread task_;
 };
 
 }  // namespace catalogue

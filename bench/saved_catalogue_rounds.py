@@ -13,9 +13,10 @@ Per set size and round, in turn (the order rotates from round to round):
 and prints min / median / max of each, with the ratios the aims name. With --cold the page cache
 is dropped before every measure (echo 3 > /proc/sys/vm/drop_caches), where the machine allows.
 
-The sets are the ones bench/saved_catalogue_bench.cpp makes (run it once first:
-build/native/mh_bench --benchmark_filter=BM_SavedCatalogueRounds); fontconfig's cache of each is
-made here once before the rounds.
+fontconfig takes only fonts FreeType can load, which the test builder's minimal fonts are not,
+so the sets here are copies of one small installed OpenType font (StandardSymbolsPS.otf, 21 KB)
+whose family name is patched to be its own in every copy; they are made once under the
+temporary folder and kept. fontconfig's cache of each is made once before the rounds.
 
   bench/saved_catalogue_rounds.py [--rounds 7] [--sizes 1000,10000,50000] [--cold]
 """
@@ -62,12 +63,30 @@ def free_port():
         return s.getsockname()[1]
 
 
+SOURCE_FONT = "/usr/share/fonts/opentype/urw-base35/StandardSymbolsPS.otf"
+
+
+def make_set(folder, size):
+    """size copies of SOURCE_FONT, each with "Standard" in its names replaced by a code of its own
+    (ASCII and UTF-16BE alike), so each copy is a family of its own."""
+    if os.path.isdir(folder) and len(os.listdir(folder)) >= size:
+        return
+    os.makedirs(folder, exist_ok=True)
+    data = open(SOURCE_FONT, "rb").read()
+    for i in range(size):
+        code = f"S{i:07d}"
+        patched = data.replace(b"Standard", code.encode()).replace(
+            "Standard".encode("utf-16-be"), code.encode("utf-16-be"))
+        with open(os.path.join(folder, f"font{i}.otf"), "wb") as f:
+            f.write(patched)
+    time.sleep(2.5)  # older than the re-read window, as installed fonts are
+
+
 class World:
     def __init__(self, size, base):
         self.size = size
-        self.fonts = os.path.join(tempfile.gettempdir(), f"mh-saved-bench-fonts-{size}")
-        if not os.path.isdir(self.fonts) or len(os.listdir(self.fonts)) < size:
-            sys.exit(f"{self.fonts} is missing: run mh_bench --benchmark_filter=BM_SavedCatalogueRounds first")
+        self.fonts = os.path.join(tempfile.gettempdir(), f"mh-saved-rounds-fonts-{size}")
+        make_set(self.fonts, size)
         self.root = os.path.join(base, f"world-{size}")
         os.makedirs(os.path.join(self.root, "state"), exist_ok=True)
         self.config = os.path.join(self.root, "fonts.conf")
@@ -85,8 +104,9 @@ class World:
                        check=True, timeout=600)
         return time.perf_counter() - start
 
-    def serve(self):
-        """Seconds from the start of --serve to the end of the first list answer."""
+    def serve(self, then=None):
+        """Seconds from the start of --serve to the end of the first list answer; then (when
+        given) runs before the program is stopped."""
         port = free_port()
         start = time.perf_counter()
         proc = subprocess.Popen([PROGRAM, "--serve", "--port", str(port)], env=self.env,
@@ -113,6 +133,8 @@ class World:
             took = time.perf_counter() - start
             if not got.startswith(b"HTTP/1.1 200"):
                 raise RuntimeError(got[:200])
+            if then:
+                then()
             return took
         finally:
             proc.send_signal(signal.SIGTERM)
@@ -128,12 +150,15 @@ class World:
     def prepare(self, floor):
         self.run(["fc-list"])  # fontconfig's cache of the set
         self.with_saved(False)
-        self.serve()
-        for _ in range(3000):  # written after the first answer, in a task of its own
-            if os.path.exists(self.saved):
-                break
-            time.sleep(0.01)
-        time.sleep(0.5)
+
+        def written():  # after the first answer, in a task of its own
+            for _ in range(6000):
+                if os.path.exists(self.saved):
+                    return
+                time.sleep(0.01)
+            raise RuntimeError("no saved catalogue")
+
+        self.serve(written)
         shutil.copyfile(self.saved, self.kept)
         count = subprocess.run([floor], env=self.env, capture_output=True, text=True).stdout
         return os.path.getsize(self.kept), int(count)

@@ -30,12 +30,10 @@ ListedScan listScan(const catalogue::Env& env, const std::string& site) {
   // What the serving loop saved spares the files that did not change since; it is read while
   // the site's lists are fetched and the candidates gathered. A look at the list writes
   // nothing: the store only reads here.
-  std::optional<catalogue::CatalogueStore> store;
   std::optional<catalogue::BackgroundLoad> loading;
-  if (std::optional<std::string> path = catalogue::SavedCataloguePath(env)) {
-    store.emplace(*path, catalogue::CurrentOwner(version));
-    loading.emplace(*store);
-  }
+  if (std::optional<std::string> path = catalogue::SavedCataloguePath(env))
+    loading.emplace(
+        std::make_shared<catalogue::CatalogueStore>(*path, catalogue::CurrentOwner(version)));
   // The site's lists tell Windows' own fonts from the user's; other systems have no such lists.
   std::optional<catalogue::OSLists> lists;
   if (env.OS == catalogue::OS::Windows) lists = siteLists(site);

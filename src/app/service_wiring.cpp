@@ -1,5 +1,6 @@
 // The real collaborators of the serving loop and of waitForHelper: the local HTTP service, the
 // catalogue, the site's lists, the real clock and the browser.
+#include <atomic>
 #include <chrono>
 #include <memory>
 #include <optional>
@@ -44,18 +45,18 @@ ServeSeams realServeSeams() {
   // of the answer.
   struct SavedScans {
     catalogue::FileCache cache;
-    std::unique_ptr<catalogue::CatalogueStore> store;
-    bool first = true;  // only one scan runs at a time (the Helper's cache sees to it)
+    std::shared_ptr<catalogue::CatalogueStore> store;
+    std::atomic<bool> first{true};
   };
   seams.scan = [saved = std::make_shared<SavedScans>()](
                    const catalogue::Env& env, const std::optional<catalogue::OSLists>& lists) {
     std::optional<catalogue::BackgroundLoad> loading;
-    if (saved->first) {
-      saved->first = false;
+    // Scans run one at a time (the Helper's scan cache sees to it); the first one loads.
+    if (saved->first.exchange(false)) {
       if (std::optional<std::string> path = catalogue::SavedCataloguePath(env)) {
         saved->store =
-            std::make_unique<catalogue::CatalogueStore>(*path, catalogue::CurrentOwner(version));
-        loading.emplace(*saved->store);  // read while the candidates are gathered
+            std::make_shared<catalogue::CatalogueStore>(*path, catalogue::CurrentOwner(version));
+        loading.emplace(saved->store);  // read while the candidates are gathered
       }
     }
     const catalogue::InstalledFiles installed = catalogue::Installed(env);

@@ -596,17 +596,26 @@ bool CatalogueStore::load(FileCache& cache) {
   return true;
 }
 
-BackgroundLoad::BackgroundLoad(CatalogueStore& store) : store_(store) {
-  std::packaged_task<std::optional<SavedCatalogue>()> task([&store] { return store.read(); });
+BackgroundLoad::BackgroundLoad(std::shared_ptr<CatalogueStore> store) : store_(std::move(store)) {
+  std::packaged_task<std::optional<SavedCatalogue>()> task(
+      [store = store_] { return store->read(); });
   result_ = task.get_future();
   task_ = std::jthread(std::move(task));
+}
+
+BackgroundLoad::~BackgroundLoad() {
+  // A reading that has ended (or whose result was taken) is joined at once; one still under way
+  // owns its store and its result, and is let go.
+  const bool ended =
+      !result_.valid() || result_.wait_for(std::chrono::seconds(0)) == std::future_status::ready;
+  if (!ended && task_.joinable()) task_.detach();
 }
 
 bool BackgroundLoad::fill(FileCache& cache, std::chrono::milliseconds limit) {
   if (!result_.valid() || result_.wait_for(limit) != std::future_status::ready) return false;
   std::optional<SavedCatalogue> saved = result_.get();
   if (!saved) return false;
-  store_.fill(cache, std::move(*saved));
+  store_->fill(cache, std::move(*saved));
   return true;
 }
 

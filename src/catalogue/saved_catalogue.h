@@ -38,6 +38,7 @@
 #include <cstdint>
 #include <expected>
 #include <future>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -141,17 +142,21 @@ class CatalogueStore {
 };
 
 // The saved catalogue read in a task of its own from construction on, so that reading it
-// overlaps what a start does first (enumerating the candidate files). The store outlives it.
+// overlaps what a start does first (enumerating the candidate files). The task shares the store,
+// so a reading that outlasts every wait for it (a data folder on a stalled disk) is let go with
+// what it uses instead of being waited for when the object goes.
 class BackgroundLoad {
  public:
-  explicit BackgroundLoad(CatalogueStore& store);
+  explicit BackgroundLoad(std::shared_ptr<CatalogueStore> store);
+  BackgroundLoad(const BackgroundLoad&) = delete;
+  BackgroundLoad& operator=(const BackgroundLoad&) = delete;
+  ~BackgroundLoad();
   // Fills cache with what was read, waiting up to limit for the reading to end; false when
-  // nothing usable arrived in time (the cache is then left alone, and the reading task is
-  // joined when the object goes).
+  // nothing usable arrived in time (the cache is then left alone).
   bool fill(FileCache& cache, std::chrono::milliseconds limit);
 
  private:
-  CatalogueStore& store_;
+  std::shared_ptr<CatalogueStore> store_;
   std::future<std::optional<SavedCatalogue>> result_;
   std::jthread task_;
 };

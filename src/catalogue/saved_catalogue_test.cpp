@@ -484,18 +484,18 @@ TEST(BackgroundLoadTest, FillsTheCacheAsLoadDoes) {
     store.save(cache);
     ASSERT_TRUE(store.idle(std::chrono::seconds(10)));
   }
-  CatalogueStore store(set.savedPath(), kOwner);
+  auto store = std::make_shared<CatalogueStore>(set.savedPath(), kOwner);
   FileCache cache(0);
   BackgroundLoad loading(store);
   ASSERT_TRUE(loading.fill(cache, std::chrono::seconds(10)));
   EXPECT_EQ(cache.size(), set.installed().files.size());
   EXPECT_NE(cache.peekLast(), nullptr);
   // What was loaded is what the file holds: saving it again writes nothing.
-  store.save(cache);
-  ASSERT_TRUE(store.idle(std::chrono::seconds(10)));
-  EXPECT_EQ(store.writes(), 0);
+  store->save(cache);
+  ASSERT_TRUE(store->idle(std::chrono::seconds(10)));
+  EXPECT_EQ(store->writes(), 0);
 
-  CatalogueStore none(set.savedPath() + ".missing", kOwner);
+  auto none = std::make_shared<CatalogueStore>(set.savedPath() + ".missing", kOwner);
   FileCache empty(0);
   EXPECT_FALSE(BackgroundLoad(none).fill(empty, std::chrono::seconds(10)));
   EXPECT_EQ(empty.size(), 0u);

@@ -26,6 +26,14 @@ namespace fs = std::filesystem;
 
 const catalogue::SavedOwner kOwner{"test/1", "test-user"};
 
+// The set's environment has Linux rules, whose home folder test reads "/"-style paths: a
+// temporary folder of the Windows build is never inside it, moved or not.
+#ifdef _WIN32
+constexpr bool kHomeRulesApply = false;
+#else
+constexpr bool kHomeRulesApply = true;
+#endif
+
 // Every answer the service gives from one scan: the list body, and per face id its record,
 // features and file.
 struct Answers {
@@ -170,7 +178,7 @@ TEST(SavedCatalogueSameness, EveryAnswerAfterEachKindOfChange) {
     expectSame(answersOf(with), want, c.what);
     if (c.opens == 0 && std::string(c.what) == "nothing changed") {
       expectSame(want, before, "the unchanged set against the last run");
-    } else {
+    } else if (!c.homeMoved || kHomeRulesApply) {
       EXPECT_NE(want.list, before.list) << "the change should show in the list";
     }
     // The rescan in the same process, from the cache the start filled.

@@ -111,6 +111,10 @@ std::string sample() {
   return SavedCatalogueOf(entries, kOwner, lastOf(entries));
 }
 
+// What sample() is, as the native build wrote it.
+constexpr size_t kSampleSize = 1365;
+constexpr uint64_t kSampleHash = 154959147109324304ull;
+
 // The file's length field and hash made right again after a change, so the reader's other
 // checks are what decides.
 std::string resealed(std::string bytes) {
@@ -187,6 +191,15 @@ TEST(SavedCatalogueTest, ALastScanWithAFaceOfNoEntryIsLeftOut) {
   ASSERT_TRUE(read.has_value());
   EXPECT_EQ(read->entries.size(), 5u);
   EXPECT_EQ(read->last, nullptr);
+}
+
+// The form is the same bytes on every build (fixed little-endian integers, no padding or
+// struct copies), so this number is the same natively and under Wine: a file one build writes
+// reads on the other.
+TEST(SavedCatalogueTest, TheSameBytesOnEveryBuild) {
+  const std::string bytes = sample();
+  EXPECT_EQ(bytes.size(), kSampleSize);
+  EXPECT_EQ(SavedHash(bytes), kSampleHash);
 }
 
 TEST(SavedCatalogueTest, TheSameEntriesInAnyOrderGiveTheSameBytes) {

@@ -7,6 +7,8 @@
 #include <span>
 #include <unordered_map>
 
+#include "fonts/collection.h"
+#include "fonts/directory.h"
 #include "platform/file_writes.h"
 #include "platform/read_only_file.h"
 #include "platform/small_files.h"
@@ -32,6 +34,12 @@ namespace {
 constexpr std::string_view kMagic{"MHFCAT\r\n", 8};
 constexpr size_t kHeadFixed = 8 + 4 + 8;  // magic, format, whole length
 constexpr size_t kHashBytes = 8;
+// The fewest bytes each thing takes in the saved form (every field at its shortest), which bound
+// the counts a file may claim for the bytes it has.
+constexpr size_t kMinTableBytes = 3;
+constexpr size_t kMinFaceBytes = 21;
+constexpr size_t kMinEntryBytes = 10;
+constexpr size_t kMinFamilyBytes = 5;
 
 size_t varintSize(uint64_t x) {
   size_t n = 1;
@@ -111,11 +119,11 @@ class Reader {
     if (!x) return std::nullopt;
     return static_cast<int64_t>((*x >> 1) ^ (~(*x & 1) + 1));
   }
-  // A count of things that take at least one byte each: never more than the bytes left, so no
-  // reservation can be sized by a count the data cannot back.
-  std::optional<size_t> count() {
+  // A count of things that take at least each bytes apiece: never more than the bytes left can
+  // hold, so no reservation can be sized by a count the data cannot back.
+  std::optional<size_t> count(size_t each = 1) {
     std::optional<uint64_t> n = v();
-    if (!n || *n > left()) return std::nullopt;
+    if (!n || *n > left() / each) return std::nullopt;
     return static_cast<size_t>(*n);
   }
   std::optional<std::string> s() {
@@ -216,8 +224,8 @@ std::optional<fonts::Face> readFace(Reader& r, const std::string& path) {
   face.Base = *base;
   face.End = *end;
   face.Version = static_cast<uint32_t>(*version);
-  std::optional<size_t> tables = r.count();
-  if (!tables) return std::nullopt;
+  std::optional<size_t> tables = r.count(kMinTableBytes);
+  if (!tables || *tables > fonts::kMaxTables) return std::nullopt;
   face.Tables.reserve(*tables);
   for (size_t i = 0; i < *tables; ++i) {
     auto tag = r.s();
@@ -274,8 +282,8 @@ std::optional<std::pair<std::string, std::shared_ptr<FileEntry>>> readEntry(Read
     if (!reason) return std::nullopt;
     entry->reason = *reason;
   }
-  std::optional<size_t> faces = r.count();
-  if (!faces) return std::nullopt;
+  std::optional<size_t> faces = r.count(kMinFaceBytes);
+  if (!faces || *faces > fonts::kMaxFaces) return std::nullopt;
   entry->faces.reserve(*faces);
   for (size_t i = 0; i < *faces; ++i) {
     std::optional<fonts::Face> face = readFace(r, *path);
@@ -371,7 +379,7 @@ std::optional<LastScan> readLast(Reader& r, const std::vector<const FileEntry*>&
   }
   auto os = enumOf(r.u8(), OS::Linux);
   auto home = r.s();
-  auto vars = r.count();
+  auto vars = r.count(2);
   if (!os || !home || !vars) return std::nullopt;
   last.env.OS = *os;
   last.env.Home = std::move(*home);
@@ -385,7 +393,7 @@ std::optional<LastScan> readLast(Reader& r, const std::vector<const FileEntry*>&
   auto resultOS = enumOf(r.u8(), OS::Linux);
   auto resultHow = enumOf(r.u8(), ReadFrom::Folders);
   auto files = r.z(), hiddenFamilies = r.z(), hiddenFonts = r.z();
-  auto skipped = r.count();
+  auto skipped = r.count(2);
   if (!resultOS || !resultHow || !files || !hiddenFamilies || !hiddenFonts || !skipped)
     return std::nullopt;
   result.OS = *resultOS;
@@ -399,7 +407,7 @@ std::optional<LastScan> readLast(Reader& r, const std::vector<const FileEntry*>&
     if (!path || !reason) return std::nullopt;
     result.Skipped.push_back({std::move(*path), *reason});
   }
-  auto families = r.count();
+  auto families = r.count(kMinFamilyBytes);
   if (!families) return std::nullopt;
   result.Families.reserve(*families);
   for (size_t i = 0; i < *families; ++i) {
@@ -407,7 +415,7 @@ std::optional<LastScan> readLast(Reader& r, const std::vector<const FileEntry*>&
     auto name = r.s(), key = r.s();
     auto origin = enumOf(r.u8(), fonts::Origin::System);
     auto sources = readTexts(r);
-    auto faces = r.count();
+    auto faces = r.count(2);
     if (!name || !key || !origin || !sources || !faces || *faces == 0) return std::nullopt;
     family.Name = std::move(*name);
     family.Key = std::move(*key);
@@ -520,7 +528,7 @@ std::optional<SavedCatalogue> ReadSavedCatalogue(std::string_view bytes, const S
 
   Reader r(covered.substr(kHeadFixed));
   if (r.s() != owner.build || r.s() != owner.user) return std::nullopt;
-  std::optional<size_t> count = r.count();
+  std::optional<size_t> count = r.count(kMinEntryBytes);
   if (!count) return std::nullopt;
   SavedCatalogue saved;
   saved.entries.reserve(*count);

@@ -14,6 +14,8 @@
 #include "fixtures/print_enums.h"
 #include "fixtures/same_face.h"
 #include "fixtures/sfnt_builder.h"
+#include "fonts/collection.h"
+#include "fonts/directory.h"
 #include "fonts/font_file.h"
 
 namespace catalogue {
@@ -273,6 +275,10 @@ TEST(SavedCatalogueTest, FieldsOutOfTheirRangeAreRefused) {
       {"fstype -2", [](fonts::Face& f) { f.FsType = -2; }},
       {"kind 4", [](fonts::Face& f) { f.Kind = static_cast<fonts::Kind>(4); }},
       {"origin 4", [](fonts::Face& f) { f.Origin = static_cast<fonts::Origin>(4); }},
+      {"more tables than a directory may have",
+       [](fonts::Face& f) {
+         f.Tables.resize(fonts::kMaxTables + 1, {"x", 0, 0});
+       }},
   };
   for (const auto& c : cases) {
     fonts::Face f = fullFace("/f/a.otf", -1);
@@ -282,6 +288,14 @@ TEST(SavedCatalogueTest, FieldsOutOfTheirRangeAreRefused) {
   }
   SavedEntries reason{{"/f/a", entryWith({}, static_cast<fonts::SkipReason>(4))}};
   EXPECT_FALSE(ReadSavedCatalogue(SavedCatalogueOf(reason, kOwner), kOwner));
+  // As many faces as a collection may give are taken; one more is not.
+  for (size_t faces : {size_t{fonts::kMaxFaces}, size_t{fonts::kMaxFaces} + 1}) {
+    SavedEntries many{
+        {"/f/c.ttc", entryWith(std::vector<fonts::Face>(faces, fullFace("/f/c.ttc", 0)))}};
+    EXPECT_EQ(ReadSavedCatalogue(SavedCatalogueOf(many, kOwner), kOwner).has_value(),
+              faces == fonts::kMaxFaces)
+        << faces;
+  }
 }
 
 TEST(SavedCatalogueTest, TheCapLeavesOutTheLastScanThenWholeEntries) {

@@ -449,3 +449,35 @@ TEST_F(ServeMode, MovesAFullLogAsideWhileServingAndRemovalTakesBoth) {
 }
 
 }  // namespace
+
+// After its first scan the serving loop saves what it read in the data folder (off the path of
+// the answer, so it may land a moment after the start line); --list reads that file, prints the
+// list it prints without it, and leaves the file as it was.
+TEST_F(ServeMode, SavesTheCatalogueThatListReadsWithoutWriting) {
+  const std::string saved = platform::JoinPath({world_.dataFolder(), "fonts.catalogue"});
+  const auto exists = [&] { return std::filesystem::exists(fixtures::PathOf(saved)); };
+  fixtures::StartedProgram program({"--serve", "--port", std::to_string(port_)}, world_.env());
+  ASSERT_TRUE(world_.waitForLog(listening(port_), program)) << world_.log();
+  bool written = exists();
+  for (int i = 0; i < 1500 && !written; ++i) {
+    std::this_thread::sleep_for(20ms);
+    written = exists();
+  }
+  askToStop(program);
+  ASSERT_TRUE(program.wait(30s));
+  ASSERT_TRUE(written) << "no saved catalogue in " << world_.dataFolder();
+
+  // The site's lists from nowhere, at once, so both lists are made alike and fast.
+  const std::vector<std::string> list = {"--list", "--origin", "http://127.0.0.1:1"};
+  const std::string bytes = fixtures::ContentsOf(saved);
+  const auto stamp = std::filesystem::last_write_time(fixtures::PathOf(saved));
+  const fixtures::ProgramRun with = fixtures::RunProgram(list, world_.env());
+  EXPECT_EQ(with.status, 0);
+  EXPECT_TRUE(fixtures::ContentsOf(saved) == bytes);
+  EXPECT_EQ(std::filesystem::last_write_time(fixtures::PathOf(saved)), stamp);
+  std::filesystem::remove(fixtures::PathOf(saved));
+  const fixtures::ProgramRun without = fixtures::RunProgram(list, world_.env());
+  EXPECT_FALSE(exists());
+  EXPECT_NE(with.out.find(family), std::string::npos);
+  EXPECT_EQ(with.out, without.out);
+}

@@ -1,9 +1,15 @@
 #include "app/list_mode.h"
 
+#include <chrono>
 #include <cstdio>
+#include <memory>
 #include <optional>
+#include <string>
 
+#include "app/app.h"
 #include "app/site_lists.h"
+#include "catalogue/data_folder.h"
+#include "catalogue/saved_catalogue.h"
 #include "catalogue/scan.h"
 #include "service/list_body.h"
 
@@ -14,17 +20,26 @@ namespace {
 // A scan and its list text. The scan's faces and families are tens of thousands of small
 // objects, so the caller frees them after the text is out rather than before.
 struct ListedScan {
+  std::unique_ptr<catalogue::FileCache> cache = std::make_unique<catalogue::FileCache>();
   catalogue::Result result;
   std::string text;
 };
 
 ListedScan listScan(const catalogue::Env& env, const std::string& site) {
+  ListedScan out;
+  // What the serving loop saved spares the files that did not change since; it is read while
+  // the site's lists are fetched and the candidates gathered. A look at the list writes
+  // nothing: the store only reads here.
+  std::optional<catalogue::BackgroundLoad> loading;
+  if (std::optional<std::string> path = catalogue::SavedCataloguePath(env))
+    loading.emplace(
+        std::make_shared<catalogue::CatalogueStore>(*path, catalogue::CurrentOwner(version)));
   // The site's lists tell Windows' own fonts from the user's; other systems have no such lists.
   std::optional<catalogue::OSLists> lists;
   if (env.OS == catalogue::OS::Windows) lists = siteLists(site);
   const catalogue::InstalledFiles installed = catalogue::Installed(env);
-  ListedScan out;
-  out.result = catalogue::Scan(installed, lists, env);
+  if (loading) (void)loading->fill(*out.cache, std::chrono::seconds(20));
+  out.result = catalogue::Scan(installed, lists, env, {.cache = out.cache.get()});
   out.text = service::BodyJSON(service::ListOf(out.result).body, true);
   out.text += '\n';
   return out;

@@ -1,12 +1,18 @@
 // The real collaborators of the serving loop and of waitForHelper: the local HTTP service, the
 // catalogue, the site's lists, the real clock and the browser.
+#include <atomic>
+#include <chrono>
 #include <memory>
+#include <optional>
+#include <string>
 #include <thread>
 
 #include "app/modes.h"
 #include "app/run.h"
 #include "app/serve.h"
 #include "app/site_lists.h"
+#include "catalogue/data_folder.h"
+#include "catalogue/saved_catalogue.h"
 #include "catalogue/scan.h"
 #include "desktop/integration.h"
 #include "platform/process_env.h"
@@ -35,9 +41,32 @@ ServeSeams realServeSeams() {
   seams.openURL = desktop::OpenURL;
   seams.siteLists = [](const std::string& site) { return siteLists(site); };
   // One file cache for the life of the serving loop: a rescan reads only new and changed files.
-  seams.scan = [cache = std::make_shared<catalogue::FileCache>()](
+  // The first scan fills it from the saved catalogue of the data folder, so a start after which
+  // nothing changed opens no font file; every scan then hands it back to be saved, off the path
+  // of the answer.
+  struct SavedScans {
+    catalogue::FileCache cache;
+    std::shared_ptr<catalogue::CatalogueStore> store;
+    std::atomic<bool> first{true};
+  };
+  seams.scan = [saved = std::make_shared<SavedScans>()](
                    const catalogue::Env& env, const std::optional<catalogue::OSLists>& lists) {
-    return catalogue::Scan(catalogue::Installed(env), lists, env, {.cache = cache.get()});
+    std::optional<catalogue::BackgroundLoad> loading;
+    // Scans run one at a time (the Helper's scan cache sees to it); the first one loads.
+    if (saved->first.exchange(false)) {
+      if (std::optional<std::string> path = catalogue::SavedCataloguePath(env)) {
+        saved->store =
+            std::make_shared<catalogue::CatalogueStore>(*path, catalogue::CurrentOwner(version));
+        loading.emplace(saved->store);  // read while the candidates are gathered
+      }
+    }
+    const catalogue::InstalledFiles installed = catalogue::Installed(env);
+    // A saved catalogue that takes longer than this to read is not worth the wait: the scan
+    // reads the files instead.
+    if (loading) (void)loading->fill(saved->cache, std::chrono::seconds(20));
+    catalogue::Result result = catalogue::Scan(installed, lists, env, {.cache = &saved->cache});
+    if (saved->store) saved->store->save(saved->cache);
+    return result;
   };
   return seams;
 }

@@ -58,4 +58,8 @@ std::string JoinIn(const Env& env, std::string_view path, std::string_view name)
   return isWindows(env) ? platform::JoinWindows({path, name}) : platform::JoinPosix({path, name});
 }
 
+std::optional<std::string> SavedCataloguePath(const Env& env) {
+  return within(env, dataDir(env), "fonts.catalogue");
+}
+
 }  // namespace catalogue

@@ -34,6 +34,10 @@ std::optional<std::string> logPath(const Env& env);
 // path joined with name in the path style of env's OS.
 std::string JoinIn(const Env& env, std::string_view path, std::string_view name);
 
+// The saved catalogue (what the last scan learned per font file, saved_catalogue.h): dataDir
+// joined with "fonts.catalogue"; none without a data folder. Removal deletes it with the folder.
+std::optional<std::string> SavedCataloguePath(const Env& env);
+
 // Whether path is absolute in the path style of env's OS: on Windows a drive letter, a colon and
 // a separator ("C:\", "C:/") or a leading pair of separators (\\server\share, \\?\C:\); elsewhere
 // a leading "/". "C:x" and "\x" are relative to a current folder and so are not absolute.

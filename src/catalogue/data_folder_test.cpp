@@ -86,6 +86,8 @@ TEST(DataDir, WindowsAndXdgRules) {
     const std::string separator = c.env.OS == OS::Windows ? "\\" : "/";
     EXPECT_EQ(logPath(c.env), c.data ? *c.data + separator + "helper.log" : none) << c.what;
     EXPECT_EQ(PidPath(c.env), c.data ? *c.data + separator + "helper.pid" : none) << c.what;
+    EXPECT_EQ(SavedCataloguePath(c.env), c.data ? *c.data + separator + "fonts.catalogue" : none)
+        << c.what;
   }
 }
 

@@ -17,6 +17,7 @@
 #include <set>
 #include <string>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "catalogue/records.h"
@@ -86,6 +87,30 @@ class FileCache {
   size_t size() const {
     std::lock_guard lock(mu_);
     return entries_.size();
+  }
+  // A copy of the entries that a later start may trust (settled, with a stamp taken), as they
+  // stand, and the last scan when every entry is among them: the saved catalogue writes it out
+  // in a task of its own while later scans go on changing the entries themselves. Faces and the
+  // last scan are never changed, so only pointers to them are copied.
+  struct Copy {
+    std::vector<std::pair<std::string, FileEntry>> entries;
+    std::shared_ptr<const LastScan> last;
+  };
+  Copy copySettled() const {
+    std::lock_guard lock(mu_);
+    Copy out;
+    out.entries.reserve(entries_.size());
+    for (const auto& [path, entry] : entries_) {
+      if (entry->settled && !(entry->stamp == platform::FileStamp{}))
+        out.entries.emplace_back(path, *entry);
+    }
+    if (out.entries.size() == entries_.size()) out.last = last_;
+    return out;
+  }
+  // The last scan as kept, without taking it.
+  std::shared_ptr<const LastScan> peekLast() const {
+    std::lock_guard lock(mu_);
+    return last_;
   }
 
  private:

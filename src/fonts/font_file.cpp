@@ -3,6 +3,7 @@
 #include "fonts/font_file.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 
 namespace fonts {
@@ -76,7 +77,16 @@ std::expected<std::span<const uint8_t>, std::string> FontFile::view(int64_t offs
   return std::span<const uint8_t>(windows_.back().bytes).first(static_cast<size_t>(count));
 }
 
+namespace {
+std::atomic<int64_t> opens{0};
+}  // namespace
+
+int64_t FontOpens() {
+  return opens.load(std::memory_order_relaxed);
+}
+
 std::expected<FontFile, std::string> openFont(const std::string& path, Reading reading) {
+  opens.fetch_add(1, std::memory_order_relaxed);
   auto file = platform::ReadOnlyFile::Open(path);
   if (!file) {
     if (file.error().notRegular) return std::unexpected(std::string(ErrNotAFile));

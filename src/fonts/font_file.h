@@ -88,4 +88,8 @@ class FontFile {
 std::expected<FontFile, std::string> openFont(const std::string& path,
                                               Reading reading = Reading::Windowed);
 
+// How many times openFont was asked to open a file in this process, whatever the outcome: tests
+// hold a scan that should open nothing (all files known from a saved catalogue) to zero.
+int64_t FontOpens();
+
 }  // namespace fonts

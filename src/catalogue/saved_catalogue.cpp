@@ -1,0 +1,683 @@
+// The saved catalogue's writer, its one reader, and the store that loads and saves it.
+#include "catalogue/saved_catalogue.h"
+
+#include <algorithm>
+#include <array>
+#include <cstring>
+#include <span>
+#include <unordered_map>
+
+#include "fonts/collection.h"
+#include "fonts/directory.h"
+#include "platform/file_writes.h"
+#include "platform/read_only_file.h"
+#include "platform/small_files.h"
+#include "platform/this_program.h"
+
+namespace catalogue {
+
+// The saved form holds every field of these records, so a face or a Result read back is the one
+// a scan made. A field added to one of them changes its size and stops the build here: write and
+// read the new field (and raise kSavedFormat), then update the size.
+static_assert(sizeof(fonts::Face) == 432 && sizeof(fonts::Table) == 48 &&
+                  sizeof(fonts::Maker) == 128,
+              "a face field the saved catalogue does not write");
+static_assert(sizeof(FileEntry) == 88 && sizeof(platform::FileStamp) == 40,
+              "a file entry field the saved catalogue does not write");
+static_assert(sizeof(LastScan) == 288 && sizeof(Result) == 80 && sizeof(Family) == 120 &&
+                  sizeof(Skipped) == 40 && sizeof(Hidden) == 16 && sizeof(Env) == 88 &&
+                  sizeof(OSLists) == 56 && sizeof(WindowsLists) == 48,
+              "a last scan field the saved catalogue does not write");
+
+namespace {
+
+constexpr std::string_view kMagic{"MHFCAT\r\n", 8};
+constexpr size_t kHeadFixed = 8 + 4 + 8;  // magic, format, whole length
+constexpr size_t kHashBytes = 8;
+// The fewest bytes each thing takes in the saved form (every field at its shortest), which bound
+// the counts a file may claim for the bytes it has.
+constexpr size_t kMinTableBytes = 3;
+constexpr size_t kMinFaceBytes = 21;
+constexpr size_t kMinEntryBytes = 10;
+constexpr size_t kMinFamilyBytes = 5;
+
+size_t varintSize(uint64_t x) {
+  size_t n = 1;
+  for (; x >= 0x80; x >>= 7) ++n;
+  return n;
+}
+
+uint64_t rotl(uint64_t x, int r) {
+  return (x << r) | (x >> (64 - r));
+}
+
+uint64_t load64(const unsigned char* p) {
+  uint64_t v = 0;
+  for (int i = 7; i >= 0; --i) v = (v << 8) | p[i];
+  return v;
+}
+
+// Appends the saved form's pieces.
+class Writer {
+ public:
+  std::string out;
+
+  void u8(uint8_t v) { out.push_back(static_cast<char>(v)); }
+  void fixed(uint64_t v, int bytes) {
+    for (int i = 0; i < bytes; ++i) out.push_back(static_cast<char>((v >> (8 * i)) & 0xFF));
+  }
+  void v(uint64_t x) {
+    while (x >= 0x80) {
+      out.push_back(static_cast<char>((x & 0x7F) | 0x80));
+      x >>= 7;
+    }
+    out.push_back(static_cast<char>(x));
+  }
+  void z(int64_t x) { v((static_cast<uint64_t>(x) << 1) ^ static_cast<uint64_t>(x >> 63)); }
+  void s(std::string_view text) {
+    v(text.size());
+    out.append(text);
+  }
+  void patch(size_t at, uint64_t value, int bytes) {
+    for (int i = 0; i < bytes; ++i) out[at + i] = static_cast<char>((value >> (8 * i)) & 0xFF);
+  }
+};
+
+// The one reader: every read checks that its bytes are there and gives none when they are not.
+class Reader {
+ public:
+  explicit Reader(std::string_view bytes) : bytes_(bytes) {}
+
+  size_t left() const { return bytes_.size() - at_; }
+
+  std::optional<uint8_t> u8() {
+    if (left() < 1) return std::nullopt;
+    return static_cast<uint8_t>(bytes_[at_++]);
+  }
+  std::optional<uint64_t> fixed(int bytes) {
+    if (left() < static_cast<size_t>(bytes)) return std::nullopt;
+    uint64_t value = 0;
+    for (int i = bytes - 1; i >= 0; --i)
+      value = (value << 8) | static_cast<uint8_t>(bytes_[at_ + static_cast<size_t>(i)]);
+    at_ += static_cast<size_t>(bytes);
+    return value;
+  }
+  std::optional<uint64_t> v() {
+    uint64_t value = 0;
+    for (int shift = 0; shift < 64; shift += 7) {
+      std::optional<uint8_t> b = u8();
+      if (!b) return std::nullopt;
+      // The tenth byte may carry only the top bit of 64.
+      if (shift == 63 && (*b & 0x7E)) return std::nullopt;
+      value |= uint64_t{*b & 0x7Fu} << shift;
+      if (!(*b & 0x80)) return value;
+    }
+    return std::nullopt;
+  }
+  std::optional<int64_t> z() {
+    std::optional<uint64_t> x = v();
+    if (!x) return std::nullopt;
+    return static_cast<int64_t>((*x >> 1) ^ (~(*x & 1) + 1));
+  }
+  // A count of things that take at least each bytes apiece: never more than the bytes left can
+  // hold, so no reservation can be sized by a count the data cannot back.
+  std::optional<size_t> count(size_t each = 1) {
+    std::optional<uint64_t> n = v();
+    if (!n || *n > left() / each) return std::nullopt;
+    return static_cast<size_t>(*n);
+  }
+  std::optional<std::string> s() {
+    std::optional<size_t> n = count();
+    if (!n) return std::nullopt;
+    std::string text(bytes_.substr(at_, *n));
+    at_ += *n;
+    return text;
+  }
+  std::optional<std::string> bytes(size_t n) {
+    if (n > left()) return std::nullopt;
+    std::string text(bytes_.substr(at_, n));
+    at_ += n;
+    return text;
+  }
+
+ private:
+  std::string_view bytes_;
+  size_t at_ = 0;
+};
+
+void writeFace(Writer& w, const std::string& path, const fonts::Face& face) {
+  if (face.Path == path) {
+    w.v(0);
+  } else {
+    w.v(face.Path.size() + 1);
+    w.out.append(face.Path);
+  }
+  w.z(face.Index);
+  w.u8(static_cast<uint8_t>(face.Kind));
+  w.z(face.Dir);
+  w.z(face.Base);
+  w.z(face.End);
+  w.v(face.Version);
+  w.v(face.Tables.size());
+  for (const fonts::Table& table : face.Tables) {
+    w.s(table.Tag);
+    w.z(table.Offset);
+    w.z(table.Length);
+  }
+  w.u8(static_cast<uint8_t>((face.Damaged ? 1 : 0) | (face.Italic ? 2 : 0) |
+                            (face.Variable ? 4 : 0)));
+  w.s(face.Family);
+  w.s(face.Style);
+  w.s(face.FullName);
+  w.s(face.PostscriptName);
+  w.z(face.Weight);
+  w.z(face.FsType);
+  w.s(face.Maker.Code);
+  w.s(face.Maker.Manufacturer);
+  w.s(face.Maker.URL);
+  w.s(face.Maker.Words);
+  w.u8(static_cast<uint8_t>(face.Origin));
+  w.s(face.Source);
+}
+
+void writeEntry(Writer& w, const std::string& path, const FileEntry& entry) {
+  w.s(path);
+  w.v(static_cast<uint64_t>(entry.stamp.size));
+  w.z(entry.stamp.modified);
+  w.z(entry.stamp.changed);
+  w.v(entry.stamp.file);
+  w.v(entry.stamp.volume);
+  w.v(entry.place);
+  w.u8(static_cast<uint8_t>((entry.isFont ? 1 : 0) | (entry.reason ? 2 : 0)));
+  if (entry.reason) w.u8(static_cast<uint8_t>(*entry.reason));
+  w.v(entry.faces.size());
+  for (const FacePtr& face : entry.faces) writeFace(w, path, *face);
+}
+
+// An enum stored as its number: only the values it has.
+template <class E>
+std::optional<E> enumOf(std::optional<uint8_t> v, E last) {
+  if (!v || *v > static_cast<uint8_t>(last)) return std::nullopt;
+  return static_cast<E>(*v);
+}
+
+std::optional<fonts::Face> readFace(Reader& r, const std::string& path) {
+  fonts::Face face;
+  std::optional<uint64_t> pathLength = r.v();
+  if (!pathLength) return std::nullopt;
+  if (*pathLength == 0) {
+    face.Path = path;
+  } else {
+    std::optional<std::string> own = r.bytes(*pathLength - 1);
+    if (!own) return std::nullopt;
+    face.Path = std::move(*own);
+  }
+  auto index = r.z();
+  auto kind = enumOf(r.u8(), fonts::Kind::Dfont);
+  auto dir = r.z(), base = r.z(), end = r.z();
+  auto version = r.v();
+  if (!index || !kind || !dir || !base || !end || !version || *version > UINT32_MAX)
+    return std::nullopt;
+  face.Index = *index;
+  face.Kind = *kind;
+  face.Dir = *dir;
+  face.Base = *base;
+  face.End = *end;
+  face.Version = static_cast<uint32_t>(*version);
+  std::optional<size_t> tables = r.count(kMinTableBytes);
+  if (!tables || *tables > fonts::kMaxTables) return std::nullopt;
+  face.Tables.reserve(*tables);
+  for (size_t i = 0; i < *tables; ++i) {
+    auto tag = r.s();
+    auto offset = r.z(), length = r.z();
+    if (!tag || !offset || !length) return std::nullopt;
+    face.Tables.push_back({std::move(*tag), *offset, *length});
+  }
+  std::optional<uint8_t> flags = r.u8();
+  if (!flags || *flags > 7) return std::nullopt;
+  face.Damaged = *flags & 1;
+  face.Italic = *flags & 2;
+  face.Variable = *flags & 4;
+  for (std::string* text : {&face.Family, &face.Style, &face.FullName, &face.PostscriptName}) {
+    auto got = r.s();
+    if (!got) return std::nullopt;
+    *text = std::move(*got);
+  }
+  auto weight = r.z(), fsType = r.z();
+  if (!weight || !fsType || *weight < 1 || *weight > 1000 || *fsType < -1 || *fsType > 0xFFFF)
+    return std::nullopt;
+  face.Weight = *weight;
+  face.FsType = *fsType;
+  for (std::string* text :
+       {&face.Maker.Code, &face.Maker.Manufacturer, &face.Maker.URL, &face.Maker.Words}) {
+    auto got = r.s();
+    if (!got) return std::nullopt;
+    *text = std::move(*got);
+  }
+  auto origin = enumOf(r.u8(), fonts::Origin::System);
+  auto source = r.s();
+  if (!origin || !source) return std::nullopt;
+  face.Origin = *origin;
+  face.Source = std::move(*source);
+  return face;
+}
+
+std::optional<std::pair<std::string, std::shared_ptr<FileEntry>>> readEntry(Reader& r) {
+  auto path = r.s();
+  if (!path || path->empty()) return std::nullopt;
+  auto entry = std::make_shared<FileEntry>();
+  auto size = r.v();
+  auto modified = r.z(), changed = r.z();
+  auto file = r.v(), volume = r.v(), place = r.v();
+  auto flags = r.u8();
+  if (!size || *size > INT64_MAX || !modified || !changed || !file || !volume || !place ||
+      *place > SIZE_MAX || !flags || *flags > 3)
+    return std::nullopt;
+  entry->place = static_cast<size_t>(*place);
+  entry->stamp = {static_cast<int64_t>(*size), *modified, *changed, *file, *volume};
+  entry->settled = true;
+  entry->isFont = *flags & 1;
+  if (*flags & 2) {
+    auto reason = enumOf(r.u8(), fonts::SkipReason::Unreadable);
+    if (!reason) return std::nullopt;
+    entry->reason = *reason;
+  }
+  std::optional<size_t> faces = r.count(kMinFaceBytes);
+  if (!faces || *faces > fonts::kMaxFaces) return std::nullopt;
+  entry->faces.reserve(*faces);
+  for (size_t i = 0; i < *faces; ++i) {
+    std::optional<fonts::Face> face = readFace(r, *path);
+    if (!face) return std::nullopt;
+    entry->faces.push_back(std::make_shared<const fonts::Face>(std::move(*face)));
+  }
+  return std::pair{std::move(*path), std::move(entry)};
+}
+
+// A face of the last scan's Result: which entry (in written order) and which of its faces.
+using FacePlaces = std::unordered_map<const fonts::Face*, std::pair<size_t, size_t>>;
+
+void writeTexts(Writer& w, const auto& texts) {
+  w.v(texts.size());
+  for (const std::string& text : texts) w.s(text);
+}
+
+// False when a face of the Result is none of the entries'.
+bool writeLast(Writer& w, const LastScan& last, const FacePlaces& places) {
+  w.u8(static_cast<uint8_t>(last.how));
+  writeTexts(w, last.listed);
+  if (!last.lists) {
+    w.u8(0);
+  } else if (!last.lists->Windows) {
+    w.u8(1);
+  } else {
+    w.u8(2);
+    writeTexts(w, last.lists->Windows->System);
+    writeTexts(w, last.lists->Windows->Optional);
+  }
+  w.u8(static_cast<uint8_t>(last.env.OS));
+  w.s(last.env.Home);
+  w.v(last.env.Vars.size());
+  for (const auto& [name, value] : last.env.Vars) {
+    w.s(name);
+    w.s(value);
+  }
+  const Result& result = last.result;
+  w.u8(static_cast<uint8_t>(result.OS));
+  w.u8(static_cast<uint8_t>(result.How));
+  w.z(result.Files);
+  w.z(result.Hidden.Families);
+  w.z(result.Hidden.Fonts);
+  w.v(result.Skipped.size());
+  for (const Skipped& skipped : result.Skipped) {
+    w.s(skipped.Path);
+    w.u8(static_cast<uint8_t>(skipped.Reason));
+  }
+  w.v(result.Families.size());
+  for (const Family& family : result.Families) {
+    w.s(family.Name);
+    w.s(family.Key);
+    w.u8(static_cast<uint8_t>(family.Origin));
+    writeTexts(w, family.Sources);
+    w.v(family.Faces.size());
+    for (const FacePtr& face : family.Faces) {
+      auto it = places.find(face.get());
+      if (it == places.end()) return false;
+      w.v(it->second.first);
+      w.v(it->second.second);
+    }
+  }
+  return true;
+}
+
+std::optional<std::vector<std::string>> readTexts(Reader& r) {
+  std::optional<size_t> n = r.count();
+  if (!n) return std::nullopt;
+  std::vector<std::string> out;
+  out.reserve(*n);
+  for (size_t i = 0; i < *n; ++i) {
+    auto text = r.s();
+    if (!text) return std::nullopt;
+    out.push_back(std::move(*text));
+  }
+  return out;
+}
+
+std::optional<LastScan> readLast(Reader& r, const std::vector<const FileEntry*>& entries) {
+  LastScan last;
+  auto how = enumOf(r.u8(), ReadFrom::Folders);
+  auto listed = readTexts(r);
+  auto lists = r.u8();
+  if (!how || !listed || !lists || *lists > 2) return std::nullopt;
+  last.how = *how;
+  last.listed = {listed->begin(), listed->end()};
+  if (*lists >= 1) last.lists.emplace();
+  if (*lists == 2) {
+    auto system = readTexts(r);
+    auto optional = readTexts(r);
+    if (!system || !optional) return std::nullopt;
+    last.lists->Windows = WindowsLists{std::move(*system), std::move(*optional)};
+  }
+  auto os = enumOf(r.u8(), OS::Linux);
+  auto home = r.s();
+  auto vars = r.count(2);
+  if (!os || !home || !vars) return std::nullopt;
+  last.env.OS = *os;
+  last.env.Home = std::move(*home);
+  for (size_t i = 0; i < *vars; ++i) {
+    auto name = r.s();
+    auto value = r.s();
+    if (!name || !value) return std::nullopt;
+    last.env.Vars.insert_or_assign(std::move(*name), std::move(*value));
+  }
+  Result& result = last.result;
+  auto resultOS = enumOf(r.u8(), OS::Linux);
+  auto resultHow = enumOf(r.u8(), ReadFrom::Folders);
+  auto files = r.z(), hiddenFamilies = r.z(), hiddenFonts = r.z();
+  auto skipped = r.count(2);
+  if (!resultOS || !resultHow || !files || !hiddenFamilies || !hiddenFonts || !skipped)
+    return std::nullopt;
+  result.OS = *resultOS;
+  result.How = *resultHow;
+  result.Files = *files;
+  result.Hidden = {*hiddenFamilies, *hiddenFonts};
+  result.Skipped.reserve(*skipped);
+  for (size_t i = 0; i < *skipped; ++i) {
+    auto path = r.s();
+    auto reason = enumOf(r.u8(), fonts::SkipReason::Unreadable);
+    if (!path || !reason) return std::nullopt;
+    result.Skipped.push_back({std::move(*path), *reason});
+  }
+  auto families = r.count(kMinFamilyBytes);
+  if (!families) return std::nullopt;
+  result.Families.reserve(*families);
+  for (size_t i = 0; i < *families; ++i) {
+    Family family;
+    auto name = r.s(), key = r.s();
+    auto origin = enumOf(r.u8(), fonts::Origin::System);
+    auto sources = readTexts(r);
+    auto faces = r.count(2);
+    if (!name || !key || !origin || !sources || !faces || *faces == 0) return std::nullopt;
+    family.Name = std::move(*name);
+    family.Key = std::move(*key);
+    family.Origin = *origin;
+    family.Sources = std::move(*sources);
+    family.Faces.reserve(*faces);
+    for (size_t k = 0; k < *faces; ++k) {
+      auto entry = r.v(), face = r.v();
+      if (!entry || !face || *entry >= entries.size() || *face >= entries[*entry]->faces.size())
+        return std::nullopt;
+      family.Faces.push_back(entries[*entry]->faces[*face]);
+    }
+    result.Families.push_back(std::move(family));
+  }
+  return last;
+}
+
+}  // namespace
+
+uint64_t SavedHash(std::string_view bytes) {
+  constexpr uint64_t k1 = 0x9E3779B185EBCA87ull, k2 = 0xC2B2AE3D27D4EB4Full;
+  constexpr uint64_t k3 = 0x165667B19E3779F9ull;
+  const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
+  const size_t n = bytes.size();
+  // Four lanes of 8 bytes each: independent multiplications, so the loop runs at memory speed.
+  std::array<uint64_t, 4> lanes = {k1 + k2, k2, 0, 0 - k1};
+  size_t i = 0;
+  for (; i + 32 <= n; i += 32) {
+    for (size_t j = 0; j < 4; ++j) lanes[j] = rotl(lanes[j] + load64(p + i + 8 * j) * k2, 31) * k1;
+  }
+  uint64_t h = rotl(lanes[0], 1) + rotl(lanes[1], 7) + rotl(lanes[2], 12) + rotl(lanes[3], 18);
+  h ^= n * k3;
+  for (; i + 8 <= n; i += 8) h = rotl(h ^ (rotl(load64(p + i) * k2, 31) * k1), 27) * k1 + k3;
+  for (; i < n; ++i) h = rotl(h ^ (p[i] * k3), 11) * k1;
+  h ^= h >> 33;
+  h *= k2;
+  h ^= h >> 29;
+  h *= k3;
+  h ^= h >> 32;
+  return h;
+}
+
+SavedOwner CurrentOwner(std::string_view version) {
+  const std::string stamp = platform::ExecutableStamp();
+  if (stamp.empty()) return {{}, platform::CurrentUserIdentity()};
+  return {std::string(version) + "/" + stamp, platform::CurrentUserIdentity()};
+}
+
+std::string SavedCatalogueOf(SavedEntries entries, const SavedOwner& owner,
+                             const std::shared_ptr<const LastScan>& last, size_t limit) {
+  std::sort(entries.begin(), entries.end(),
+            [](const auto& a, const auto& b) { return a.first < b.first; });
+  Writer w;
+  w.out.append(kMagic);
+  w.fixed(kSavedFormat, 4);
+  w.fixed(0, 8);  // the whole length, once known
+  w.s(owner.build);
+  w.s(owner.user);
+  // The last scan refers to the entries by their written place, so it is made first; and the
+  // count goes before the entries, so it is the number that fit under the cap: the entries go
+  // into a body of their own.
+  Writer lastScan;
+  if (last) {
+    FacePlaces places;
+    for (size_t i = 0; i < entries.size(); ++i)
+      for (size_t k = 0; k < entries[i].second.faces.size(); ++k)
+        places.emplace(entries[i].second.faces[k].get(), std::pair{i, k});
+    lastScan.u8(1);
+    if (!writeLast(lastScan, *last, places)) lastScan.out.clear();
+  }
+  if (lastScan.out.empty()) lastScan.u8(0);
+  Writer body;
+  size_t count = 0;
+  auto fits = [&](size_t entryCount, size_t lastBytes) {
+    return w.out.size() + varintSize(entryCount) + body.out.size() + lastBytes + kHashBytes <=
+           limit;
+  };
+  for (const auto& [path, entry] : entries) {
+    const size_t before = body.out.size();
+    writeEntry(body, path, entry);
+    if (!fits(count + 1, 1)) {
+      body.out.resize(before);
+      break;
+    }
+    ++count;
+  }
+  // The last scan only with every entry it refers to, and only when it fits too.
+  if (count != entries.size() || !fits(count, lastScan.out.size())) {
+    lastScan.out.clear();
+    lastScan.u8(0);
+  }
+  w.v(count);
+  w.out.append(body.out);
+  w.out.append(lastScan.out);
+  w.patch(12, w.out.size() + kHashBytes, 8);
+  w.fixed(SavedHash(w.out), 8);
+  return std::move(w.out);
+}
+
+std::optional<SavedCatalogue> ReadSavedCatalogue(std::string_view bytes, const SavedOwner& owner) {
+  if (owner.build.empty() || owner.user.empty()) return std::nullopt;
+  if (bytes.size() < kHeadFixed + kHashBytes || bytes.size() > kMaxSavedBytes) return std::nullopt;
+  Reader head(bytes);
+  if (head.bytes(kMagic.size()) != kMagic) return std::nullopt;
+  if (head.fixed(4) != kSavedFormat) return std::nullopt;
+  if (head.fixed(8) != bytes.size()) return std::nullopt;
+  const std::string_view covered = bytes.substr(0, bytes.size() - kHashBytes);
+  Reader tail(bytes.substr(covered.size()));
+  if (tail.fixed(8) != SavedHash(covered)) return std::nullopt;
+
+  Reader r(covered.substr(kHeadFixed));
+  if (r.s() != owner.build || r.s() != owner.user) return std::nullopt;
+  std::optional<size_t> count = r.count(kMinEntryBytes);
+  if (!count) return std::nullopt;
+  SavedCatalogue saved;
+  saved.entries.reserve(*count);
+  std::vector<const FileEntry*> inOrder;
+  inOrder.reserve(*count);
+  for (size_t i = 0; i < *count; ++i) {
+    auto entry = readEntry(r);
+    if (!entry) return std::nullopt;
+    inOrder.push_back(entry->second.get());
+    // Written sorted and each path once; a repeat is not our writer's.
+    if (!saved.entries.emplace(std::move(entry->first), std::move(entry->second)).second)
+      return std::nullopt;
+  }
+  std::optional<uint8_t> hasLast = r.u8();
+  if (!hasLast || *hasLast > 1) return std::nullopt;
+  if (*hasLast == 1) {
+    std::optional<LastScan> last = readLast(r, inOrder);
+    if (!last) return std::nullopt;
+    saved.last = std::make_shared<const LastScan>(std::move(*last));
+  }
+  if (r.left() != 0) return std::nullopt;
+  return saved;
+}
+
+std::optional<std::string> ReadSavedFile(const std::string& path) {
+  auto file = platform::ReadOnlyFile::Open(path);
+  if (!file) return std::nullopt;
+  const int64_t size = (*file)->size();
+  if (size <= 0 || static_cast<uint64_t>(size) > kMaxSavedBytes) return std::nullopt;
+  std::string bytes(static_cast<size_t>(size), '\0');
+  if (!(*file)->readAt(0, std::span(reinterpret_cast<uint8_t*>(bytes.data()), bytes.size())))
+    return std::nullopt;
+  return bytes;
+}
+
+std::expected<void, std::string> WriteSavedFile(const std::string& path, std::string_view bytes) {
+  const std::string temporary = path + ".new";
+  auto done = [&]() -> std::expected<void, std::string> {
+    auto file = platform::NewFile::Create(temporary);
+    if (!file) return std::unexpected(file.error());
+    if (auto wrote =
+            file->write(std::span(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size()));
+        !wrote)
+      return wrote;
+    if (auto closed = file->close(); !closed) return closed;
+    return platform::RenameOver(temporary, path);
+  }();
+  if (!done) (void)platform::RemoveFile(temporary);
+  return done;
+}
+
+std::optional<SavedCatalogue> CatalogueStore::read() {
+  std::optional<std::string> bytes = ReadSavedFile(path_);
+  if (!bytes) return std::nullopt;
+  std::optional<SavedCatalogue> saved = ReadSavedCatalogue(*bytes, owner_);
+  if (!saved) return std::nullopt;
+  std::lock_guard lock(mu_);
+  onDisk_ = SavedHash(*bytes);
+  return saved;
+}
+
+void CatalogueStore::fill(FileCache& cache, SavedCatalogue saved) {
+  cache.keep(std::move(saved.entries));
+  cache.keepLast(saved.last);
+  std::lock_guard lock(mu_);
+  handed_ = std::move(saved.last);
+}
+
+bool CatalogueStore::load(FileCache& cache) {
+  std::optional<SavedCatalogue> saved = read();
+  if (!saved) return false;
+  fill(cache, std::move(*saved));
+  return true;
+}
+
+BackgroundLoad::BackgroundLoad(std::shared_ptr<CatalogueStore> store) : store_(std::move(store)) {
+  std::packaged_task<std::optional<SavedCatalogue>()> task(
+      [store = store_] { return store->read(); });
+  result_ = task.get_future();
+  task_ = std::jthread(std::move(task));
+}
+
+BackgroundLoad::~BackgroundLoad() {
+  // A reading that has ended (or whose result was taken) is joined at once; one still under way
+  // owns its store and its result, and is let go.
+  const bool ended =
+      !result_.valid() || result_.wait_for(std::chrono::seconds(0)) == std::future_status::ready;
+  if (!ended && task_.joinable()) task_.detach();
+}
+
+bool BackgroundLoad::fill(FileCache& cache, std::chrono::milliseconds limit) {
+  if (!result_.valid() || result_.wait_for(limit) != std::future_status::ready) return false;
+  std::optional<SavedCatalogue> saved = result_.get();
+  if (!saved) return false;
+  store_->fill(cache, std::move(*saved));
+  return true;
+}
+
+void CatalogueStore::save(const FileCache& cache) {
+  if (owner_.build.empty() || owner_.user.empty()) return;
+  {
+    // The very Result handed over last time (or loaded) was given again: nothing changed.
+    std::lock_guard lock(mu_);
+    if (handed_ && cache.peekLast() == handed_) return;
+  }
+  FileCache::Copy copy = cache.copySettled();
+  std::lock_guard lock(mu_);
+  handed_ = copy.last;
+  pending_ = std::move(copy);
+  if (busy_) return;  // the task under way takes it next
+  busy_ = true;
+  // A task that finished has nothing left but to return: joining it takes no time.
+  if (worker_.joinable()) worker_.join();
+  worker_ = std::jthread([this] { work(); });
+}
+
+void CatalogueStore::work() {
+  for (;;) {
+    FileCache::Copy copy;
+    std::optional<uint64_t> onDisk;
+    {
+      std::lock_guard lock(mu_);
+      if (!pending_) {
+        busy_ = false;
+        idle_.notify_all();
+        return;
+      }
+      copy = std::move(*pending_);
+      pending_.reset();
+      onDisk = onDisk_;
+    }
+    const std::string bytes = SavedCatalogueOf(std::move(copy.entries), owner_, copy.last);
+    const uint64_t hash = SavedHash(bytes);
+    if (onDisk == hash) continue;
+    const bool wrote = WriteSavedFile(path_, bytes).has_value();
+    std::lock_guard lock(mu_);
+    onDisk_ = wrote ? std::optional(hash) : std::nullopt;
+    if (wrote) ++writes_;
+  }
+}
+
+bool CatalogueStore::idle(std::chrono::milliseconds limit) {
+  std::unique_lock lock(mu_);
+  return idle_.wait_for(lock, limit, [&] { return !busy_; });
+}
+
+int64_t CatalogueStore::writes() const {
+  std::lock_guard lock(mu_);
+  return writes_;
+}
+
+}  // namespace catalogue

@@ -65,6 +65,12 @@ bool isSeparator(char32_t c) {
   return c <= 0x1F || c == 0x7F || platform::IsSpace(c, platform::Spaces::JavaScript);
 }
 
+bool isAscii(std::span<const uint8_t> bytes) {
+  uint8_t any = 0;
+  for (uint8_t b : bytes) any |= b;
+  return any < 0x80;
+}
+
 bool isEnglish(const NameRecord& r) {
   return (r.platform == kPlatformMacintosh && r.lang == kLanguageMacEnglish) ||
          (r.platform == kPlatformWindows && r.lang == kLanguageWindowsEnglishUS);
@@ -107,13 +113,41 @@ std::expected<NameTable, std::string> nameRecords(const FontFile& file, const Ta
   return out;
 }
 
-std::optional<std::string> utf16be(std::span<const uint8_t> bytes) {
+std::optional<std::string> Utf16BeByConverter(std::span<const uint8_t> bytes) {
   if (bytes.size() % 2 != 0) return std::nullopt;
   std::u16string units(bytes.size() / 2, u'\0');
   for (size_t i = 0; i < units.size(); ++i) {
     units[i] = static_cast<char16_t>(bytes[2 * i] << 8 | bytes[2 * i + 1]);
   }
   return platform::Utf8(units);
+}
+
+std::optional<std::string> utf16be(std::span<const uint8_t> bytes) {
+  if (bytes.size() % 2 != 0) return std::nullopt;
+  // Nearly every name is BMP text without surrogates, which maps unit by unit to UTF-8 with no
+  // choice to make, so it is written straight from the bytes. The first surrogate, paired or
+  // not, hands the whole string to the converter, so that pairs and strays come out exactly as
+  // they always have.
+  std::string out;
+  out.reserve(bytes.size() / 2);
+  for (size_t i = 0; i < bytes.size(); i += 2) {
+    const uint8_t high = bytes[i], low = bytes[i + 1];
+    if (high == 0 && low < 0x80) {
+      out.push_back(static_cast<char>(low));
+      continue;
+    }
+    const char32_t unit = char32_t{high} << 8 | low;
+    if (unit >= 0xD800 && unit <= 0xDFFF) return Utf16BeByConverter(bytes);
+    if (unit < 0x800) {
+      out.push_back(static_cast<char>(0xC0 | unit >> 6));
+      out.push_back(static_cast<char>(0x80 | (unit & 0x3F)));
+    } else {
+      out.push_back(static_cast<char>(0xE0 | unit >> 12));
+      out.push_back(static_cast<char>(0x80 | (unit >> 6 & 0x3F)));
+      out.push_back(static_cast<char>(0x80 | (unit & 0x3F)));
+    }
+  }
+  return out;
 }
 
 std::optional<int> macEncodingIndex(int encodingID) {
@@ -126,6 +160,11 @@ std::optional<int> macEncodingIndex(int encodingID) {
 std::optional<std::string> textOf(const NameRecord& record) {
   if (isUtf16Record(record)) return utf16be(record.bytes);
   if (record.platform == kPlatformMacintosh) {
+    // ASCII is the same in every Macintosh encoding the reader decodes, but only Roman is
+    // taken this short way: it is by far the most common, and the other pages stay with the
+    // code that judges their bytes.
+    if (record.encoding == 0 && isAscii(record.bytes))
+      return std::string(record.bytes.begin(), record.bytes.end());
     auto index = macEncodingIndex(record.encoding);
     if (!index) return std::nullopt;
     auto text =
@@ -146,6 +185,19 @@ std::optional<std::string> clean(const std::optional<std::string>& text) {
   for (size_t i = 0; i < s.size();) {
     // The decoders give well-formed text; bytes that are not (from another caller) are copied
     // as they stand, never taken for a separator.
+    // ASCII, the bulk of names, is judged without the decoder: its separators are the
+    // controls, space and DEL (JavaScript's white space below 0x80 is 09..0D and 20).
+    if (const auto b = static_cast<unsigned char>(s[i]); b < 0x80) {
+      if (b <= 0x20 || b == 0x7F) {
+        pending = true;
+      } else {
+        if (pending && !out.empty()) out.push_back(' ');
+        pending = false;
+        out.push_back(static_cast<char>(b));
+      }
+      ++i;
+      continue;
+    }
     const platform::Utf8Char ch = platform::DecodeUtf8At(s, i);
     const size_t n = ch.length;
     if (ch.valid && isSeparator(ch.code)) {

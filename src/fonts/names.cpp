@@ -128,25 +128,27 @@ std::optional<std::string> utf16be(std::span<const uint8_t> bytes) {
   // choice to make, so it is written straight from the bytes. The first surrogate, paired or
   // not, hands the whole string to the converter, so that pairs and strays come out exactly as
   // they always have.
-  std::string out;
-  out.reserve(bytes.size() / 2);
+  // A unit gives at most three bytes; the text is written into room made once and cut to size.
+  std::string out(bytes.size() / 2 * 3, '\0');
+  char* p = out.data();
   for (size_t i = 0; i < bytes.size(); i += 2) {
     const uint8_t high = bytes[i], low = bytes[i + 1];
     if (high == 0 && low < 0x80) {
-      out.push_back(static_cast<char>(low));
+      *p++ = static_cast<char>(low);
       continue;
     }
     const char32_t unit = char32_t{high} << 8 | low;
     if (unit >= 0xD800 && unit <= 0xDFFF) return Utf16BeByConverter(bytes);
     if (unit < 0x800) {
-      out.push_back(static_cast<char>(0xC0 | unit >> 6));
-      out.push_back(static_cast<char>(0x80 | (unit & 0x3F)));
+      *p++ = static_cast<char>(0xC0 | unit >> 6);
+      *p++ = static_cast<char>(0x80 | (unit & 0x3F));
     } else {
-      out.push_back(static_cast<char>(0xE0 | unit >> 12));
-      out.push_back(static_cast<char>(0x80 | (unit >> 6 & 0x3F)));
-      out.push_back(static_cast<char>(0x80 | (unit & 0x3F)));
+      *p++ = static_cast<char>(0xE0 | unit >> 12);
+      *p++ = static_cast<char>(0x80 | (unit >> 6 & 0x3F));
+      *p++ = static_cast<char>(0x80 | (unit & 0x3F));
     }
   }
+  out.resize(static_cast<size_t>(p - out.data()));
   return out;
 }
 
@@ -179,37 +181,41 @@ std::optional<std::string> textOf(const NameRecord& record) {
 std::optional<std::string> clean(const std::optional<std::string>& text) {
   if (!text) return std::nullopt;
   const std::string_view s = *text;
-  std::string out;
-  out.reserve(s.size());
+  // The text never grows (a run of separators becomes at most one space), so it is written
+  // into room for the input and cut to size.
+  std::string out(s.size(), '\0');
+  char* const begin = out.data();
+  char* p = begin;
   bool pending = false;
   for (size_t i = 0; i < s.size();) {
-    // The decoders give well-formed text; bytes that are not (from another caller) are copied
-    // as they stand, never taken for a separator.
     // ASCII, the bulk of names, is judged without the decoder: its separators are the
     // controls, space and DEL (JavaScript's white space below 0x80 is 09..0D and 20).
     if (const auto b = static_cast<unsigned char>(s[i]); b < 0x80) {
       if (b <= 0x20 || b == 0x7F) {
         pending = true;
       } else {
-        if (pending && !out.empty()) out.push_back(' ');
+        if (pending && p != begin) *p++ = ' ';
         pending = false;
-        out.push_back(static_cast<char>(b));
+        *p++ = static_cast<char>(b);
       }
       ++i;
       continue;
     }
+    // The decoders give well-formed text; bytes that are not (from another caller) are copied
+    // as they stand, never taken for a separator.
     const platform::Utf8Char ch = platform::DecodeUtf8At(s, i);
     const size_t n = ch.length;
     if (ch.valid && isSeparator(ch.code)) {
       pending = true;
     } else {
-      if (pending && !out.empty()) out.push_back(' ');
+      if (pending && p != begin) *p++ = ' ';
       pending = false;
-      out.append(s.substr(i, n));
+      p = std::copy_n(s.data() + i, n, p);
     }
     i += n;
   }
-  if (out.empty()) return std::nullopt;
+  if (p == begin) return std::nullopt;
+  out.resize(static_cast<size_t>(p - begin));
   return out;
 }
 

@@ -16,12 +16,15 @@
 #include <string>
 #include <vector>
 
-#include "app/app.h"
 #include "catalogue/folders.h"
 #include "catalogue/installed.h"
 #include "catalogue/scan.h"
 #include "catalogue/walk.h"
+#include "platform/files.h"
+#include "platform/process_env.h"
 #include "platform/read_only_file.h"
+#include "platform/registry.h"
+#include "platform/text.h"
 
 namespace {
 
@@ -46,12 +49,23 @@ int64_t facesOf(const catalogue::Result& result) {
   return faces;
 }
 
+// The environment the catalogue works in, as the program's entry makes it on Windows.
+catalogue::Env windowsEnv() {
+  catalogue::Env env{catalogue::OS::Windows, platform::HomeFolder(), {}};
+  for (const std::string& entry : platform::EnvironmentEntries()) {
+    const size_t equals = entry.find('=');
+    if (equals == std::string::npos || equals == 0) continue;
+    env.Vars[entry.substr(0, equals)] = entry.substr(equals + 1);
+  }
+  return env;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   const int rounds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 5;
   const std::string folder = argc > 2 ? argv[2] : "";
-  const catalogue::Env env = app::environment();
+  const catalogue::Env env = windowsEnv();
   auto enumerate = [&] {
     if (!folder.empty()) {
       catalogue::InstalledFiles set;
@@ -63,7 +77,8 @@ int main(int argc, char** argv) {
 
   const unsigned threads[] = {1, 2, 4, 8};
   std::map<unsigned, std::vector<double>> first, rescan;
-  std::vector<double> walkMs, enumerateMs, statMs;
+  std::vector<double> walkMs, enumerateMs, statMs, registryMs, lowerMs, existsMs, entryMs;
+  size_t values = 0;
   size_t files = 0;
   int64_t faces = -1;
   bool same = true;
@@ -73,6 +88,34 @@ int main(int argc, char** argv) {
       (void)catalogue::walk(catalogue::FontFolders(env), catalogue::walkDepth,
                             catalogue::walkLimit);
     walkMs.push_back(msSince(t0));
+    t0 = Clock::now();
+    if (folder.empty()) {
+      // The enumeration's parts after the walk, one by one: the registry's values, the
+      // lower-casing of every path for the duplicate check, and the existence check of each.
+      t0 = Clock::now();
+      std::vector<std::string> named;
+      const auto& registry = platform::SystemRegistry();
+      for (auto root :
+           {platform::RegistryRoot::LocalMachine, platform::RegistryRoot::CurrentUser}) {
+        auto key = registry.Open(root, catalogue::fontsKey);
+        if (!key) continue;
+        for (const auto& name : key->ValueNames().value_or(std::vector<std::string>{})) {
+          if (auto value = key->Value(name))
+            named.push_back(registry.Expand(value->text).value_or(value->text));
+        }
+      }
+      registryMs.push_back(msSince(t0));
+      t0 = Clock::now();
+      for (const auto& path : named) (void)platform::LowerCase(path);
+      lowerMs.push_back(msSince(t0));
+      t0 = Clock::now();
+      for (const auto& path : named) (void)platform::Exists(path);
+      existsMs.push_back(msSince(t0));
+      t0 = Clock::now();
+      for (const auto& path : named) (void)platform::LinkStatusOf(path);
+      entryMs.push_back(msSince(t0));
+      values = named.size();
+    }
     t0 = Clock::now();
     const catalogue::InstalledFiles installed = enumerate();
     enumerateMs.push_back(msSince(t0));
@@ -98,7 +141,13 @@ int main(int argc, char** argv) {
   std::printf("%zu candidate files, %lld faces, %d rounds (min / median / max, ms)\n", files,
               static_cast<long long>(faces), rounds);
   if (folder.empty()) std::printf("  folder walk            %s\n", spread(walkMs).c_str());
-  std::printf("  enumeration            %s\n", spread(enumerateMs).c_str());
+  if (folder.empty()) {
+    std::printf("  registry, %4zu values  %s\n", values, spread(registryMs).c_str());
+    std::printf("  lower-case each value  %s\n", spread(lowerMs).c_str());
+    std::printf("  exists, each value     %s\n", spread(existsMs).c_str());
+    std::printf("  entry's own status     %s\n", spread(entryMs).c_str());
+  }
+  std::printf("  enumeration (all)      %s\n", spread(enumerateMs).c_str());
   std::printf("  one stat per file      %s\n", spread(statMs).c_str());
   for (unsigned n : threads) {
     std::printf("  %u thread%s  first scan %s   rescan %s\n", n, n == 1 ? " " : "s",

@@ -102,7 +102,7 @@ std::string Nfkc(std::string_view utf8) {
   return utf8Of(out);
 }
 
-std::string LowerCase(std::string_view utf8) {
+std::string SystemLowerCase(std::string_view utf8) {
   // The simple (one character to one character) mapping, as LCMapStringEx gives on Windows; the
   // full mapping would turn some characters into two and the builds would disagree.
   std::u16string units = Utf16(utf8);

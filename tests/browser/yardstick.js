@@ -73,6 +73,8 @@ async function roundInPage(page, order, helperBase, faceId, postscriptName) {
           window.yardstickFace ??= (await window.queryLocalFonts({ postscriptNames: [postscriptName] }))[0];
           return (await (await window.yardstickFace.blob()).arrayBuffer()).byteLength;
         },
+        // The floor of any answer from the page: one small request, CORS and all.
+        hello: async () => ((await (await fetch(`${helperBase}/v1/hello`)).json()) ? 1 : 0),
         file: async () => (await (await fetch(`${helperBase}/v1/file/${faceId}`)).arrayBuffer()).byteLength,
       };
       const out = {};
@@ -111,7 +113,7 @@ async function measure(build, args, origin) {
   try {
     const faces = await facesBySize(helper);
     const first = { query: [], list: [] };
-    const later = { query: [], list: [], ratio: [] };
+    const later = { query: [], list: [], hello: [], ratio: [] };
     const bytes = { blob: [], file: [], ratio: [] };
     let counts = null;
     let large = null;
@@ -132,11 +134,12 @@ async function measure(build, args, origin) {
         // One untimed round finds the face and warms both routes to its bytes.
         await roundInPage(page, ['blob', 'file'], helper.base, large.id, large.postscriptName);
         for (let r = 0; r < args.rounds; r++) {
-          const order = r % 2 ? ['list', 'query', 'file', 'blob'] : ['query', 'list', 'blob', 'file'];
+          const order = r % 2 ? ['hello', 'list', 'query', 'file', 'blob'] : ['query', 'list', 'hello', 'blob', 'file'];
           const got = await roundInPage(page, order, helper.base, large.id, large.postscriptName);
           assert.equal(got.blob.n, got.file.n, `${large.postscriptName}: blob() and /v1/file gave different sizes`);
           later.query.push(got.query.ms);
           later.list.push(got.list.ms);
+          later.hello.push(got.hello.ms);
           later.ratio.push(got.list.ms / got.query.ms);
           bytes.blob.push(got.blob.ms);
           bytes.file.push(got.file.ms);
@@ -160,6 +163,7 @@ async function measure(build, args, origin) {
     console.log(`  first call ratio (helper / browser): ${spread(first.list.map((x, i) => x / first.query[i]))}`);
     console.log(`  later calls, ms:  queryLocalFonts ${spread(later.query)}   fetch+json /v1/fonts ${spread(later.list)}`);
     console.log(`  later ratio (helper / browser): ${spread(later.ratio)}`);
+    console.log(`  one small request (fetch+json /v1/hello), ms: ${spread(later.hello)}`);
     console.log(`  one face, ${large.postscriptName} (${(large.bytes / 1e6).toFixed(1)} MB):`);
     console.log(`    ms: blob() ${spread(bytes.blob)}   fetch /v1/file ${spread(bytes.file)}`);
     console.log(`    ratio (helper / browser): ${spread(bytes.ratio)}`);

@@ -272,7 +272,8 @@ TEST(NamesTest, CleanDropsSeparatorsAndCollapsesRuns) {
         c <= 0x1F || c == 0x7F || platform::IsSpace(c, platform::Spaces::JavaScript);
     const std::string mid(1, static_cast<char>(c));
     EXPECT_EQ(clean("a" + mid + "b"), separator ? "a b" : "a" + mid + "b") << static_cast<int>(c);
-    EXPECT_EQ(clean(mid), separator ? std::nullopt : std::optional<std::string>(mid)) << static_cast<int>(c);
+    EXPECT_EQ(clean(mid), separator ? std::nullopt : std::optional<std::string>(mid))
+        << static_cast<int>(c);
   }
 }
 

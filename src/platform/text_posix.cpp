@@ -93,7 +93,7 @@ std::optional<std::u16string> SystemDecode(LegacyEncoding encoding,
   return units;
 }
 
-std::string Nfkc(std::string_view utf8) {
+std::string SystemNfkc(std::string_view utf8) {
   UErrorCode status = U_ZERO_ERROR;
   const icu::Normalizer2* nfkc = icu::Normalizer2::getNFKCInstance(status);
   if (U_FAILURE(status) || !fitsIcu(utf8.size())) return std::string(utf8);

@@ -146,6 +146,14 @@ TEST(TextTest, NfkcFoldsCompatibilityForms) {
       {"", ""},
   };
   for (const auto& [in, out] : cases) EXPECT_EQ(Nfkc(in), out) << in;
+
+  // ASCII text is its own NFKC form and is given back without the system: every ASCII
+  // character alone and between letters must be what the system gives too.
+  for (int c = 0; c < 0x80; ++c) {
+    const std::string one(1, static_cast<char>(c));
+    EXPECT_EQ(Nfkc(one), SystemNfkc(one)) << c;
+    EXPECT_EQ(Nfkc("Q" + one + "z"), SystemNfkc("Q" + one + "z")) << c;
+  }
 }
 
 TEST(TextTest, LowerCaseMapsEveryScriptAndIgnoresLocale) {

@@ -1,7 +1,7 @@
 // libFuzzer target for the two routes of name text: whatever the bytes of a record, the direct
 // UTF-16BE decoder gives exactly what the general converter gives, a Macintosh Roman record gives
 // exactly what the code page gives, the cleaner's ASCII shortcut agrees with the character rule
-// it stands for, and lower-casing agrees with the system's mapping. Name strings are at most 65535
+// it stands for, and lower-casing and NFKC agree with the system's. Name strings are at most 65535
 // bytes (a 16-bit length); run it with -max_len=65535 -len_control=0 to reach that.
 #include <cstdint>
 #include <cstdlib>
@@ -50,5 +50,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string raw(bytes.begin(), bytes.end());
   if (fonts::clean(raw) != cleanByCharacters(raw)) std::abort();
   if (platform::LowerCase(raw) != platform::SystemLowerCase(raw)) std::abort();
+  if (platform::Nfkc(raw) != platform::SystemNfkc(raw)) std::abort();
   return 0;
 }

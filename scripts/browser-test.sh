@@ -5,7 +5,8 @@
 # lock file when it is missing. Usage: scripts/browser-test.sh [native] [windows]
 # (default: each build whose binary exists). Screenshots go to build/browser/. The binaries come from
 # build/<build>/, or from $MH_BUILD_DIR/<build>/ when set (binaries built in another checkout); the
-# Wine prefix is this checkout's build/windows/wineprefix (scripts/wine-prefix.sh).
+# Wine prefix is this checkout's build/windows/wineprefix (scripts/wine-prefix.sh). MH_BROWSER_RUN
+# names another runner in tests/browser/ (scripts/browser-yardstick.sh sets it).
 set -euo pipefail
 cd "$(dirname "${BASH_SOURCE[0]}")/.."
 dir=tests/browser
@@ -44,4 +45,4 @@ for b in "${builds[@]}"; do
     trap 'wineserver -k 2>/dev/null || true; [ -z "$xvfb_pid" ] || kill "$xvfb_pid"' EXIT
   fi
 done
-node "$dir/run.js" "${args[@]}"
+node "$dir/${MH_BROWSER_RUN:-run.js}" "${args[@]}"

@@ -79,6 +79,12 @@ TEST(InstalledWinTest, WalkThenRegistryFilesThatExistEachOnce) {
   values.set("MH test own again " + tag, REG_SZ, platform::LowerCase(own));
   values.set("MH test gone " + tag, REG_SZ, local.path() + "\\gone.ttf");
   values.setNumber("MH test number " + tag, 1);
+  // A folder answers a status query too, so a value naming one stays a candidate (the reader
+  // then refuses it); a value naming a file in a folder that is not there is dropped.
+  std::string folder = local.path() + "\\a folder.ttf";
+  std::filesystem::create_directories(std::filesystem::path(platform::Wide(folder)));
+  values.set("MH test folder " + tag, REG_SZ, folder);
+  values.set("MH test no folder " + tag, REG_SZ, local.path() + "\\none\\gone.ttf");
 
   Env env{OS::Windows, "", {{"WINDIR", windowsFolder()}, {"LOCALAPPDATA", local.path()}}};
   InstalledFiles got = Installed(env);
@@ -92,6 +98,8 @@ TEST(InstalledWinTest, WalkThenRegistryFilesThatExistEachOnce) {
   EXPECT_LT(at(own), at(extra));                 // the walk's files come first
   EXPECT_EQ(at(platform::LowerCase(own)), end);  // kept once, in the walk's form
   EXPECT_EQ(at(local.path() + "\\gone.ttf"), end);
+  EXPECT_LT(at(folder), end);
+  EXPECT_EQ(at(local.path() + "\\none\\gone.ttf"), end);
   std::set<std::string> lower;
   for (const auto& file : got.files)
     EXPECT_TRUE(lower.insert(platform::LowerCase(file)).second) << file;

@@ -65,6 +65,12 @@ bool isSeparator(char32_t c) {
   return c <= 0x1F || c == 0x7F || platform::IsSpace(c, platform::Spaces::JavaScript);
 }
 
+bool isAscii(std::span<const uint8_t> bytes) {
+  uint8_t any = 0;
+  for (uint8_t b : bytes) any |= b;
+  return any < 0x80;
+}
+
 bool isEnglish(const NameRecord& r) {
   return (r.platform == kPlatformMacintosh && r.lang == kLanguageMacEnglish) ||
          (r.platform == kPlatformWindows && r.lang == kLanguageWindowsEnglishUS);
@@ -107,13 +113,43 @@ std::expected<NameTable, std::string> nameRecords(const FontFile& file, const Ta
   return out;
 }
 
-std::optional<std::string> utf16be(std::span<const uint8_t> bytes) {
+std::optional<std::string> Utf16BeByConverter(std::span<const uint8_t> bytes) {
   if (bytes.size() % 2 != 0) return std::nullopt;
   std::u16string units(bytes.size() / 2, u'\0');
   for (size_t i = 0; i < units.size(); ++i) {
     units[i] = static_cast<char16_t>(bytes[2 * i] << 8 | bytes[2 * i + 1]);
   }
   return platform::Utf8(units);
+}
+
+std::optional<std::string> utf16be(std::span<const uint8_t> bytes) {
+  if (bytes.size() % 2 != 0) return std::nullopt;
+  // Nearly every name is BMP text without surrogates, which maps unit by unit to UTF-8 with no
+  // choice to make, so it is written straight from the bytes. The first surrogate, paired or
+  // not, hands the whole string to the converter, so that pairs and strays come out exactly as
+  // they always have.
+  // A unit gives at most three bytes; the text is written into room made once and cut to size.
+  std::string out(bytes.size() / 2 * 3, '\0');
+  char* p = out.data();
+  for (size_t i = 0; i < bytes.size(); i += 2) {
+    const uint8_t high = bytes[i], low = bytes[i + 1];
+    if (high == 0 && low < 0x80) {
+      *p++ = static_cast<char>(low);
+      continue;
+    }
+    const char32_t unit = char32_t{high} << 8 | low;
+    if (unit >= 0xD800 && unit <= 0xDFFF) return Utf16BeByConverter(bytes);
+    if (unit < 0x800) {
+      *p++ = static_cast<char>(0xC0 | unit >> 6);
+      *p++ = static_cast<char>(0x80 | (unit & 0x3F));
+    } else {
+      *p++ = static_cast<char>(0xE0 | unit >> 12);
+      *p++ = static_cast<char>(0x80 | (unit >> 6 & 0x3F));
+      *p++ = static_cast<char>(0x80 | (unit & 0x3F));
+    }
+  }
+  out.resize(static_cast<size_t>(p - out.data()));
+  return out;
 }
 
 std::optional<int> macEncodingIndex(int encodingID) {
@@ -126,6 +162,11 @@ std::optional<int> macEncodingIndex(int encodingID) {
 std::optional<std::string> textOf(const NameRecord& record) {
   if (isUtf16Record(record)) return utf16be(record.bytes);
   if (record.platform == kPlatformMacintosh) {
+    // ASCII is the same in every Macintosh encoding the reader decodes, but only Roman is
+    // taken this short way: it is by far the most common, and the other pages stay with the
+    // code that judges their bytes.
+    if (record.encoding == 0 && isAscii(record.bytes))
+      return std::string(record.bytes.begin(), record.bytes.end());
     auto index = macEncodingIndex(record.encoding);
     if (!index) return std::nullopt;
     auto text =
@@ -140,10 +181,26 @@ std::optional<std::string> textOf(const NameRecord& record) {
 std::optional<std::string> clean(const std::optional<std::string>& text) {
   if (!text) return std::nullopt;
   const std::string_view s = *text;
-  std::string out;
-  out.reserve(s.size());
+  // The text never grows (a run of separators becomes at most one space), so it is written
+  // into room for the input and cut to size.
+  std::string out(s.size(), '\0');
+  char* const begin = out.data();
+  char* p = begin;
   bool pending = false;
   for (size_t i = 0; i < s.size();) {
+    // ASCII, the bulk of names, is judged without the decoder: its separators are the
+    // controls, space and DEL (JavaScript's white space below 0x80 is 09..0D and 20).
+    if (const auto b = static_cast<unsigned char>(s[i]); b < 0x80) {
+      if (b <= 0x20 || b == 0x7F) {
+        pending = true;
+      } else {
+        if (pending && p != begin) *p++ = ' ';
+        pending = false;
+        *p++ = static_cast<char>(b);
+      }
+      ++i;
+      continue;
+    }
     // The decoders give well-formed text; bytes that are not (from another caller) are copied
     // as they stand, never taken for a separator.
     const platform::Utf8Char ch = platform::DecodeUtf8At(s, i);
@@ -151,13 +208,14 @@ std::optional<std::string> clean(const std::optional<std::string>& text) {
     if (ch.valid && isSeparator(ch.code)) {
       pending = true;
     } else {
-      if (pending && !out.empty()) out.push_back(' ');
+      if (pending && p != begin) *p++ = ' ';
       pending = false;
-      out.append(s.substr(i, n));
+      p = std::copy_n(s.data() + i, n, p);
     }
     i += n;
   }
-  if (out.empty()) return std::nullopt;
+  if (p == begin) return std::nullopt;
+  out.resize(static_cast<size_t>(p - begin));
   return out;
 }
 

@@ -53,7 +53,11 @@ std::expected<NameTable, std::string> nameRecords(const FontFile& file, const Ta
 std::vector<NameRecord> parseNameRecords(std::span<const uint8_t> data);
 
 // UTF-16BE to UTF-8; none for an odd number of bytes. Unpaired surrogates become U+FFFD.
+// Surrogate-free text is written directly; anything with a surrogate goes through
+// Utf16BeByConverter, which gives the same answer for every input by the general route
+// (platform::Utf8).
 std::optional<std::string> utf16be(std::span<const uint8_t> bytes);
+std::optional<std::string> Utf16BeByConverter(std::span<const uint8_t> bytes);
 
 // The legacy decoder of a Macintosh encoding ID, when the reader decodes that encoding.
 std::optional<int> macEncodingIndex(int encodingID);

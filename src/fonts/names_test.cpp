@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include "fixtures/sfnt_builder.h"
+#include "platform/text.h"
+#include "platform/white_space.h"
 
 namespace fonts {
 namespace {
@@ -97,6 +99,94 @@ TEST(NamesTest, Utf16BigEndian) {
   EXPECT_EQ(utf16be(Bytes{0x00, 0x41, 0x00}), std::nullopt);
 }
 
+// utf16be writes surrogate-free text itself and hands the rest to the converter; both must give
+// the same text for every kind of input, including the strings that switch route half-way.
+TEST(NamesTest, Utf16BeDirectAndConverterAgree) {
+  struct Case {
+    const char* what;
+    Bytes in;
+    std::optional<std::string> out;
+  };
+  const std::string fffd = "\xEF\xBF\xBD";
+  const Case cases[] = {
+      {"empty", {}, ""},
+      {"ascii", {0, 'O', 0, 'p', 0, 'e', 0, 'n', 0, ' ', 0, '~'}, "Open ~"},
+      {"nul and controls", {0, 0, 0, 0x1F, 0, 0x7F}, "\x00\x1F\x7F"s},
+      {"latin-1 and two-byte", {0, 0x80, 0, 0xE9, 0x07, 0xFF}, "\xC2\x80\xC3\xA9\xDF\xBF"},
+      {"three-byte", {0x08, 0x00, 0x4E, 0x2D, 0xD7, 0xFF}, "\xE0\xA0\x80\xE4\xB8\xAD\xED\x9F\xBF"},
+      {"after the surrogates", {0xE0, 0x00, 0xFF, 0xFD}, "\xEE\x80\x80" + fffd},
+      {"noncharacters FFFE FFFF", {0xFF, 0xFE, 0xFF, 0xFF}, "\xEF\xBF\xBE\xEF\xBF\xBF"},
+      {"astral pair", {0xD8, 0x3D, 0xDE, 0x00}, "\xF0\x9F\x98\x80"},
+      {"highest pair", {0xDB, 0xFF, 0xDF, 0xFF}, "\xF4\x8F\xBF\xBF"},
+      {"pair after ascii",
+       {0, 'A', 0xD8, 0x00, 0xDC, 0x00, 0, 'B'},
+       "A\xF0\x90\x80\x80"
+       "B"},
+      {"unpaired high before ascii", {0xD8, 0x3D, 0, 'A'}, fffd + "A"},
+      {"unpaired high at the end", {0, 'A', 0xDB, 0xFF}, "A" + fffd},
+      {"unpaired low", {0xDC, 0x00}, fffd},
+      {"low then high", {0xDF, 0xFF, 0xD8, 0x00}, fffd + fffd},
+      {"two highs then a low", {0xD8, 0x00, 0xD8, 0x01, 0xDC, 0x02}, fffd + "\xF0\x90\x90\x82"},
+      {"pair then stray low", {0xD8, 0x00, 0xDC, 0x00, 0xDC, 0x00}, "\xF0\x90\x80\x80" + fffd},
+      {"odd length", {0, 'A', 0}, std::nullopt},
+      {"one byte", {0x41}, std::nullopt},
+      {"odd length with a surrogate", {0xD8, 0x00, 0xDC}, std::nullopt},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(utf16be(c.in), c.out) << c.what;
+    EXPECT_EQ(Utf16BeByConverter(c.in), c.out) << c.what;
+  }
+  // Every unit alone, and every string of three units drawn from the edges of the ranges.
+  for (uint32_t u = 0; u <= 0xFFFF; ++u) {
+    const Bytes one{static_cast<uint8_t>(u >> 8), static_cast<uint8_t>(u)};
+    ASSERT_EQ(utf16be(one), Utf16BeByConverter(one)) << std::hex << u;
+  }
+  const uint16_t edges[] = {0x0000, 0x0041, 0x007F, 0x0080, 0x07FF, 0x0800, 0xD7FF, 0xD800,
+                            0xDBFF, 0xDC00, 0xDFFF, 0xE000, 0xFFFD, 0xFFFE, 0xFFFF};
+  for (uint16_t a : edges) {
+    for (uint16_t b : edges) {
+      for (uint16_t c : edges) {
+        Bytes three;
+        for (uint16_t u : {a, b, c}) {
+          three.push_back(static_cast<uint8_t>(u >> 8));
+          three.push_back(static_cast<uint8_t>(u));
+        }
+        ASSERT_EQ(utf16be(three), Utf16BeByConverter(three))
+            << std::hex << a << " " << b << " " << c;
+      }
+    }
+  }
+}
+
+// Mac Roman records of ASCII bytes are copied as they stand; every other byte goes through the
+// code page. Both ways agree on every byte and on every pair of bytes around the edge.
+TEST(NamesTest, MacRomanAsciiAndCodePageAgree) {
+  auto viaCodePage = [](const Bytes& b) {
+    return platform::DecodeLegacy(platform::LegacyEncoding::MacRoman, b);
+  };
+  auto roman = [](const Bytes& b) { return textOf(fonts::NameRecord{1, 0, 0, 1, b}); };
+  EXPECT_EQ(roman(Bytes{}), "");
+  EXPECT_EQ(roman(fixtures::Text("Times New Roman")), "Times New Roman");
+  EXPECT_EQ(roman(Bytes{0x00, 0x1F, 0x7F}), "\x00\x1F\x7F"s);
+  EXPECT_EQ(roman(fixtures::Text("Caf\x8E")), "Caf\xC3\xA9");  // the code page's part
+  for (int b = 0; b < 256; ++b) {
+    const Bytes one{static_cast<uint8_t>(b)};
+    ASSERT_EQ(roman(one), viaCodePage(one)) << b;
+  }
+  const uint8_t edges[] = {0x00, 0x41, 0x7F, 0x80, 0xBD, 0xDB, 0xF0, 0xFF};
+  for (uint8_t a : edges) {
+    for (uint8_t b : edges) {
+      const Bytes two{a, b};
+      ASSERT_EQ(roman(two), viaCodePage(two)) << int{a} << " " << int{b};
+    }
+  }
+  // ASCII in the East Asian Macintosh encodings still takes the code page's route and means
+  // the same.
+  for (int encoding : {1, 2, 3, 25})
+    EXPECT_EQ(textOf(fonts::NameRecord{1, encoding, 0, 1, fixtures::Text("Gothic")}), "Gothic")
+        << encoding;
+}
+
 TEST(NamesTest, TextOfDecodesByPlatformAndEncoding) {
   const Bytes ab = fixtures::Utf16Be("AB");
   struct Case {
@@ -174,6 +264,17 @@ TEST(NamesTest, CleanDropsSeparatorsAndCollapsesRuns) {
       {std::nullopt, std::nullopt},
   };
   for (const auto& [in, out] : cases) EXPECT_EQ(clean(in), out) << in.value_or("(none)");
+
+  // ASCII is judged without the UTF-8 decoder: every ASCII byte between two letters, and alone,
+  // must be a separator exactly when the general rule says so.
+  for (char32_t c = 0; c < 0x80; ++c) {
+    const bool separator =
+        c <= 0x1F || c == 0x7F || platform::IsSpace(c, platform::Spaces::JavaScript);
+    const std::string mid(1, static_cast<char>(c));
+    EXPECT_EQ(clean("a" + mid + "b"), separator ? "a b" : "a" + mid + "b") << static_cast<int>(c);
+    EXPECT_EQ(clean(mid), separator ? std::nullopt : std::optional<std::string>(mid))
+        << static_cast<int>(c);
+  }
 }
 
 TEST(NamesTest, NameOfPrefersFirstEnglishElseLast) {

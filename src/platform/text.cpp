@@ -1,6 +1,7 @@
 // The portable half of the text services: Mac Roman from Apple's published mapping, and the
 // byte structure of the East Asian code pages, read here so that both builds accept and refuse
 // the same records (see DecodeLegacy in text.h).
+#include <algorithm>
 #include <array>
 
 #include "platform/text.h"
@@ -96,6 +97,36 @@ std::optional<std::string> DecodeLegacy(LegacyEncoding encoding, std::span<const
     out += Utf8(*units);
   }
   return out;
+}
+
+namespace {
+
+bool isAscii(std::string_view text) {
+  return std::all_of(text.begin(), text.end(),
+                     [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+}
+
+}  // namespace
+
+std::string Nfkc(std::string_view utf8) {
+  // Every ASCII character is its own NFKC form, so ASCII text (most family names) never goes to
+  // the system and back through UTF-16.
+  if (isAscii(utf8)) return std::string(utf8);
+  return SystemNfkc(utf8);
+}
+
+std::string LowerCase(std::string_view utf8) {
+  // Most texts lower-cased are ASCII (paths, the words of makers); in ASCII both systems map
+  // A..Z to a..z and nothing else, so those texts never go to the system and back through
+  // UTF-16.
+  if (isAscii(utf8)) {
+    std::string out(utf8);
+    for (char& c : out) {
+      if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    }
+    return out;
+  }
+  return SystemLowerCase(utf8);
 }
 
 }  // namespace platform

@@ -93,7 +93,7 @@ std::optional<std::u16string> SystemDecode(LegacyEncoding encoding,
   return units;
 }
 
-std::string Nfkc(std::string_view utf8) {
+std::string SystemNfkc(std::string_view utf8) {
   UErrorCode status = U_ZERO_ERROR;
   const icu::Normalizer2* nfkc = icu::Normalizer2::getNFKCInstance(status);
   if (U_FAILURE(status) || !fitsIcu(utf8.size())) return std::string(utf8);
@@ -102,7 +102,7 @@ std::string Nfkc(std::string_view utf8) {
   return utf8Of(out);
 }
 
-std::string LowerCase(std::string_view utf8) {
+std::string SystemLowerCase(std::string_view utf8) {
   // The simple (one character to one character) mapping, as LCMapStringEx gives on Windows; the
   // full mapping would turn some characters into two and the builds would disagree.
   std::u16string units = Utf16(utf8);

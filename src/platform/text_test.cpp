@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "platform/crypto.h"
+#include "platform/text_system.h"
 
 namespace platform {
 namespace {
@@ -145,6 +146,14 @@ TEST(TextTest, NfkcFoldsCompatibilityForms) {
       {"", ""},
   };
   for (const auto& [in, out] : cases) EXPECT_EQ(Nfkc(in), out) << in;
+
+  // ASCII text is its own NFKC form and is given back without the system: every ASCII
+  // character alone and between letters must be what the system gives too.
+  for (int c = 0; c < 0x80; ++c) {
+    const std::string one(1, static_cast<char>(c));
+    EXPECT_EQ(Nfkc(one), SystemNfkc(one)) << c;
+    EXPECT_EQ(Nfkc("Q" + one + "z"), SystemNfkc("Q" + one + "z")) << c;
+  }
 }
 
 TEST(TextTest, LowerCaseMapsEveryScriptAndIgnoresLocale) {
@@ -159,6 +168,17 @@ TEST(TextTest, LowerCaseMapsEveryScriptAndIgnoresLocale) {
       {"A\xC0\xC1Z", "a\uFFFD\uFFFDz"},  // ill-formed UTF-8 as the one decoder replaces it
   };
   for (const auto& [in, out] : cases) EXPECT_EQ(LowerCase(in), out) << in;
+
+  // ASCII text is mapped without the system: it must give what the system gives, for every
+  // ASCII character alone and between letters, and a text with one byte above ASCII still goes
+  // to the system.
+  for (int c = 0; c < 0x80; ++c) {
+    const std::string one(1, static_cast<char>(c));
+    EXPECT_EQ(LowerCase(one), SystemLowerCase(one)) << c;
+    EXPECT_EQ(LowerCase("Q" + one + "z"), SystemLowerCase("Q" + one + "z")) << c;
+  }
+  EXPECT_EQ(LowerCase("C:\\WINDOWS\\Fonts\\ARIAL.TTF"), "c:\\windows\\fonts\\arial.ttf");
+  EXPECT_EQ(LowerCase("ABC\xC3\x89"), "abc\xC3\xA9");
 }
 
 // File names as Windows compares them: both builds agree on which paths are one path.

@@ -60,7 +60,7 @@ std::optional<std::u16string> SystemDecode(LegacyEncoding encoding,
   return std::u16string(out.begin(), out.end());
 }
 
-std::string Nfkc(std::string_view utf8) {
+std::string SystemNfkc(std::string_view utf8) {
   std::wstring w = Wide(utf8);
   if (w.empty() || !fitsInt(w.size())) return std::string(utf8);
   int n = NormalizeString(NormalizationKC, w.data(), static_cast<int>(w.size()), nullptr, 0);
@@ -79,7 +79,7 @@ std::string Nfkc(std::string_view utf8) {
   return std::string(utf8);
 }
 
-std::string LowerCase(std::string_view utf8) {
+std::string SystemLowerCase(std::string_view utf8) {
   std::wstring w = Wide(utf8);
   if (w.empty() || !fitsInt(w.size())) return std::string(utf8);
   int n = LCMapStringEx(LOCALE_NAME_INVARIANT, LCMAP_LOWERCASE, w.data(),

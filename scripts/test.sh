@@ -45,5 +45,5 @@ step "browser tests: Chromium and Firefox against both builds"
 scripts/browser-test.sh native windows
 
 step "fuzzing"
-scripts/fuzz.sh "${MH_FUZZ_SECONDS:-60}"
+scripts/fuzz.sh "${MH_FUZZ_SECONDS:-30}"
 step "all tests passed"

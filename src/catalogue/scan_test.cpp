@@ -118,6 +118,38 @@ TEST(ScanTest, ReadsSkipsHidesAndGroups) {
   EXPECT_EQ(beta.Faces[0]->Source, otherSource.label);
 }
 
+// Debian's Inter: an upright and an italic variable font that carry one PostScript name, and
+// the upright twice (Inter.var.ttf and Inter-roman.var.ttf). The page gets both faces, the
+// upright once.
+TEST(ScanTest, UprightAndItalicOfOneNameAreTwoFaces) {
+  auto inter = [](std::string_view style, uint16_t fsSelection) {
+    fixtures::Os2 os2;
+    os2.fsSelection = fsSelection;
+    fixtures::Face face = fixtures::WithNames(
+        NamedFace("Inter", style, os2),
+        {WinName(1, "Inter"), WinName(2, style), WinName(4, "Inter"), WinName(6, "Inter")});
+    face.tables.push_back({"fvar", fixtures::Bytes(16), {}, {}});
+    return Sfnt(face);
+  };
+  FontFolder fonts;
+  fonts.write("Inter-italic.var.ttf", inter("Italic", 0x01));
+  std::string upright = fonts.write("Inter-roman.var.ttf", inter("Regular", 0x40));
+  fonts.write("Inter.var.ttf", inter("Regular", 0x40));
+
+  Result got = Scan({ReadFrom::Folders, fonts.files(), {}}, std::nullopt, fonts.env());
+  ASSERT_EQ(got.Families.size(), 1u);
+  const Family& family = got.Families[0];
+  EXPECT_EQ(family.Name, "Inter");
+  ASSERT_EQ(family.Faces.size(), 2u);
+  EXPECT_EQ(family.Faces[0]->Path, upright);
+  EXPECT_FALSE(family.Faces[0]->Italic);
+  EXPECT_TRUE(family.Faces[1]->Italic);
+  for (const auto& face : family.Faces) {
+    EXPECT_EQ(face->PostscriptName, "Inter");
+    EXPECT_TRUE(face->Variable);
+  }
+}
+
 TEST(ScanTest, NothingToScan) {
   Env env{OS::Windows, "", {}};
   Result got = Scan({ReadFrom::Folders, {}, {}}, std::nullopt, env);

@@ -76,7 +76,7 @@ bool IsUnlisted(const fonts::Face& face, fonts::Origin origin,
          !face.PostscriptName.empty() && !listed.contains(face.PostscriptName);
 }
 
-std::string hiddenNameOf(const fonts::Face& face) {
+std::string HiddenNameOf(const fonts::Face& face) {
   if (!face.PostscriptName.empty()) return face.PostscriptName;
   if (!face.FullName.empty()) return face.FullName;
   return face.Path + "#" + std::to_string(face.Index < 0 ? 0 : face.Index);

@@ -24,7 +24,7 @@ bool IsUnlisted(const fonts::Face& face, fonts::Origin origin, const std::set<st
 
 // The name a hidden face is counted under within its family: its PostscriptName; else its
 // FullName; else its Path, "#" and its Index (0 for a whole-file face).
-std::string hiddenNameOf(const fonts::Face& face);
+std::string HiddenNameOf(const fonts::Face& face);
 
 // The families of faces (in scan order, Origin and Source set), ordered by lower-cased name,
 // then name. The faces are shared, not copied.

@@ -248,7 +248,7 @@ TEST(FamiliesTest, HiddenNameOf) {
   for (const auto& c : cases) {
     fonts::Face face = *faceOf(c.face);
     face.Index = c.index;
-    EXPECT_EQ(hiddenNameOf(face), c.want);
+    EXPECT_EQ(HiddenNameOf(face), c.want);
   }
 }
 

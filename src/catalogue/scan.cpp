@@ -208,7 +208,7 @@ void Placing::place(const std::string& path, FacePtr& face, fonts::Face* unshare
   const std::string& name = face->Family.empty() ? face->FullName : face->Family;
   Source source = sources_.of(path, name);
   if (IsHidden(*face) || IsUnlisted(*face, source.origin, listed_)) {
-    hidden_[FamilyKey(displayName(*face))].insert(hiddenNameOf(*face));
+    hidden_[FamilyKey(displayName(*face))].insert(HiddenNameOf(*face));
     return;
   }
   if (face->Origin != source.origin || face->Source != source.label) {

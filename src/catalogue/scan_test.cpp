@@ -60,11 +60,11 @@ class FontFolder {
 // The source every face of this folder gets: with lists that name "alpha" as a system font on
 // Windows; the user's own on Linux.
 #ifdef _WIN32
-const Source alphaSource{fonts::Origin::System, "Windows"},
-    otherSource{fonts::Origin::Own, "Installed for all users"};
+const Source kAlphaSource{fonts::Origin::System, "Windows"},
+    kOtherSource{fonts::Origin::Own, "Installed for all users"};
 #else
-const Source alphaSource{fonts::Origin::Own, "Installed by you"},
-    otherSource{fonts::Origin::Own, "Installed by you"};
+const Source kAlphaSource{fonts::Origin::Own, "Installed by you"},
+    kOtherSource{fonts::Origin::Own, "Installed by you"};
 #endif
 
 TEST(ScanTest, ReadsSkipsHidesAndGroups) {
@@ -105,17 +105,17 @@ TEST(ScanTest, ReadsSkipsHidesAndGroups) {
   ASSERT_EQ(alpha.Faces.size(), 2u);
   EXPECT_EQ(alpha.Faces[0]->Style, "Regular");
   EXPECT_EQ(alpha.Faces[1]->Style, "Bold");
-  EXPECT_EQ(alpha.Origin, alphaSource.origin);
-  EXPECT_EQ(alpha.Sources, std::vector<std::string>{alphaSource.label});
+  EXPECT_EQ(alpha.Origin, kAlphaSource.origin);
+  EXPECT_EQ(alpha.Sources, std::vector<std::string>{kAlphaSource.label});
   for (const auto& face : alpha.Faces) {
-    EXPECT_EQ(face->Origin, alphaSource.origin);
-    EXPECT_EQ(face->Source, alphaSource.label);
+    EXPECT_EQ(face->Origin, kAlphaSource.origin);
+    EXPECT_EQ(face->Source, kAlphaSource.label);
   }
   const Family& beta = got.Families[1];
   EXPECT_EQ(beta.Name, "Beta");
   ASSERT_EQ(beta.Faces.size(), 1u);
   EXPECT_EQ(beta.Faces[0]->Index, 0);
-  EXPECT_EQ(beta.Faces[0]->Source, otherSource.label);
+  EXPECT_EQ(beta.Faces[0]->Source, kOtherSource.label);
 }
 
 // Debian's Inter: an upright and an italic variable font that carry one PostScript name, and

@@ -15,7 +15,7 @@
 namespace platform {
 namespace {
 
-constexpr const char* realFont = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
+constexpr const char* kRealFont = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
 
 void writeConfig(const std::string& file, const std::string& fonts, const std::string& cache) {
   std::ofstream(file) << "<?xml version=\"1.0\"?>\n<!DOCTYPE fontconfig SYSTEM \"fonts.dtd\">\n"
@@ -24,13 +24,13 @@ void writeConfig(const std::string& file, const std::string& fonts, const std::s
 }
 
 TEST(FontconfigTest, ListsEachFontFileOnceInByteOrder) {
-  if (!std::filesystem::exists(realFont)) GTEST_SKIP() << realFont << " is not installed";
+  if (!std::filesystem::exists(kRealFont)) GTEST_SKIP() << kRealFont << " is not installed";
   fixtures::TempFolder folder;
   std::filesystem::path root(folder.path());
   std::filesystem::create_directories(root / "fonts" / "sub");
-  std::filesystem::copy_file(realFont, root / "fonts" / "b.ttf");
-  std::filesystem::copy_file(realFont, root / "fonts" / "sub" / "a.ttf");
-  std::filesystem::copy_file(realFont, root / "fonts" / "A.ttf");
+  std::filesystem::copy_file(kRealFont, root / "fonts" / "b.ttf");
+  std::filesystem::copy_file(kRealFont, root / "fonts" / "sub" / "a.ttf");
+  std::filesystem::copy_file(kRealFont, root / "fonts" / "A.ttf");
   std::ofstream(root / "fonts" / "notes.txt") << "not a font";
   writeConfig(folder.path() + "/fonts.conf", folder.path() + "/fonts", folder.path() + "/cache");
   fixtures::ScopedEnv config("FONTCONFIG_FILE", folder.path() + "/fonts.conf");

@@ -36,7 +36,7 @@ struct Shared {
     std::unique_lock lock(mu);
     if (!stop.stop_possible()) return;
     stop.request_stop();
-    cv.wait_for(lock, StopSignals::finishLimit, [&] { return finished; });
+    cv.wait_for(lock, StopSignals::kFinishLimit, [&] { return finished; });
   }
 };
 Shared shared;

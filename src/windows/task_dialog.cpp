@@ -45,8 +45,8 @@ size_t size(const BlockShape& shape, size_t buttonCount, const std::vector<std::
   return layout(shape, buttonCount, texts).total;
 }
 
-int indexOf(int pressedId, size_t buttonCount) {
-  int index = pressedId - firstButtonId;
+int IndexOf(int pressedId, size_t buttonCount) {
+  int index = pressedId - kFirstButtonId;
   return index >= 0 && static_cast<size_t>(index) < buttonCount ? index : -1;
 }
 
@@ -88,9 +88,9 @@ ButtonFit FitButtons(std::vector<Box> buttons, const std::vector<int>& textWidth
   return fit;
 }
 
-void whileRunningWith(const std::string& fontsPage, const RunningSeams& seams) {
+void WhileRunningWith(const std::string& fontsPage, const RunningSeams& seams) {
   DialogResult running =
-      seams.dialog(seams.words("running"), seams.words("runningText"), closeButton,
+      seams.dialog(seams.words("running"), seams.words("runningText"), kCloseButton,
                    {seams.words("openPage"), seams.words("remove")});
   if (!running.shown || running.index == 0) {
     seams.openURL(fontsPage);
@@ -98,7 +98,7 @@ void whileRunningWith(const std::string& fontsPage, const RunningSeams& seams) {
   }
   if (running.index != 1) return;
   DialogResult confirm = seams.dialog(seams.words("removeAsk"), seams.words("removeAskText"),
-                                      cancelButton, {seams.words("removeNow")});
+                                      kCancelButton, {seams.words("removeNow")});
   if (confirm.shown && confirm.index == 0) seams.removeApp();
 }
 

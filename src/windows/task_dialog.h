@@ -30,11 +30,11 @@ struct TaskDialogSpec {
 };
 
 // The id of the first of the dialog's own buttons; the next ones follow (101, 102, ...).
-inline constexpr int firstButtonId = 100;
+inline constexpr int kFirstButtonId = 100;
 
 // Common buttons and their ids as Windows defines them.
-inline constexpr uint32_t closeButton = 0x20;   // TDCBF_CLOSE_BUTTON
-inline constexpr uint32_t cancelButton = 0x08;  // TDCBF_CANCEL_BUTTON
+inline constexpr uint32_t kCloseButton = 0x20;   // TDCBF_CLOSE_BUTTON
+inline constexpr uint32_t kCancelButton = 0x08;  // TDCBF_CANCEL_BUTTON
 
 // text as UTF-16 followed by a zero: a byte sequence that is not valid UTF-8 becomes U+FFFD,
 // characters beyond U+FFFF become surrogate pairs.
@@ -68,7 +68,7 @@ BlockLayout layout(const BlockShape& shape, size_t buttonCount,
 
 // The position in the dialog's buttons of the pressed id: id minus 100 when that is a button's
 // position; -1 for anything else (the common button, Esc, the close box).
-int indexOf(int pressedId, size_t buttonCount);
+int IndexOf(int pressedId, size_t buttonCount);
 
 // A window's or a control's place, in pixels: a dialog's in screen coordinates, its controls' in
 // the dialog's client coordinates.
@@ -119,7 +119,7 @@ struct RunningSeams {
 // The flow of the two dialogs: the running dialog (open the page when it cannot be shown or on
 // its first button; on its second, the confirmation, which removes only on its own button;
 // nothing on Close, Esc or the close box).
-void whileRunningWith(const std::string& fontsPage, const RunningSeams& seams);
+void WhileRunningWith(const std::string& fontsPage, const RunningSeams& seams);
 
 #ifdef _WIN32
 // Shows a task dialog titled "Morvanta Helper" and returns when the user closes it.

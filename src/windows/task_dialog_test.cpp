@@ -28,7 +28,7 @@ TEST(TaskDialogTexts, Utf16zEndsWithZeroAndRepairsBrokenText) {
 }
 
 TEST(TaskDialogTexts, StringsAreTitleInstructionContentThenButtons) {
-  TaskDialogSpec spec{"T", "I", "C", {"B1", "B2"}, closeButton};
+  TaskDialogSpec spec{"T", "I", "C", {"B1", "B2"}, kCloseButton};
   std::vector<std::u16string> want = {std::u16string(u"T\0", 2), std::u16string(u"I\0", 2),
                                       std::u16string(u"C\0", 2), std::u16string(u"B1\0", 3),
                                       std::u16string(u"B2\0", 3)};
@@ -75,7 +75,7 @@ TEST(TaskDialogButtons, PressedIdsMapToButtonPositions) {
       {8, 2, -1},                             // IDCLOSE: the Close button
       {0, 1, -1},
   };
-  for (const auto& c : cases) EXPECT_EQ(indexOf(c.id, c.buttons), c.index) << c.id;
+  for (const auto& c : cases) EXPECT_EQ(IndexOf(c.id, c.buttons), c.index) << c.id;
 }
 
 TEST(TaskDialogPlace, CentredInTheWorkAreaAndNeverPastItsTopLeft) {
@@ -192,7 +192,7 @@ TEST(WhileRunning, OpensRemovesOrDoesNothingAsTheUserChose) {
                        [](std::string_view key) { return "<" + std::string(key) + ">"; },
                        [&](const std::string& address) { opened.push_back(address); },
                        [&] { ++removed; }};
-    whileRunningWith("http://localhost:8787/app/fonts/", seams);
+    WhileRunningWith("http://localhost:8787/app/fonts/", seams);
     EXPECT_EQ(opened.size(), c.opened ? 1u : 0u) << c.name;
     if (c.opened) {
       EXPECT_EQ(opened[0], "http://localhost:8787/app/fonts/") << c.name;
@@ -201,12 +201,12 @@ TEST(WhileRunning, OpensRemovesOrDoesNothingAsTheUserChose) {
     ASSERT_EQ(shown.size(), c.dialogs) << c.name;
     EXPECT_EQ(shown[0].instruction, "<running>");
     EXPECT_EQ(shown[0].content, "<runningText>");
-    EXPECT_EQ(shown[0].common, closeButton);
+    EXPECT_EQ(shown[0].common, kCloseButton);
     EXPECT_EQ(shown[0].buttons, (std::vector<std::string>{"<openPage>", "<remove>"}));
     if (c.dialogs == 2) {
       EXPECT_EQ(shown[1].instruction, "<removeAsk>");
       EXPECT_EQ(shown[1].content, "<removeAskText>");
-      EXPECT_EQ(shown[1].common, cancelButton);
+      EXPECT_EQ(shown[1].common, kCancelButton);
       EXPECT_EQ(shown[1].buttons, (std::vector<std::string>{"<removeNow>"}));
     }
   }

@@ -172,7 +172,7 @@ DialogResult taskDialog(const std::string& instruction, const std::string& conte
       platform::SystemFunction(L"comctl32.dll", "TaskDialogIndirect"));
   if (!taskDialogIndirect) return {};
 
-  TaskDialogSpec spec{std::string(title), instruction, content, buttons, commonButtons};
+  TaskDialogSpec spec{std::string(kTitle), instruction, content, buttons, commonButtons};
   HINSTANCE instance = nullptr;
   PCWSTR icon = TD_INFORMATION_ICON;
   HMODULE self = nullptr;
@@ -191,7 +191,7 @@ DialogResult taskDialog(const std::string& instruction, const std::string& conte
   auto text = [&](size_t i) { return reinterpret_cast<PCWSTR>(block.get() + places.texts[i]); };
   for (size_t i = 0; i < buttons.size(); ++i) {
     TASKDIALOG_BUTTON entry{};
-    entry.nButtonID = firstButtonId + static_cast<int>(i);
+    entry.nButtonID = kFirstButtonId + static_cast<int>(i);
     entry.pszButtonText = text(3 + i);
     std::memcpy(block.get() + places.buttons + i * sizeof entry, &entry, sizeof entry);
   }
@@ -208,7 +208,7 @@ DialogResult taskDialog(const std::string& instruction, const std::string& conte
   if (!buttons.empty()) {
     config.cButtons = static_cast<UINT>(buttons.size());
     config.pButtons = reinterpret_cast<const TASKDIALOG_BUTTON*>(block.get() + places.buttons);
-    config.nDefaultButton = firstButtonId;
+    config.nDefaultButton = kFirstButtonId;
   }
   std::memcpy(block.get(), &config, sizeof config);
 
@@ -217,11 +217,11 @@ DialogResult taskDialog(const std::string& instruction, const std::string& conte
   if (taskDialogIndirect(reinterpret_cast<const TASKDIALOGCONFIG*>(block.get()), &pressed, nullptr,
                          nullptr) != S_OK)
     return {};
-  return {indexOf(pressed, buttons.size()), true};
+  return {IndexOf(pressed, buttons.size()), true};
 }
 
 void whileRunning(const app::app& app, const std::string& fontsPage) {
-  whileRunningWith(fontsPage, {taskDialog, [](std::string_view key) { return words(key); },
+  WhileRunningWith(fontsPage, {taskDialog, [](std::string_view key) { return words(key); },
                                [](const std::string& address) { openURL(address); },
                                [&app] { removeApp(app); }});
 }

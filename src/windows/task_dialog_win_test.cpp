@@ -183,7 +183,7 @@ std::vector<std::string> expectedLanguages() {
 TEST(DialogUnderXvfb, WordsFollowTheUsersLanguage) {
   if (!underDialogScript()) GTEST_SKIP() << "run by scripts/dialog-tests.sh under Xvfb";
   for (const auto& entry : uiWords)
-    EXPECT_EQ(words(entry.key), wordsFor(entry.key, expectedLanguages())) << entry.key;
+    EXPECT_EQ(words(entry.key), WordsFor(entry.key, expectedLanguages())) << entry.key;
 }
 
 TEST(DialogUnderXvfb, EveryWayOutOfTheRunningDialog) {
@@ -228,7 +228,7 @@ TEST(DialogUnderXvfb, EveryWayOutOfTheRunningDialog) {
       }
     });
     int opened = 0, removed = 0;
-    whileRunningWith("http://localhost:8787/app/fonts/",
+    WhileRunningWith("http://localhost:8787/app/fonts/",
                      {taskDialog, [](std::string_view key) { return words(key); },
                       [&](const std::string&) { ++opened; }, [&] { ++removed; }});
     user.join();

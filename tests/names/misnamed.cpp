@@ -10,7 +10,7 @@ struct FontRecord {
   std::string PostscriptName;  // a field of a record
   int lowerField = 0;          // a field of one of the program's own plain structs
 };
-struct fontRecord {};  // misnamed
+struct fontRecord {};                      // misnamed
 enum class Kind { PlainText, plainText };  // misnamed
 using Bytes = std::string;
 using byteList = std::string;  // misnamed
@@ -56,8 +56,12 @@ struct app {
 namespace {
 
 // Helpers inside one file, and GoogleTest's printer hook, whose name GoogleTest fixes.
-int helperOne() { return 1; }
-int HelperTwo() { return 2; }  // misnamed
+int helperOne() {
+  return 1;
+}
+int HelperTwo() {
+  return 2;
+}  // misnamed
 void PrintTo(const FontRecord&, std::string*) {}
 
 }  // namespace

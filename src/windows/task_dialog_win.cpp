@@ -22,8 +22,8 @@ static_assert(sizeof(void*) != 8 || sizeof(TASKDIALOGCONFIG) == 160,
 static_assert(sizeof(void*) != 8 || sizeof(TASKDIALOG_BUTTON) == 12,
               "TASKDIALOG_BUTTON is 12 bytes on 64-bit Windows");
 
-constexpr BlockShape shape{sizeof(TASKDIALOGCONFIG), alignof(TASKDIALOGCONFIG),
-                           sizeof(TASKDIALOG_BUTTON), alignof(TASKDIALOG_BUTTON)};
+constexpr BlockShape kShape{sizeof(TASKDIALOGCONFIG), alignof(TASKDIALOGCONFIG),
+                            sizeof(TASKDIALOG_BUTTON), alignof(TASKDIALOG_BUTTON)};
 
 using TaskDialogIndirectType = HRESULT(WINAPI*)(const TASKDIALOGCONFIG*, int*, int*, BOOL*);
 
@@ -184,7 +184,7 @@ DialogResult taskDialog(const std::string& instruction, const std::string& conte
 
   // One zero-filled block that holds everything the call reads, valid until it returns.
   std::vector<std::u16string> texts = strings(spec);
-  BlockLayout places = layout(shape, buttons.size(), texts);
+  BlockLayout places = layout(kShape, buttons.size(), texts);
   std::unique_ptr<std::byte[]> block(new std::byte[places.total]());
   for (size_t i = 0; i < texts.size(); ++i)
     std::memcpy(block.get() + places.texts[i], texts[i].data(), texts[i].size() * sizeof(char16_t));

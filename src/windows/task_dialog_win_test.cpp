@@ -12,8 +12,10 @@
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <thread>
+#include <type_traits>
 
 #include "fixtures/files.h"
 #include "platform/text.h"
@@ -107,15 +109,14 @@ std::string layoutFaultsOf(HWND dialog) {
             (type != BS_PUSHBUTTON && type != BS_DEFPUSHBUTTON))
           return TRUE;
         const int length = GetWindowTextW(child, text, 256);
-        HDC dc = GetDC(child);
-        HGDIOBJ old =
-            SelectObject(dc, reinterpret_cast<HFONT>(SendMessageW(child, WM_GETFONT, 0, 0)));
+        // The button's own device context, given back however this ends.
+        auto release = [child](HDC dc) { ReleaseDC(child, dc); };
+        std::unique_ptr<std::remove_pointer_t<HDC>, decltype(release)> dc(GetDC(child), release);
+        SelectObject(dc.get(), reinterpret_cast<HFONT>(SendMessageW(child, WM_GETFONT, 0, 0)));
         RECT measured{};
-        DrawTextW(dc, text, length, &measured, DT_CALCRECT | DT_SINGLELINE);
+        DrawTextW(dc.get(), text, length, &measured, DT_CALCRECT | DT_SINGLELINE);
         TEXTMETRICW metrics{};
-        GetTextMetricsW(dc, &metrics);
-        SelectObject(dc, old);
-        ReleaseDC(child, dc);
+        GetTextMetricsW(dc.get(), &metrics);
         RECT button{};
         GetWindowRect(child, &button);
         const long room = (button.right - button.left) - (measured.right - measured.left);

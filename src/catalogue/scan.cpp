@@ -151,7 +151,8 @@ class Placing {
   }
 
  private:
-  std::shared_ptr<FileEntry> freshEntry(const Slot& slot) const;
+  FileEntry& entryFor(const std::string& path, Slot& slot,
+                      const std::vector<std::shared_ptr<fonts::Face>>& made);
   void place(const std::string& path, FacePtr& face, fonts::Face* unshared);
 
   const std::set<std::string>& listed_;
@@ -162,42 +163,52 @@ class Placing {
   std::map<std::string, std::set<std::string>> hidden_;  // family key -> hidden face names
   std::vector<FacePtr> shown_;
   FileEntries next_;
+  std::shared_ptr<FileEntry> current_;  // the entry of the file being placed, with a cache
+  FileEntry scratch_;                   // the entry of a fresh file when there is no cache
 };
 
-// A file read by this scan, as an entry like the ones the cache keeps, so that a fresh file and
-// a kept one are placed alike. Its faces are shared with the slot, which still holds them as
-// faces this scan may change.
-std::shared_ptr<FileEntry> Placing::freshEntry(const Slot& slot) const {
-  auto entry = std::make_shared<FileEntry>();
-  if (cache_) {
-    entry->stamp = slot.stamp;
-    entry->settled = settledAt(slot.stamp, now_, cache_->settle());
+// The file's entry: the one the cache kept for it, or one made from this scan's reading, so
+// that a fresh file and a kept one are placed alike. A fresh entry shares its faces with made,
+// which still holds them as faces this scan may change. Without a cache an entry lives only
+// while its file is placed, so one is used again for every file (no allocation per file).
+FileEntry& Placing::entryFor(const std::string& path, Slot& slot,
+                             const std::vector<std::shared_ptr<fonts::Face>>& made) {
+  auto fill = [&](FileEntry& fresh) {
+    fresh.isFont = slot.isFont;
+    fresh.reason = slot.reason;
+    fresh.faces.assign(made.begin(), made.end());
+  };
+  current_ = std::move(slot.kept);
+  if (!current_ && !cache_) {
+    fill(scratch_);
+    return scratch_;
   }
-  entry->isFont = slot.isFont;
-  entry->reason = slot.reason;
-  entry->faces.assign(slot.faces.begin(), slot.faces.end());
-  return entry;
+  if (!current_) {
+    current_ = std::make_shared<FileEntry>();
+    current_->stamp = slot.stamp;
+    current_->settled = settledAt(slot.stamp, now_, cache_->settle());
+    fill(*current_);
+  }
+  current_->place = static_cast<size_t>(result_.Files - 1);
+  next_.emplace(path, current_);
+  return *current_;
 }
 
 void Placing::placeFile(const std::string& path, Slot& slot) {
   if (!slot.exists) return;
   ++result_.Files;
   const bool fresh = !slot.kept;
-  std::shared_ptr<FileEntry> entry = fresh ? freshEntry(slot) : std::move(slot.kept);
   // Faces made by this scan's reader: nobody but this scan holds them yet.
-  std::vector<std::shared_ptr<fonts::Face>> made = std::exchange(slot.faces, {});
-  if (cache_) {
-    entry->place = static_cast<size_t>(result_.Files - 1);
-    next_.emplace(path, entry);
-  }
-  if (!entry->isFont) return;
-  if (entry->reason || entry->faces.empty()) {
+  const std::vector<std::shared_ptr<fonts::Face>> made = std::exchange(slot.faces, {});
+  FileEntry& entry = entryFor(path, slot, made);
+  if (!entry.isFont) return;
+  if (entry.reason || entry.faces.empty()) {
     // A font file that gave no face without saying why is still one we could not read.
-    result_.Skipped.push_back({path, entry->reason.value_or(fonts::SkipReason::Unreadable)});
+    result_.Skipped.push_back({path, entry.reason.value_or(fonts::SkipReason::Unreadable)});
     return;
   }
-  for (size_t i = 0; i < entry->faces.size(); ++i)
-    place(path, entry->faces[i], fresh ? made[i].get() : nullptr);
+  for (size_t i = 0; i < entry.faces.size(); ++i)
+    place(path, entry.faces[i], fresh ? made[i].get() : nullptr);
 }
 
 // Hides the face, or gives it its origin and source and shows it. unshared is the face itself

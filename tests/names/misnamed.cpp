@@ -56,12 +56,8 @@ struct app {
 namespace {
 
 // Helpers inside one file, and GoogleTest's printer hook, whose name GoogleTest fixes.
-int helperOne() {
-  return 1;
-}
-int HelperTwo() {
-  return 2;
-}  // misnamed
+int helperOne();
+int HelperTwo();  // misnamed
 void PrintTo(const FontRecord&, std::string*) {}
 
 }  // namespace

@@ -1,6 +1,7 @@
 // Which faces a scan hides, and how the faces it shows are grouped into families: by a loose
-// family key, one copy of each face (the user's own copy preferred), faces ordered by weight,
-// italic and style, families by name. Called by Scan; the font list keeps this order.
+// family key, one copy of each face (copies are alike in name, weight and slant; the user's own
+// copy is preferred), faces ordered by weight, italic and style, families by name. Called by
+// Scan; the font list keeps this order.
 #pragma once
 
 #include <set>

@@ -68,7 +68,9 @@ bool isPushButton(HWND child) {
   return lstrcmpiW(name, L"Button") == 0 && (type == BS_PUSHBUTTON || type == BS_DEFPUSHBUTTON);
 }
 
-// The dialog's push buttons, and the left margin of its other controls.
+// The dialog's own push buttons, and the left margin of its other controls. Only its direct
+// children count: Wine builds the dialog of plain controls, while Windows draws its buttons in a
+// container of its own and sizes them itself, so there this finds none and nothing is refitted.
 struct DialogControls {
   std::vector<HWND> buttons;
   int margin = -1;
@@ -76,21 +78,16 @@ struct DialogControls {
 
 DialogControls controlsOf(HWND dialog) {
   DialogControls found;
-  EnumChildWindows(
-      dialog,
-      [](HWND child, LPARAM data) -> BOOL {
-        auto& controls = *reinterpret_cast<DialogControls*>(data);
-        // Its own style, not IsWindowVisible: the dialog itself does not show yet.
-        if (!(GetWindowLongW(child, GWL_STYLE) & WS_VISIBLE)) return TRUE;
-        if (isPushButton(child)) {
-          controls.buttons.push_back(child);
-        } else {
-          const int left = clientBoxOf(GetParent(child), child).left;
-          if (controls.margin < 0 || left < controls.margin) controls.margin = left;
-        }
-        return TRUE;
-      },
-      reinterpret_cast<LPARAM>(&found));
+  for (HWND child = GetWindow(dialog, GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT)) {
+    // Its own style, not IsWindowVisible: the dialog itself does not show yet.
+    if (!(GetWindowLongW(child, GWL_STYLE) & WS_VISIBLE)) continue;
+    if (isPushButton(child)) {
+      found.buttons.push_back(child);
+      continue;
+    }
+    const int left = clientBoxOf(dialog, child).left;
+    if (found.margin < 0 || left < found.margin) found.margin = left;
+  }
   return found;
 }
 

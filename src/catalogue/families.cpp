@@ -2,9 +2,10 @@
 #include "catalogue/families.h"
 
 #include <algorithm>
-#include <map>
+#include <set>
+#include <string_view>
+#include <tuple>
 #include <unordered_map>
-#include <unordered_set>
 
 #include "catalogue/folders.h"
 #include "platform/text.h"
@@ -12,11 +13,16 @@
 namespace catalogue {
 namespace {
 
-// Within a family, two faces are one face installed twice when this names them alike.
-const std::string& duplicateKey(const fonts::Face& face) {
-  if (!face.PostscriptName.empty()) return face.PostscriptName;
-  if (!face.FullName.empty()) return face.FullName;
-  return face.Style;
+// Within a family, two faces are one face installed twice when this is alike for both. The
+// name alone is not enough: some variable families give their upright and italic files one
+// PostScript name (Debian's Inter does), and faces of another weight or slant are not copies.
+using DuplicateKey = std::tuple<std::string_view, int64_t, bool>;
+
+DuplicateKey duplicateKeyOf(const fonts::Face& face) {
+  const std::string& name = !face.PostscriptName.empty() ? face.PostscriptName
+                            : !face.FullName.empty()     ? face.FullName
+                                                         : face.Style;
+  return {name, face.Weight, face.Italic};
 }
 
 int64_t faceOrder(const fonts::Face& face) {
@@ -29,9 +35,9 @@ Family familyOf(std::string name, std::string key, const std::vector<FacePtr>& m
     return originRank(a->Origin) < originRank(b->Origin);
   });
   std::vector<FacePtr> kept;
-  std::unordered_set<std::string_view> seen;
+  std::set<DuplicateKey> seen;
   for (auto& face : ranked)
-    if (seen.insert(duplicateKey(*face)).second) kept.push_back(std::move(face));
+    if (seen.insert(duplicateKeyOf(*face)).second) kept.push_back(std::move(face));
   std::stable_sort(kept.begin(), kept.end(), [](const FacePtr& a, const FacePtr& b) {
     int64_t oa = faceOrder(*a), ob = faceOrder(*b);
     if (oa != ob) return oa < ob;
@@ -70,7 +76,7 @@ bool IsUnlisted(const fonts::Face& face, fonts::Origin origin,
          !face.PostscriptName.empty() && !listed.contains(face.PostscriptName);
 }
 
-std::string hiddenNameOf(const fonts::Face& face) {
+std::string HiddenNameOf(const fonts::Face& face) {
   if (!face.PostscriptName.empty()) return face.PostscriptName;
   if (!face.FullName.empty()) return face.FullName;
   return face.Path + "#" + std::to_string(face.Index < 0 ? 0 : face.Index);

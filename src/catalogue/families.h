@@ -1,6 +1,7 @@
 // Which faces a scan hides, and how the faces it shows are grouped into families: by a loose
-// family key, one copy of each face (the user's own copy preferred), faces ordered by weight,
-// italic and style, families by name. Called by Scan; the font list keeps this order.
+// family key, one copy of each face (copies are alike in name, weight and slant; the user's own
+// copy is preferred), faces ordered by weight, italic and style, families by name. Called by
+// Scan; the font list keeps this order.
 #pragma once
 
 #include <set>
@@ -24,7 +25,7 @@ bool IsUnlisted(const fonts::Face& face, fonts::Origin origin, const std::set<st
 
 // The name a hidden face is counted under within its family: its PostscriptName; else its
 // FullName; else its Path, "#" and its Index (0 for a whole-file face).
-std::string hiddenNameOf(const fonts::Face& face);
+std::string HiddenNameOf(const fonts::Face& face);
 
 // The families of faces (in scan order, Origin and Source set), ordered by lower-cased name,
 // then name. The faces are shared, not copied.

@@ -93,6 +93,50 @@ TEST(FamiliesTest, GroupsDeduplicatesAndOrders) {
        {{.tag = "first", .family = "F", .postscript = "F-R", .origin = Origin::Own},
         {.tag = "second", .family = "F", .postscript = "F-R", .origin = Origin::Own}},
        {{"F", "f", "own", {"Another folder"}, {"first"}}}},
+      // Copies are faces alike in name, weight and slant: Debian's Inter gives its upright and
+      // italic variable files one PostScript name, and both must reach the page.
+      {"one name upright and italic: two faces, upright first",
+       {{.tag = "italic",
+         .family = "Inter",
+         .style = "Italic",
+         .postscript = "Inter",
+         .italic = true,
+         .origin = Origin::System,
+         .source = "Linux packages"},
+        {.tag = "roman",
+         .family = "Inter",
+         .postscript = "Inter",
+         .origin = Origin::System,
+         .source = "Linux packages"},
+        {.tag = "roman copy",
+         .family = "Inter",
+         .postscript = "Inter",
+         .origin = Origin::System,
+         .source = "Linux packages"}},
+       {{"Inter", "inter", "system", {"Linux packages"}, {"roman", "italic"}}}},
+      {"one name in two weights: two faces",
+       {{.tag = "700", .family = "F", .style = "Bold", .postscript = "F", .weight = 700},
+        {.tag = "400", .family = "F", .postscript = "F"}},
+       {{"F", "f", "", {"Another folder"}, {"400", "700"}}}},
+      {"one full name upright and italic, no PostScript name: two faces",
+       {{.tag = "i", .family = "F", .style = "Italic", .full = "F X", .italic = true},
+        {.tag = "r", .family = "F", .full = "F X"}},
+       {{"F", "f", "", {"Another folder"}, {"r", "i"}}}},
+      {"the user's upright does not push out the system's italic of the same name",
+       {{.tag = "sys italic",
+         .family = "F",
+         .style = "Italic",
+         .postscript = "F",
+         .italic = true,
+         .origin = Origin::System,
+         .source = windows},
+        {.tag = "sys",
+         .family = "F",
+         .postscript = "F",
+         .origin = Origin::System,
+         .source = windows},
+        {.tag = "own", .family = "F", .postscript = "F", .origin = Origin::Own, .source = byYou}},
+       {{"F", "f", "own", {byYou, windows}, {"own", "sys italic"}}}},
       {"without PostScript and full names the style decides",
        {{.tag = "1", .family = "F", .style = "Bold"},
         {.tag = "2", .family = "F", .style = "Bold"},
@@ -204,7 +248,7 @@ TEST(FamiliesTest, HiddenNameOf) {
   for (const auto& c : cases) {
     fonts::Face face = *faceOf(c.face);
     face.Index = c.index;
-    EXPECT_EQ(hiddenNameOf(face), c.want);
+    EXPECT_EQ(HiddenNameOf(face), c.want);
   }
 }
 

@@ -123,12 +123,124 @@ void readAll(const std::vector<std::string>& files, const FileEntries& last,
   work();
 }  // the pool joins here
 
+// The part of a scan that follows the reading: it walks the slots in the files' order, counts
+// each file, keeps its cache entry, records what could not be read, and places each face.
+class Placing {
+ public:
+  Placing(const InstalledFiles& installed, const std::optional<OSLists>& lists, const Env& env,
+          const ScanOptions& options)
+      : listed_(installed.listed),
+        sources_(env, lists),
+        cache_(options.cache),
+        now_(options.cache ? platform::StampNow() : 0) {
+    result_.OS = env.OS;
+    result_.How = installed.how;
+  }
+
+  void placeFile(const std::string& path, Slot& slot);
+
+  // The Result, with the faces shown so far grouped into families; the cache entries of the
+  // files placed go to next.
+  Result finish(FileEntries& next) && {
+    result_.Families = FamiliesOf(shown_);
+    result_.Hidden.Families = static_cast<int64_t>(hidden_.size());
+    for (const auto& [key, names] : hidden_)
+      result_.Hidden.Fonts += static_cast<int64_t>(names.size());
+    next = std::move(next_);
+    return std::move(result_);
+  }
+
+ private:
+  FileEntry& entryFor(const std::string& path, Slot& slot,
+                      const std::vector<std::shared_ptr<fonts::Face>>& made);
+  void place(const std::string& path, FacePtr& face, fonts::Face* unshared);
+
+  const std::set<std::string>& listed_;
+  const SourceRules sources_;
+  FileCache* const cache_;
+  const int64_t now_;
+  Result result_;
+  std::map<std::string, std::set<std::string>> hidden_;  // family key -> hidden face names
+  std::vector<FacePtr> shown_;
+  FileEntries next_;
+  std::shared_ptr<FileEntry> current_;  // the entry of the file being placed, with a cache
+  FileEntry scratch_;                   // the entry of a fresh file when there is no cache
+};
+
+// The file's entry: the one the cache kept for it, or one made from this scan's reading, so
+// that a fresh file and a kept one are placed alike. A fresh entry shares its faces with made,
+// which still holds them as faces this scan may change. Without a cache an entry lives only
+// while its file is placed, so one is used again for every file (no allocation per file).
+FileEntry& Placing::entryFor(const std::string& path, Slot& slot,
+                             const std::vector<std::shared_ptr<fonts::Face>>& made) {
+  auto fill = [&](FileEntry& fresh) {
+    fresh.isFont = slot.isFont;
+    fresh.reason = slot.reason;
+    fresh.faces.assign(made.begin(), made.end());
+  };
+  current_ = std::move(slot.kept);
+  if (!current_ && !cache_) {
+    fill(scratch_);
+    return scratch_;
+  }
+  if (!current_) {
+    current_ = std::make_shared<FileEntry>();
+    current_->stamp = slot.stamp;
+    current_->settled = settledAt(slot.stamp, now_, cache_->settle());
+    fill(*current_);
+  }
+  current_->place = static_cast<size_t>(result_.Files - 1);
+  next_.emplace(path, current_);
+  return *current_;
+}
+
+void Placing::placeFile(const std::string& path, Slot& slot) {
+  if (!slot.exists) return;
+  ++result_.Files;
+  const bool fresh = !slot.kept;
+  // Faces made by this scan's reader: nobody but this scan holds them yet.
+  const std::vector<std::shared_ptr<fonts::Face>> made = std::exchange(slot.faces, {});
+  FileEntry& entry = entryFor(path, slot, made);
+  if (!entry.isFont) return;
+  if (entry.reason || entry.faces.empty()) {
+    // A font file that gave no face without saying why is still one we could not read.
+    result_.Skipped.push_back({path, entry.reason.value_or(fonts::SkipReason::Unreadable)});
+    return;
+  }
+  for (size_t i = 0; i < entry.faces.size(); ++i)
+    place(path, entry.faces[i], fresh ? made[i].get() : nullptr);
+}
+
+// Hides the face, or gives it its origin and source and shows it. unshared is the face itself
+// when this scan made it (set in place: nobody else sees it yet), else null: a kept face that
+// needs another origin or source is replaced by a new one in the entry, since the old one may
+// still be in the hands of the last scan's readers. A hidden face keeps what it had.
+void Placing::place(const std::string& path, FacePtr& face, fonts::Face* unshared) {
+  const std::string& name = face->Family.empty() ? face->FullName : face->Family;
+  Source source = sources_.of(path, name);
+  if (IsHidden(*face) || IsUnlisted(*face, source.origin, listed_)) {
+    hidden_[FamilyKey(displayName(*face))].insert(HiddenNameOf(*face));
+    return;
+  }
+  if (face->Origin != source.origin || face->Source != source.label) {
+    if (unshared) {
+      unshared->Origin = source.origin;
+      unshared->Source = std::move(source.label);
+    } else {
+      auto moved = std::make_shared<fonts::Face>(*face);
+      moved->Origin = source.origin;
+      moved->Source = std::move(source.label);
+      face = std::move(moved);
+    }
+  }
+  shown_.push_back(face);
+}
+
 }  // namespace
 
 Result Scan(const InstalledFiles& installed, const std::optional<OSLists>& lists, const Env& env,
             const ScanOptions& options) {
   const std::vector<std::string>& files = installed.files;
-  const std::set<std::string>& listed = installed.listed;
   FileEntries last;
   std::shared_ptr<const LastScan> before;
   if (options.cache) {
@@ -148,83 +260,11 @@ Result Scan(const InstalledFiles& installed, const std::optional<OSLists>& lists
   }
   last = {};  // the entries now live on in the slots that kept them
 
-  Result result;
-  result.OS = env.OS;
-  result.How = installed.how;
-  SourceRules sources(env, lists);
-  std::map<std::string, std::set<std::string>> hidden;
-  std::vector<FacePtr> shown;
-  FileEntries next;
-  const int64_t now = options.cache ? platform::StampNow() : 0;
-  for (size_t i = 0; i < files.size(); ++i) {
-    const std::string& path = files[i];
-    Slot& slot = slots[i];
-    if (!slot.exists) continue;
-    ++result.Files;
-    std::shared_ptr<FileEntry> entry = std::move(slot.kept);
-    const bool fresh = !entry;
-    if (fresh && options.cache) {
-      entry = std::make_shared<FileEntry>();
-      entry->stamp = slot.stamp;
-      entry->settled = settledAt(slot.stamp, now, options.cache->settle());
-      entry->isFont = slot.isFont;
-      entry->reason = slot.reason;
-    }
-    if (entry) {
-      entry->place = static_cast<size_t>(result.Files - 1);
-      next.emplace(path, entry);
-    }
-    if (!(fresh ? slot.isFont : entry->isFont)) continue;
-    const std::optional<fonts::SkipReason>& reason = fresh ? slot.reason : entry->reason;
-    const bool noFaces = fresh ? slot.faces.empty() : entry->faces.empty();
-    if (reason || noFaces) {
-      // A font file that gave no face without saying why is still one we could not read.
-      result.Skipped.push_back({path, reason.value_or(fonts::SkipReason::Unreadable)});
-      continue;
-    }
-    auto place = [&](const fonts::Face& face) {
-      const std::string& name = face.Family.empty() ? face.FullName : face.Family;
-      Source source = sources.of(path, name);
-      const bool isHidden = IsHidden(face) || IsUnlisted(face, source.origin, listed);
-      if (isHidden) hidden[FamilyKey(displayName(face))].insert(hiddenNameOf(face));
-      return std::pair{isHidden, std::move(source)};
-    };
-    if (fresh) {
-      if (entry) entry->faces.reserve(slot.faces.size());
-      for (std::shared_ptr<fonts::Face>& face : slot.faces) {
-        // Built once by the reader and moved into the one shared object that the families, the
-        // cache and the request tasks hold; its place is set before anyone else sees it.
-        auto [isHidden, source] = place(*face);
-        if (!isHidden) {
-          face->Origin = source.origin;
-          face->Source = std::move(source.label);
-        }
-        FacePtr made = std::move(face);
-        if (!isHidden) shown.push_back(made);
-        if (entry) entry->faces.push_back(std::move(made));
-      }
-      (void)std::exchange(slot.faces, {});  // its capacity too
-      continue;
-    }
-    for (FacePtr& face : entry->faces) {
-      auto [isHidden, source] = place(*face);
-      if (isHidden) continue;
-      if (face->Origin != source.origin || face->Source != source.label) {
-        // Shown before with another origin or source (the site's lists arrived since, or it was
-        // hidden): a new face, since the old one may still be in the hands of the last scan's
-        // readers.
-        auto moved = std::make_shared<fonts::Face>(*face);
-        moved->Origin = source.origin;
-        moved->Source = std::move(source.label);
-        face = std::move(moved);
-      }
-      shown.push_back(face);
-    }
-  }
+  Placing placing(installed, lists, env, options);
+  for (size_t i = 0; i < files.size(); ++i) placing.placeFile(files[i], slots[i]);
   (void)std::exchange(slots, {});  // before the families are made, not after
-  result.Families = FamiliesOf(shown);
-  result.Hidden.Families = static_cast<int64_t>(hidden.size());
-  for (const auto& [key, names] : hidden) result.Hidden.Fonts += static_cast<int64_t>(names.size());
+  FileEntries next;
+  Result result = std::move(placing).finish(next);
   if (options.cache) {
     options.cache->keep(std::move(next));
     options.cache->keepLast(std::make_shared<const LastScan>(

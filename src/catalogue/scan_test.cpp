@@ -60,11 +60,11 @@ class FontFolder {
 // The source every face of this folder gets: with lists that name "alpha" as a system font on
 // Windows; the user's own on Linux.
 #ifdef _WIN32
-const Source alphaSource{fonts::Origin::System, "Windows"},
-    otherSource{fonts::Origin::Own, "Installed for all users"};
+const Source kAlphaSource{fonts::Origin::System, "Windows"},
+    kOtherSource{fonts::Origin::Own, "Installed for all users"};
 #else
-const Source alphaSource{fonts::Origin::Own, "Installed by you"},
-    otherSource{fonts::Origin::Own, "Installed by you"};
+const Source kAlphaSource{fonts::Origin::Own, "Installed by you"},
+    kOtherSource{fonts::Origin::Own, "Installed by you"};
 #endif
 
 TEST(ScanTest, ReadsSkipsHidesAndGroups) {
@@ -105,17 +105,49 @@ TEST(ScanTest, ReadsSkipsHidesAndGroups) {
   ASSERT_EQ(alpha.Faces.size(), 2u);
   EXPECT_EQ(alpha.Faces[0]->Style, "Regular");
   EXPECT_EQ(alpha.Faces[1]->Style, "Bold");
-  EXPECT_EQ(alpha.Origin, alphaSource.origin);
-  EXPECT_EQ(alpha.Sources, std::vector<std::string>{alphaSource.label});
+  EXPECT_EQ(alpha.Origin, kAlphaSource.origin);
+  EXPECT_EQ(alpha.Sources, std::vector<std::string>{kAlphaSource.label});
   for (const auto& face : alpha.Faces) {
-    EXPECT_EQ(face->Origin, alphaSource.origin);
-    EXPECT_EQ(face->Source, alphaSource.label);
+    EXPECT_EQ(face->Origin, kAlphaSource.origin);
+    EXPECT_EQ(face->Source, kAlphaSource.label);
   }
   const Family& beta = got.Families[1];
   EXPECT_EQ(beta.Name, "Beta");
   ASSERT_EQ(beta.Faces.size(), 1u);
   EXPECT_EQ(beta.Faces[0]->Index, 0);
-  EXPECT_EQ(beta.Faces[0]->Source, otherSource.label);
+  EXPECT_EQ(beta.Faces[0]->Source, kOtherSource.label);
+}
+
+// Debian's Inter: an upright and an italic variable font that carry one PostScript name, and
+// the upright twice (Inter.var.ttf and Inter-roman.var.ttf). The page gets both faces, the
+// upright once.
+TEST(ScanTest, UprightAndItalicOfOneNameAreTwoFaces) {
+  auto inter = [](std::string_view style, uint16_t fsSelection) {
+    fixtures::Os2 os2;
+    os2.fsSelection = fsSelection;
+    fixtures::Face face = fixtures::WithNames(
+        NamedFace("Inter", style, os2),
+        {WinName(1, "Inter"), WinName(2, style), WinName(4, "Inter"), WinName(6, "Inter")});
+    face.tables.push_back({"fvar", fixtures::Bytes(16), {}, {}});
+    return Sfnt(face);
+  };
+  FontFolder fonts;
+  fonts.write("Inter-italic.var.ttf", inter("Italic", 0x01));
+  std::string upright = fonts.write("Inter-roman.var.ttf", inter("Regular", 0x40));
+  fonts.write("Inter.var.ttf", inter("Regular", 0x40));
+
+  Result got = Scan({ReadFrom::Folders, fonts.files(), {}}, std::nullopt, fonts.env());
+  ASSERT_EQ(got.Families.size(), 1u);
+  const Family& family = got.Families[0];
+  EXPECT_EQ(family.Name, "Inter");
+  ASSERT_EQ(family.Faces.size(), 2u);
+  EXPECT_EQ(family.Faces[0]->Path, upright);
+  EXPECT_FALSE(family.Faces[0]->Italic);
+  EXPECT_TRUE(family.Faces[1]->Italic);
+  for (const auto& face : family.Faces) {
+    EXPECT_EQ(face->PostscriptName, "Inter");
+    EXPECT_TRUE(face->Variable);
+  }
 }
 
 TEST(ScanTest, NothingToScan) {

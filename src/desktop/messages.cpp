@@ -30,7 +30,7 @@ const std::array<WordEntry, 8> uiWords = {{
      "Morvanta Helper 已移除，登录 Windows 时不再自动启动。"},
 }};
 
-std::string_view languageOf(const std::vector<std::string>& preferred) {
+std::string_view LanguageOf(const std::vector<std::string>& preferred) {
   if (preferred.empty()) return "en";
   // Language names are ASCII (BCP 47); only ASCII letters are lower-cased.
   std::string name = preferred.front();
@@ -44,8 +44,8 @@ std::string_view languageOf(const std::vector<std::string>& preferred) {
   return "en";
 }
 
-std::string wordsFor(std::string_view key, const std::vector<std::string>& preferred) {
-  std::string_view language = languageOf(preferred);
+std::string WordsFor(std::string_view key, const std::vector<std::string>& preferred) {
+  std::string_view language = LanguageOf(preferred);
   for (const auto& entry : uiWords) {
     if (entry.key != key) continue;
     if (language == "es") return std::string(entry.es);
@@ -55,7 +55,7 @@ std::string wordsFor(std::string_view key, const std::vector<std::string>& prefe
   return {};
 }
 
-std::string quoteArgument(std::string_view argument) {
+std::string QuoteArgument(std::string_view argument) {
   if (!argument.empty() && argument.find_first_of(" \t\n\v\"") == std::string_view::npos)
     return std::string(argument);
   std::string out = "\"";
@@ -78,15 +78,15 @@ std::string quoteArgument(std::string_view argument) {
   return out;
 }
 
-platform::StartRequest openURLRequest(std::string_view systemFolder, std::string_view address) {
+platform::StartRequest OpenURLRequest(std::string_view systemFolder, std::string_view address) {
   return {platform::JoinWindows({systemFolder, "rundll32.exe"}),
-          "rundll32.exe url.dll,FileProtocolHandler " + quoteArgument(address), "", 0};
+          "rundll32.exe url.dll,FileProtocolHandler " + QuoteArgument(address), "", 0};
 }
 
-void openURLWith(const platform::Processes& processes, std::string_view systemFolder,
+void OpenURLWith(const platform::Processes& processes, std::string_view systemFolder,
                  std::string_view address) {
   if (systemFolder.empty()) return;  // never a rundll32 found elsewhere
-  (void)processes.StartHidden(openURLRequest(systemFolder, address));
+  (void)processes.StartHidden(OpenURLRequest(systemFolder, address));
 }
 
 }  // namespace windows

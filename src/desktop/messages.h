@@ -17,7 +17,7 @@
 namespace windows {
 
 // The window title of every message box and dialog.
-inline constexpr std::string_view title = "Morvanta Helper";
+inline constexpr std::string_view kTitle = "Morvanta Helper";
 
 struct WordEntry {
   std::string_view key;
@@ -30,25 +30,25 @@ extern const std::array<WordEntry, 8> uiWords;
 // The language code ("en", "es" or "zh") for the user's preferred user-interface languages, most
 // preferred first: only the first counts, lower-cased; a code wins when it equals that name or
 // begins it followed by "-". Anything else, an empty list included, is "en".
-std::string_view languageOf(const std::vector<std::string>& preferred);
+std::string_view LanguageOf(const std::vector<std::string>& preferred);
 
 // The text of key in the language of preferred; the empty text for a key not in uiWords.
-std::string wordsFor(std::string_view key, const std::vector<std::string>& preferred);
+std::string WordsFor(std::string_view key, const std::vector<std::string>& preferred);
 
 // argument quoted so that a program that splits its command line the Windows way
 // (CommandLineToArgvW, the C runtime) reads it back as one argument, unchanged: left as it is
 // when it has no space, tab, line break or double quote and is not empty; else between double
 // quotes with each double quote escaped by a backslash and the backslashes before a double quote
 // (or the closing one) doubled.
-std::string quoteArgument(std::string_view argument);
+std::string QuoteArgument(std::string_view argument);
 
 // The start of rundll32 that opens address with the user's default handler: the program in
 // systemFolder, the command line "rundll32.exe url.dll,FileProtocolHandler" and the address as
 // one argument.
-platform::StartRequest openURLRequest(std::string_view systemFolder, std::string_view address);
+platform::StartRequest OpenURLRequest(std::string_view systemFolder, std::string_view address);
 
 // openURL through processes: rundll32 from systemFolder; a failure to start is passed over.
-void openURLWith(const platform::Processes& processes, std::string_view systemFolder,
+void OpenURLWith(const platform::Processes& processes, std::string_view systemFolder,
                  std::string_view address);
 
 }  // namespace windows

@@ -21,18 +21,18 @@ TEST(Words, LanguageComesFromTheFirstPreferredLanguageOnly) {
   };
   for (const auto& c : cases) {
     std::string name = c.preferred.empty() ? "(none)" : c.preferred.front();
-    EXPECT_EQ(languageOf(c.preferred), c.language) << name;
+    EXPECT_EQ(LanguageOf(c.preferred), c.language) << name;
   }
 }
 
 TEST(Words, GivesTheTextOfTheUsersLanguage) {
-  EXPECT_EQ(wordsFor("running", {"es-ES"}), "Morvanta Helper está en marcha");
-  EXPECT_EQ(wordsFor("openPage", {"es-419"}), "Abrir la página de fuentes");
-  EXPECT_EQ(wordsFor("remove", {"es-ES"}), "Quitar\u2026");
-  EXPECT_EQ(wordsFor("running", {"zh-TW"}), "Morvanta Helper 正在运行");
-  EXPECT_EQ(wordsFor("running", {"fr-FR", "es-ES"}), "Morvanta Helper is running");
-  EXPECT_EQ(wordsFor("remove", {"EN-us"}), "Remove\u2026");
-  EXPECT_EQ(wordsFor("no such key", {"es-ES"}), "");
+  EXPECT_EQ(WordsFor("running", {"es-ES"}), "Morvanta Helper está en marcha");
+  EXPECT_EQ(WordsFor("openPage", {"es-419"}), "Abrir la página de fuentes");
+  EXPECT_EQ(WordsFor("remove", {"es-ES"}), "Quitar\u2026");
+  EXPECT_EQ(WordsFor("running", {"zh-TW"}), "Morvanta Helper 正在运行");
+  EXPECT_EQ(WordsFor("running", {"fr-FR", "es-ES"}), "Morvanta Helper is running");
+  EXPECT_EQ(WordsFor("remove", {"EN-us"}), "Remove\u2026");
+  EXPECT_EQ(WordsFor("no such key", {"es-ES"}), "");
 }
 
 TEST(Words, EveryKeyHasThreeTextsAndTheEllipsisIsOneCharacter) {
@@ -63,14 +63,14 @@ TEST(CommandLine, QuotesAnArgumentSoWindowsReadsItBackWhole) {
       {"C:\\no\\spaces", "C:\\no\\spaces"},                  // backslashes alone stay as they are
       {"x&y|z", "x&y|z"},  // no command interpreter reads it: nothing to escape
   };
-  for (const auto& c : cases) EXPECT_EQ(quoteArgument(c.argument), c.quoted) << c.argument;
+  for (const auto& c : cases) EXPECT_EQ(QuoteArgument(c.argument), c.quoted) << c.argument;
 }
 
 TEST(OpenURL, StartsRundll32FromTheSystemFolderWithTheAddressAsOneArgument) {
   fixtures::FakeProcesses processes;
-  openURLWith(processes, "C:\\Windows\\system32", "http://localhost:8787/app/fonts/");
-  openURLWith(processes, "C:\\Windows\\system32", "http://x/a b\"c");
-  openURLWith(processes, "", "http://x/");  // no system folder: nothing is started
+  OpenURLWith(processes, "C:\\Windows\\system32", "http://localhost:8787/app/fonts/");
+  OpenURLWith(processes, "C:\\Windows\\system32", "http://x/a b\"c");
+  OpenURLWith(processes, "", "http://x/");  // no system folder: nothing is started
   ASSERT_EQ(processes.started.size(), 2u);
   EXPECT_EQ(processes.started[0].program, "C:\\Windows\\system32\\rundll32.exe");
   EXPECT_EQ(processes.started[0].commandLine,

@@ -33,7 +33,7 @@ std::vector<std::string> preferredLanguages() {
 }  // namespace
 
 std::string words(std::string_view key) {
-  return wordsFor(key, preferredLanguages());
+  return WordsFor(key, preferredLanguages());
 }
 
 void tell(const std::string& text) {
@@ -41,13 +41,13 @@ void tell(const std::string& text) {
   static auto messageBox =
       reinterpret_cast<MessageBoxWType>(platform::SystemFunction(L"user32.dll", "MessageBoxW"));
   if (!messageBox) return;
-  messageBox(nullptr, platform::Wide(text).c_str(), platform::Wide(title).c_str(),
+  messageBox(nullptr, platform::Wide(text).c_str(), platform::Wide(kTitle).c_str(),
              MB_OK | MB_ICONINFORMATION | MB_SETFOREGROUND);
 }
 
 void openURL(const std::string& address) {
   if (auto folder = platform::SystemFolder())
-    openURLWith(platform::SystemProcesses(), *folder, address);
+    OpenURLWith(platform::SystemProcesses(), *folder, address);
 }
 
 }  // namespace windows

@@ -5,7 +5,9 @@
 // button entries, then every text as UTF-16 with its terminating zero, in the order title,
 // instruction, content, the buttons' texts. Its layout and the mapping of the pressed button are
 // pure functions here, tested in both builds; the block is filled and shown in
-// task_dialog_win.cpp (declared in task_dialog_win.h).
+// task_dialog_win.cpp (declared in task_dialog_win.h). So are the dialog's place and its buttons'
+// widths (CentredIn, FitButtons), which task_dialog_win.cpp applies when the dialog is created,
+// before it shows.
 #pragma once
 
 #include <cstddef>
@@ -27,11 +29,11 @@ struct TaskDialogSpec {
 };
 
 // The id of the first of the dialog's own buttons; the next ones follow (101, 102, ...).
-inline constexpr int firstButtonId = 100;
+inline constexpr int kFirstButtonId = 100;
 
 // Common buttons and their ids as Windows defines them.
-inline constexpr uint32_t closeButton = 0x20;   // TDCBF_CLOSE_BUTTON
-inline constexpr uint32_t cancelButton = 0x08;  // TDCBF_CANCEL_BUTTON
+inline constexpr uint32_t kCloseButton = 0x20;   // TDCBF_CLOSE_BUTTON
+inline constexpr uint32_t kCancelButton = 0x08;  // TDCBF_CANCEL_BUTTON
 
 // text as UTF-16 followed by a zero: a byte sequence that is not valid UTF-8 becomes U+FFFD,
 // characters beyond U+FFFF become surrogate pairs.
@@ -65,7 +67,38 @@ BlockLayout layout(const BlockShape& shape, size_t buttonCount,
 
 // The position in the dialog's buttons of the pressed id: id minus 100 when that is a button's
 // position; -1 for anything else (the common button, Esc, the close box).
-int indexOf(int pressedId, size_t buttonCount);
+int IndexOf(int pressedId, size_t buttonCount);
+
+// A window's or a control's place, in pixels: a dialog's in screen coordinates, its controls' in
+// the dialog's client coordinates.
+struct Box {
+  int left = 0, top = 0, width = 0, height = 0;
+  int right() const { return left + width; }
+  bool operator==(const Box&) const = default;
+};
+
+// Where a dialog of that size goes in area (its monitor's work area): centred, and where it is
+// larger than area, at area's left or top edge. Every dialog here has no owner, so each is
+// placed by this one rule; Wine centres only the first task dialog of a process and leaves the
+// next at the screen's top-left corner.
+Box CentredIn(const Box& window, const Box& area);
+
+// The dialog's push buttons refitted to their texts, and how much wider its client area must be.
+struct ButtonFit {
+  std::vector<Box> buttons;
+  int grow = 0;
+};
+
+// Windows sizes task dialog buttons itself; Wine sizes them to the bare text, which then touches
+// the edges ("Open Fonts Page", "Abrir la página de fuentes"). buttons: as the dialog placed
+// them; textWidths: each one's text as measured in its font; padding: the space the system keeps
+// between a button's text and each of its edges; margin: the dialog's left margin.
+// A button that holds its text with that padding keeps its width; one that does not is widened to
+// it. Each row (buttons of one top) is laid out again from its right end leftwards, keeping its
+// gaps; when a row would then begin left of margin, grow says by how much, and every button moves
+// right by it, for the dialog widens on its right.
+ButtonFit FitButtons(std::vector<Box> buttons, const std::vector<int>& textWidths, int padding,
+                     int margin);
 
 struct DialogResult {
   int index = -1;      // the pressed button's position, or -1
@@ -85,6 +118,6 @@ struct RunningSeams {
 // The flow of the two dialogs: the running dialog (open the page when it cannot be shown or on
 // its first button; on its second, the confirmation, which removes only on its own button;
 // nothing on Close, Esc or the close box).
-void whileRunningWith(const std::string& fontsPage, const RunningSeams& seams);
+void WhileRunningWith(const std::string& fontsPage, const RunningSeams& seams);
 
 }  // namespace windows

@@ -10,8 +10,12 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
+#include <memory>
+#include <string>
 #include <thread>
+#include <type_traits>
 
 #include "desktop/messages.h"
 #include "desktop/messages_win.h"
@@ -79,6 +83,54 @@ std::string textsOf(HWND window) {
   return platform::Narrow(all);
 }
 
+// What is wrong with how the dialog is placed and how its buttons hold their texts, empty when
+// nothing is: it is centred in its monitor's work area (Wine leaves every task dialog of a
+// process but the first at the top-left corner), and each push button keeps its border and an
+// average character of its font between its text and either edge (Wine sizes buttons to the
+// bare text).
+std::string layoutFaultsOf(HWND dialog) {
+  std::string faults;
+  RECT window{};
+  MONITORINFO monitor{};
+  monitor.cbSize = sizeof monitor;
+  GetWindowRect(dialog, &window);
+  GetMonitorInfoW(MonitorFromWindow(dialog, MONITOR_DEFAULTTOPRIMARY), &monitor);
+  const RECT& work = monitor.rcWork;
+  const long dx = (window.left - work.left) - (work.right - window.right);
+  const long dy = (window.top - work.top) - (work.bottom - window.bottom);
+  if (std::abs(dx) > 1 || std::abs(dy) > 1)
+    faults +=
+        "not centred: " + std::to_string(window.left) + "," + std::to_string(window.top) + "\n";
+  EnumChildWindows(
+      dialog,
+      [](HWND child, LPARAM data) -> BOOL {
+        wchar_t name[16] = {}, text[256] = {};
+        GetClassNameW(child, name, 16);
+        const LONG type = GetWindowLongW(child, GWL_STYLE) & BS_TYPEMASK;
+        if (lstrcmpiW(name, L"Button") != 0 || !IsWindowVisible(child) ||
+            (type != BS_PUSHBUTTON && type != BS_DEFPUSHBUTTON))
+          return TRUE;
+        const int length = GetWindowTextW(child, text, 256);
+        // The button's own device context, given back however this ends.
+        auto release = [child](HDC dc) { ReleaseDC(child, dc); };
+        std::unique_ptr<std::remove_pointer_t<HDC>, decltype(release)> dc(GetDC(child), release);
+        SelectObject(dc.get(), reinterpret_cast<HFONT>(SendMessageW(child, WM_GETFONT, 0, 0)));
+        RECT measured{};
+        DrawTextW(dc.get(), text, length, &measured, DT_CALCRECT | DT_SINGLELINE);
+        TEXTMETRICW metrics{};
+        GetTextMetricsW(dc.get(), &metrics);
+        RECT button{};
+        GetWindowRect(child, &button);
+        const long room = (button.right - button.left) - (measured.right - measured.left);
+        if (room < 2 * (GetSystemMetrics(SM_CXEDGE) + metrics.tmAveCharWidth))
+          *reinterpret_cast<std::string*>(data) +=
+              "cramped: " + platform::Narrow(std::wstring_view(text, length)) + "\n";
+        return TRUE;
+      },
+      reinterpret_cast<LPARAM>(&faults));
+  return faults;
+}
+
 // When the run takes screenshots: tells the script this dialog shows, and waits for its picture.
 void screenshot(const std::string& name) {
   std::string folder = variable(L"MH_SCREENSHOT_DIR");
@@ -134,7 +186,7 @@ std::vector<std::string> expectedLanguages() {
 TEST(DialogUnderXvfb, WordsFollowTheUsersLanguage) {
   if (!underDialogScript()) GTEST_SKIP() << "run by scripts/dialog-tests.sh under Xvfb";
   for (const auto& entry : uiWords)
-    EXPECT_EQ(words(entry.key), wordsFor(entry.key, expectedLanguages())) << entry.key;
+    EXPECT_EQ(words(entry.key), WordsFor(entry.key, expectedLanguages())) << entry.key;
 }
 
 TEST(DialogUnderXvfb, EveryWayOutOfTheRunningDialog) {
@@ -156,13 +208,15 @@ TEST(DialogUnderXvfb, EveryWayOutOfTheRunningDialog) {
       {"confirm escape", {Press::Second, Press::Escape}, false, false},
   };
   for (const auto& c : cases) {
-    std::vector<std::string> seen;  // the texts of each dialog
-    bool stuck = false;             // a press that did not close its dialog
+    std::vector<std::string> seen;    // the texts of each dialog
+    std::vector<std::string> faults;  // what is wrong with each dialog's layout
+    bool stuck = false;               // a press that did not close its dialog
     std::thread user([&] {
       for (size_t i = 0; i < c.presses.size(); ++i) {
         HWND dialog = findDialog();
         if (!dialog) return;
         seen.push_back(textsOf(dialog));
+        faults.push_back(layoutFaultsOf(dialog));
         // One picture of each dialog per language: the running dialog and the confirmation.
         if (std::string(c.name) == "confirm") screenshot(i == 0 ? "running" : "confirm");
         press(dialog, c.presses[i]);
@@ -177,7 +231,7 @@ TEST(DialogUnderXvfb, EveryWayOutOfTheRunningDialog) {
       }
     });
     int opened = 0, removed = 0;
-    whileRunningWith("http://localhost:8787/app/fonts/",
+    WhileRunningWith("http://localhost:8787/app/fonts/",
                      {taskDialog, [](std::string_view key) { return words(key); },
                       [&](const std::string&) { ++opened; }, [&] { ++removed; }});
     user.join();
@@ -185,6 +239,8 @@ TEST(DialogUnderXvfb, EveryWayOutOfTheRunningDialog) {
     EXPECT_EQ(opened, c.opened ? 1 : 0) << c.name;
     EXPECT_EQ(removed, c.removed ? 1 : 0) << c.name;
     ASSERT_EQ(seen.size(), c.presses.size()) << c.name << ": a dialog did not show";
+    for (size_t i = 0; i < faults.size(); ++i)
+      EXPECT_EQ(faults[i], "") << c.name << ", dialog " << i + 1 << "\n" << seen[i];
     EXPECT_NE(seen[0].find(words("running")), std::string::npos) << c.name << "\n" << seen[0];
     EXPECT_NE(seen[0].find(words("openPage")), std::string::npos) << c.name << "\n" << seen[0];
     EXPECT_NE(seen[0].find(words("remove")), std::string::npos) << c.name << "\n" << seen[0];

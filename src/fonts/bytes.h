@@ -22,7 +22,7 @@
 namespace fonts {
 
 // Bytes as Latin-1 text: each byte the character of the same number, as UTF-8.
-inline std::string latin1Of(std::span<const uint8_t> bytes) {
+inline std::string Latin1Of(std::span<const uint8_t> bytes) {
   std::string out;
   out.reserve(bytes.size() * 2);
   for (uint8_t c : bytes) platform::AppendUtf8(out, c);
@@ -109,7 +109,7 @@ class Bytes {
   // n bytes at at as Latin-1 text (each byte the character of the same number, as UTF-8).
   std::optional<std::string> latin1(size_t at, size_t n) const {
     if (!has(at, n)) return std::nullopt;
-    return latin1Of(data_.subspan(at, n));
+    return Latin1Of(data_.subspan(at, n));
   }
 
  private:

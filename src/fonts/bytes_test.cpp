@@ -37,9 +37,9 @@ TEST(BytesTest, FieldsAreBigEndianAtTheirPositions) {
   EXPECT_EQ(f->u16<1>(), 0x3456);
   EXPECT_EQ(f->u24<0>(), 0x123456u);
   EXPECT_EQ(f->u32<1>(), 0x3456789Au);
-  EXPECT_EQ(latin1Of(f->bytes<5, 4>()), "OTTO");
+  EXPECT_EQ(Latin1Of(f->bytes<5, 4>()), "OTTO");
   // A byte above 0x7F is one character, two bytes of UTF-8.
-  EXPECT_EQ(latin1Of(f->bytes<9, 1>()), "\xC3\xA9");
+  EXPECT_EQ(Latin1Of(f->bytes<9, 1>()), "\xC3\xA9");
   EXPECT_FALSE(Bytes().fixed<1>(0));
   EXPECT_TRUE(Bytes().fixed<0>(0));
 }

@@ -37,7 +37,7 @@ struct TableDirectoryOffset {
 
 }  // namespace
 
-std::expected<std::vector<int64_t>, std::string> collectionDirectories(const FontFile& file) {
+std::expected<std::vector<int64_t>, std::string> CollectionDirectories(const FontFile& file) {
   auto count = file.read(TtcHeader::kNumFontsAt, 4);
   if (!count) return std::unexpected(count.error());
   const std::optional<TtcHeader> header = TtcHeader::read(Bytes(*count));

@@ -16,6 +16,6 @@ inline constexpr uint32_t kMaxFaces = 256;
 
 // The directory positions, at most kMaxFaces of them, in offset-table order; fails with the
 // read's error when the header or its offsets do not fit the file.
-std::expected<std::vector<int64_t>, std::string> collectionDirectories(const FontFile& file);
+std::expected<std::vector<int64_t>, std::string> CollectionDirectories(const FontFile& file);
 
 }  // namespace fonts

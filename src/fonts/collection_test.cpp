@@ -38,7 +38,7 @@ TEST(CollectionTest, ReadsAtMost256OffsetsAndFailsWhenTheyDoNotFit) {
     fixtures::TempFile tmp(header(c.numFonts, c.length), "c.ttc");
     auto file = openFont(tmp.path());
     ASSERT_TRUE(file);
-    auto dirs = collectionDirectories(*file);
+    auto dirs = CollectionDirectories(*file);
     if (!c.positions) {
       ASSERT_FALSE(dirs) << c.numFonts;
       EXPECT_EQ(dirs.error(), ErrPastEnd);
@@ -54,7 +54,7 @@ TEST(CollectionTest, PositionsOfBuiltCollection) {
   Bytes ttc = fixtures::Collection({fixtures::NamedFace("A"), fixtures::NamedFace("B")});
   fixtures::TempFile tmp(ttc, "c.ttc");
   auto file = openFont(tmp.path());
-  auto dirs = collectionDirectories(*file);
+  auto dirs = CollectionDirectories(*file);
   ASSERT_TRUE(dirs);
   ASSERT_EQ(dirs->size(), 2u);
   EXPECT_EQ((*dirs)[0], 12 + 8);

@@ -34,7 +34,7 @@ struct TableRecord {
   static constexpr size_t kSize = 16;
   static std::optional<TableRecord> read(const Bytes& b, size_t pos) {
     return b.fixed<kSize>(pos).transform([](const Fixed<kSize>& f) {
-      return TableRecord{latin1Of(f.bytes<0, 4>()), f.u32<8>(), f.u32<12>()};
+      return TableRecord{Latin1Of(f.bytes<0, 4>()), f.u32<8>(), f.u32<12>()};
     });
   }
 };

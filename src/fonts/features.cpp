@@ -45,7 +45,7 @@ struct FeatureRecord {
   static constexpr size_t kRead = 4;   // the bytes a record must have to be read
   static std::optional<FeatureRecord> read(const Bytes& b, size_t pos) {
     return b.fixed<kRead>(pos).transform(
-        [](const Fixed<kRead>& f) { return FeatureRecord{latin1Of(f.bytes<0, 4>())}; });
+        [](const Fixed<kRead>& f) { return FeatureRecord{Latin1Of(f.bytes<0, 4>())}; });
   }
 };
 
@@ -74,7 +74,7 @@ bool addTags(const FontFile& file, int64_t offset, std::set<std::string>& tags) 
   if (!count) return false;
   const std::optional<FeatureListHeader> listHeader = FeatureListHeader::read(Bytes(*count));
   if (!listHeader) return false;
-  const int64_t n = std::min<int64_t>(listHeader->featureCount, MaxFeatureRecords);
+  const int64_t n = std::min<int64_t>(listHeader->featureCount, kMaxFeatureRecords);
   if (n == 0) return true;
   // The last record's featureOffset is not needed, so the read stops at its tag.
   auto records = file.read(list + static_cast<int64_t>(FeatureListHeader::kSize),
@@ -92,7 +92,7 @@ bool addTags(const FontFile& file, int64_t offset, std::set<std::string>& tags) 
 
 std::optional<std::vector<std::string>> FeaturesOf(const Face& face) {
   if (face.Damaged) return std::nullopt;
-  if (!isSfntVersion(face.Version)) return std::nullopt;
+  if (!IsSfntVersion(face.Version)) return std::nullopt;
   auto file = openFont(face.Path);
   if (!file) return std::nullopt;
   // std::string orders by unsigned bytes, which is the order the pages get.

@@ -3,7 +3,7 @@
 // features route calls it from its request tasks.
 //
 // Only the feature lists' headers and tag records are read; scripts, lookups and the features'
-// own contents never are. A feature list claiming more than MaxFeatureRecords records is read up
+// own contents never are. A feature list claiming more than kMaxFeatureRecords records is read up
 // to that many.
 #pragma once
 
@@ -15,7 +15,7 @@
 
 namespace fonts {
 
-inline constexpr int64_t MaxFeatureRecords = 2000;
+inline constexpr int64_t kMaxFeatureRecords = 2000;
 
 // The face's distinct feature tags of four ASCII letters, digits or spaces, sorted by their bytes:
 // empty when it has no such tags, none when the face is damaged, not an sfnt we accept, or any

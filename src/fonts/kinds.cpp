@@ -7,7 +7,7 @@
 
 namespace fonts {
 
-bool isSfntVersion(uint32_t version) {
+bool IsSfntVersion(uint32_t version) {
   return version == kVersionTrueType || version == kVersionTrue || version == kVersionOtto;
 }
 
@@ -34,7 +34,7 @@ FileKind kindOf(std::span<const uint8_t> head, std::string_view name) {
     const size_t n = head.size() < 16 ? head.size() : 16;
     // Latin-1 bytes compared with ASCII prefixes: comparing the raw bytes is the same test.
     const std::string_view text(reinterpret_cast<const char*>(head.data()), n);
-    if (isSfntVersion(magic)) return kind(magic == kVersionOtto ? Kind::Otf : Kind::Ttf);
+    if (IsSfntVersion(magic)) return kind(magic == kVersionOtto ? Kind::Otf : Kind::Ttf);
     if (magic == 0x74746366) return kind(Kind::Ttc);  // 'ttcf'
     if (magic == 0x774F4646 || magic == 0x774F4632)
       return reason(SkipReason::Woff);                                         // 'wOFF', 'wOF2'

@@ -48,7 +48,7 @@ constexpr std::string_view TextOf(SkipReason reason) {
 inline constexpr uint32_t kVersionTrueType = 0x00010000;
 inline constexpr uint32_t kVersionTrue = 0x74727565;  // 'true'
 inline constexpr uint32_t kVersionOtto = 0x4F54544F;  // 'OTTO'
-bool isSfntVersion(uint32_t version);
+bool IsSfntVersion(uint32_t version);
 
 // At most one of kind and reason is set; neither for a file that is not a font file.
 struct FileKind {

@@ -12,7 +12,7 @@ namespace fonts {
 namespace {
 
 // One maker text with its rank; lower is better.
-struct said {
+struct Said {
   std::string text;
   int rank;
 };
@@ -24,9 +24,9 @@ int rankOf(const NameRecord& r) {
   return 3;
 }
 
-std::string best(std::vector<said> texts) {
+std::string best(std::vector<Said> texts) {
   std::stable_sort(texts.begin(), texts.end(),
-                   [](const said& a, const said& b) { return a.rank < b.rank; });
+                   [](const Said& a, const Said& b) { return a.rank < b.rank; });
   return texts.empty() ? std::string() : texts.front().text;
 }
 
@@ -35,7 +35,7 @@ std::string best(std::vector<said> texts) {
 Maker makerInfo(const std::vector<NameRecord>& records, const std::string& code) {
   constexpr int kManufacturer = 8;
   constexpr int kVendorURL = 11;
-  std::vector<said> manufacturers, urls;
+  std::vector<Said> manufacturers, urls;
   size_t budget = kDecodeBudget;
   for (const NameRecord& r : records) {
     if (r.id != kManufacturer && r.id != kVendorURL) continue;
@@ -44,13 +44,13 @@ Maker makerInfo(const std::vector<NameRecord>& records, const std::string& code)
     budget -= r.bytes.size();
     auto text = clean(r.platform == kPlatformMacintosh ? textOf(r) : utf16be(r.bytes));
     if (!text) continue;
-    (r.id == kManufacturer ? manufacturers : urls).push_back(said{std::move(*text), rankOf(r)});
+    (r.id == kManufacturer ? manufacturers : urls).push_back(Said{std::move(*text), rankOf(r)});
   }
   Maker maker;
   maker.Code = code;
   std::string words;
   for (const auto* list : {&manufacturers, &urls}) {
-    for (const said& s : *list) {
+    for (const Said& s : *list) {
       if (!words.empty()) words.push_back('\n');
       words += s.text;
     }

@@ -52,7 +52,7 @@ FontRead ReadOpenFont(const FontFile& opened, const std::string& path) {
     }
   };
   if (kind.kind == Kind::Ttc) {
-    auto dirs = collectionDirectories(*file);
+    auto dirs = CollectionDirectories(*file);
     if (!dirs) return unreadable();
     for (size_t i = 0; i < dirs->size() && i < kMaxFaces; ++i) {
       add(faceOf(*file, path, {.directory = (*dirs)[i], .base = 0, .end = size},

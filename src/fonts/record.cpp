@@ -41,11 +41,11 @@ const Table* firstTable(const Face& face, std::string_view tag) {
 // The parts of the record in their order, or none when the face cannot have one.
 std::optional<std::vector<Part>> partsOf(const Face& face) {
   if (face.Damaged) return std::nullopt;
-  if (!isSfntVersion(face.Version)) return std::nullopt;
-  for (std::string_view tag : RequiredTables)
+  if (!IsSfntVersion(face.Version)) return std::nullopt;
+  for (std::string_view tag : kRequiredTables)
     if (firstTable(face, tag) == nullptr) return std::nullopt;
   std::vector<Part> parts;
-  for (std::string_view tag : RecordTables) {
+  for (std::string_view tag : kRecordTables) {
     const Table* t = firstTable(face, tag);
     if (t == nullptr) continue;
     // The directory came from a file; nothing in a Face guarantees sane numbers.

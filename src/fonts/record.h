@@ -24,11 +24,11 @@ class FontFile;
 inline constexpr int64_t MaxRecordBytes = 4 * 1024 * 1024;
 
 // The tables a record holds when the face has them, in the record's order (ascending tags).
-inline constexpr std::array<std::string_view, 8> RecordTables = {"OS/2", "cmap", "fvar", "head",
-                                                                 "hhea", "maxp", "name", "post"};
+inline constexpr std::array<std::string_view, 8> kRecordTables = {"OS/2", "cmap", "fvar", "head",
+                                                                  "hhea", "maxp", "name", "post"};
 // A face that lacks any of these has no record.
-inline constexpr std::array<std::string_view, 6> RequiredTables = {"OS/2", "cmap", "head",
-                                                                   "hhea", "maxp", "name"};
+inline constexpr std::array<std::string_view, 6> kRequiredTables = {"OS/2", "cmap", "head",
+                                                                    "hhea", "maxp", "name"};
 
 // Why a face has no record. None: it cannot have one (damaged, not an sfnt we accept, a required
 // table missing, the file unreadable now). TooLarge: it would pass MaxRecordBytes; nothing of it

@@ -173,10 +173,10 @@ Expected expectedOf(const Face& face) {
   if (face.Damaged) return out;
   std::map<std::string, int64_t> first;
   for (const Table& t : face.Tables) first.emplace(t.Tag, t.Length);
-  for (auto tag : RequiredTables)
+  for (auto tag : kRequiredTables)
     if (!first.contains(std::string(tag))) return out;
   out.size = 12;
-  for (auto tag : RecordTables) {
+  for (auto tag : kRecordTables) {
     auto it = first.find(std::string(tag));
     if (it == first.end()) continue;
     int64_t length = it->second;

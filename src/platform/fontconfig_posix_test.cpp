@@ -20,7 +20,7 @@
 namespace platform {
 namespace {
 
-constexpr const char* realFont = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
+constexpr const char* kRealFont = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
 
 void writeConfig(const std::string& file, const std::string& fonts, const std::string& cache) {
   std::ofstream(file) << "<?xml version=\"1.0\"?>\n<!DOCTYPE fontconfig SYSTEM \"fonts.dtd\">\n"
@@ -29,14 +29,14 @@ void writeConfig(const std::string& file, const std::string& fonts, const std::s
 }
 
 TEST(FontconfigTest, ListsEachFontFileOnceInByteOrder) {
-  if (!std::filesystem::exists(realFont)) GTEST_SKIP() << realFont << " is not installed";
+  if (!std::filesystem::exists(kRealFont)) GTEST_SKIP() << kRealFont << " is not installed";
   fixtures::TempFolder folder;
   std::filesystem::path root(folder.path());
   std::filesystem::create_directories(root / "fonts" / "sub");
-  std::filesystem::copy_file(realFont, root / "fonts" / "b.ttf");
-  std::filesystem::copy_file(realFont, root / "fonts" / "sub" / "a.ttf");
-  std::filesystem::copy_file(realFont, root / "fonts" / "A.ttf");
-  std::filesystem::copy_file(realFont, root / "fonts" / "line\nbreak.ttf");
+  std::filesystem::copy_file(kRealFont, root / "fonts" / "b.ttf");
+  std::filesystem::copy_file(kRealFont, root / "fonts" / "sub" / "a.ttf");
+  std::filesystem::copy_file(kRealFont, root / "fonts" / "A.ttf");
+  std::filesystem::copy_file(kRealFont, root / "fonts" / "line\nbreak.ttf");
   std::ofstream(root / "fonts" / "notes.txt") << "not a font";
   writeConfig(folder.path() + "/fonts.conf", folder.path() + "/fonts", folder.path() + "/cache");
   fixtures::ScopedEnv config("FONTCONFIG_FILE", folder.path() + "/fonts.conf");
@@ -65,11 +65,11 @@ bool anyChildLeft() {
 // A FIFO in the font folder blocks the child in open(): it is killed and reaped at the deadline,
 // and the next listing, once the FIFO is gone, is fontconfig's answer again.
 TEST(FontconfigTest, ABlockedListingIsEndedWholeAndTheNextOneAnswers) {
-  if (!std::filesystem::exists(realFont)) GTEST_SKIP() << realFont << " is not installed";
+  if (!std::filesystem::exists(kRealFont)) GTEST_SKIP() << kRealFont << " is not installed";
   fixtures::TempFolder folder;
   const std::string fonts = folder.path() + "/fonts";
   std::filesystem::create_directories(fonts);
-  std::filesystem::copy_file(realFont, fonts + "/a.ttf");
+  std::filesystem::copy_file(kRealFont, fonts + "/a.ttf");
   ASSERT_EQ(::mkfifo((fonts + "/pipe.ttf").c_str(), 0600), 0);
   writeConfig(folder.path() + "/fonts.conf", fonts, folder.path() + "/cache");
   fixtures::ScopedEnv config("FONTCONFIG_FILE", folder.path() + "/fonts.conf");

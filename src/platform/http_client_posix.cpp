@@ -20,13 +20,13 @@ struct DlClose {
 // The few entry points used, looked up once.
 struct Curl {
   std::unique_ptr<void, DlClose> library;
-  decltype(&curl_global_init) global_init = nullptr;
-  decltype(&curl_easy_init) easy_init = nullptr;
-  decltype(&curl_easy_cleanup) easy_cleanup = nullptr;
-  decltype(&curl_easy_setopt) easy_setopt = nullptr;
-  decltype(&curl_easy_perform) easy_perform = nullptr;
-  decltype(&curl_easy_getinfo) easy_getinfo = nullptr;
-  decltype(&curl_easy_strerror) easy_strerror = nullptr;
+  decltype(&curl_global_init) globalInit = nullptr;
+  decltype(&curl_easy_init) easyInit = nullptr;
+  decltype(&curl_easy_cleanup) easyCleanup = nullptr;
+  decltype(&curl_easy_setopt) easySetopt = nullptr;
+  decltype(&curl_easy_perform) easyPerform = nullptr;
+  decltype(&curl_easy_getinfo) easyGetinfo = nullptr;
+  decltype(&curl_easy_strerror) easyStrerror = nullptr;
 };
 
 template <typename F>
@@ -42,15 +42,15 @@ const Curl* curl() {
     auto c = std::make_unique<Curl>();
     c->library.reset(dlopen("libcurl.so.4", RTLD_NOW | RTLD_LOCAL));
     void* lib = c->library.get();
-    if (!lib || !bind(lib, "curl_global_init", c->global_init) ||
-        !bind(lib, "curl_easy_init", c->easy_init) ||
-        !bind(lib, "curl_easy_cleanup", c->easy_cleanup) ||
-        !bind(lib, "curl_easy_setopt", c->easy_setopt) ||
-        !bind(lib, "curl_easy_perform", c->easy_perform) ||
-        !bind(lib, "curl_easy_getinfo", c->easy_getinfo) ||
-        !bind(lib, "curl_easy_strerror", c->easy_strerror))
+    if (!lib || !bind(lib, "curl_global_init", c->globalInit) ||
+        !bind(lib, "curl_easy_init", c->easyInit) ||
+        !bind(lib, "curl_easy_cleanup", c->easyCleanup) ||
+        !bind(lib, "curl_easy_setopt", c->easySetopt) ||
+        !bind(lib, "curl_easy_perform", c->easyPerform) ||
+        !bind(lib, "curl_easy_getinfo", c->easyGetinfo) ||
+        !bind(lib, "curl_easy_strerror", c->easyStrerror))
       return std::unique_ptr<Curl>();
-    c->global_init(CURL_GLOBAL_DEFAULT);
+    c->globalInit(CURL_GLOBAL_DEFAULT);
     return c;
   }();
   return loaded.get();
@@ -87,7 +87,7 @@ std::expected<HttpResponse, std::string> HttpGet(const std::string& url,
                                                  size_t bodyLimit) {
   const Curl* c = curl();
   if (!c) return std::unexpected("libcurl could not be loaded");
-  std::unique_ptr<CURL, EasyCleanup> handle(c->easy_init(), EasyCleanup{c->easy_cleanup});
+  std::unique_ptr<CURL, EasyCleanup> handle(c->easyInit(), EasyCleanup{c->easyCleanup});
   if (!handle) return std::unexpected("curl_easy_init failed");
   CURL* h = handle.get();
 
@@ -96,27 +96,27 @@ std::expected<HttpResponse, std::string> HttpGet(const std::string& url,
   char error[CURL_ERROR_SIZE] = {};
   const long ms = timeout.count() > 0 ? static_cast<long>(timeout.count()) : 1;
 
-  c->easy_setopt(h, CURLOPT_URL, url.c_str());
-  c->easy_setopt(h, CURLOPT_ERRORBUFFER, error);
+  c->easySetopt(h, CURLOPT_URL, url.c_str());
+  c->easySetopt(h, CURLOPT_ERRORBUFFER, error);
   // No signals: the time-out must work from any thread.
-  c->easy_setopt(h, CURLOPT_NOSIGNAL, 1L);
-  c->easy_setopt(h, CURLOPT_TIMEOUT_MS, ms);
-  c->easy_setopt(h, CURLOPT_PROTOCOLS_STR, "http,https");
-  c->easy_setopt(h, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
-  c->easy_setopt(h, CURLOPT_FOLLOWLOCATION, 1L);
-  c->easy_setopt(h, CURLOPT_MAXREDIRS, 10L);
-  c->easy_setopt(h, CURLOPT_SSL_VERIFYPEER, 1L);
-  c->easy_setopt(h, CURLOPT_SSL_VERIFYHOST, 2L);
-  c->easy_setopt(h, CURLOPT_USERAGENT, "morvanta-helper/" MH_VERSION);
-  c->easy_setopt(h, CURLOPT_WRITEFUNCTION, collect);
-  c->easy_setopt(h, CURLOPT_WRITEDATA, &sink);
+  c->easySetopt(h, CURLOPT_NOSIGNAL, 1L);
+  c->easySetopt(h, CURLOPT_TIMEOUT_MS, ms);
+  c->easySetopt(h, CURLOPT_PROTOCOLS_STR, "http,https");
+  c->easySetopt(h, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+  c->easySetopt(h, CURLOPT_FOLLOWLOCATION, 1L);
+  c->easySetopt(h, CURLOPT_MAXREDIRS, 10L);
+  c->easySetopt(h, CURLOPT_SSL_VERIFYPEER, 1L);
+  c->easySetopt(h, CURLOPT_SSL_VERIFYHOST, 2L);
+  c->easySetopt(h, CURLOPT_USERAGENT, "morvanta-helper/" MH_VERSION);
+  c->easySetopt(h, CURLOPT_WRITEFUNCTION, collect);
+  c->easySetopt(h, CURLOPT_WRITEDATA, &sink);
 
-  const CURLcode rc = c->easy_perform(h);
+  const CURLcode rc = c->easyPerform(h);
   if (rc != CURLE_OK && !(rc == CURLE_WRITE_ERROR && sink.cut))
-    return std::unexpected(error[0] ? std::string(error) : std::string(c->easy_strerror(rc)));
+    return std::unexpected(error[0] ? std::string(error) : std::string(c->easyStrerror(rc)));
 
   long status = 0;
-  c->easy_getinfo(h, CURLINFO_RESPONSE_CODE, &status);
+  c->easyGetinfo(h, CURLINFO_RESPONSE_CODE, &status);
   response.Status = static_cast<int>(status);
   response.Cut = sink.cut;
   return response;

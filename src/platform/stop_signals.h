@@ -24,10 +24,10 @@ class StopSignals {
 
   // The serving loop has written its last line and removed its pid file. Windows ends a process
   // as soon as it has answered the session's end (or a console's close), so those answers wait
-  // for this, for at most finishLimit.
+  // for this, for at most kFinishLimit.
   void Finished();
 
-  static constexpr std::chrono::milliseconds finishLimit{5000};
+  static constexpr std::chrono::milliseconds kFinishLimit{5000};
 
  private:
   struct Impl;

@@ -16,8 +16,8 @@
 namespace platform {
 namespace {
 
-constexpr UINT quitMessage = WM_APP + 1;
-constexpr wchar_t className[] = L"MorvantaHelperStopWindow";
+constexpr UINT kQuitMessage = WM_APP + 1;
+constexpr wchar_t kClassName[] = L"MorvantaHelperStopWindow";
 
 // The one watcher of the process: a console handler is a plain function, so it finds its stop
 // source here.
@@ -36,7 +36,7 @@ struct Shared {
     std::unique_lock lock(mu);
     if (!stop.stop_possible()) return;
     stop.request_stop();
-    cv.wait_for(lock, StopSignals::finishLimit, [&] { return finished; });
+    cv.wait_for(lock, StopSignals::kFinishLimit, [&] { return finished; });
   }
 };
 Shared shared;
@@ -67,7 +67,7 @@ LRESULT CALLBACK windowProc(HWND window, UINT message, WPARAM wParam, LPARAM lPa
     case WM_CLOSE:
       shared.requestStop();
       return 0;  // the window stays until the watcher goes
-    case quitMessage:
+    case kQuitMessage:
       DestroyWindow(window);
       return 0;
     case WM_DESTROY:
@@ -101,11 +101,11 @@ StopSignals::StopSignals(std::stop_source stop) : impl_(std::make_unique<Impl>()
     wc.cbSize = sizeof wc;
     wc.lpfnWndProc = windowProc;
     wc.hInstance = instance;
-    wc.lpszClassName = className;
+    wc.lpszClassName = kClassName;
     RegisterClassExW(&wc);  // already registered by an earlier watcher: fine
     // Top-level (not message-only), never shown: only top-level windows hear of the session's
     // end and of taskkill's close request.
-    HWND window = CreateWindowExW(0, className, L"Morvanta Helper", WS_OVERLAPPED, 0, 0, 0, 0,
+    HWND window = CreateWindowExW(0, kClassName, L"Morvanta Helper", WS_OVERLAPPED, 0, 0, 0, 0,
                                   nullptr, nullptr, instance, nullptr);
     {
       std::lock_guard lock(impl->mu);
@@ -126,7 +126,7 @@ StopSignals::StopSignals(std::stop_source stop) : impl_(std::make_unique<Impl>()
 
 StopSignals::~StopSignals() {
   SetConsoleCtrlHandler(consoleHandler, FALSE);
-  if (impl_->window) PostMessageW(impl_->window, quitMessage, 0, 0);
+  if (impl_->window) PostMessageW(impl_->window, kQuitMessage, 0, 0);
   impl_->thread.join();
   std::lock_guard lock(shared.mu);
   shared.stop = std::stop_source(std::nostopstate);

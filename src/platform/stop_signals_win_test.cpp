@@ -67,7 +67,7 @@ TEST(StopSignals, SessionEndWaitsForTheLoopToFinish) {
   loop.join();
   EXPECT_TRUE(stop.stop_requested());
   EXPECT_GE(took, 250ms);
-  EXPECT_LT(took, StopSignals::finishLimit);
+  EXPECT_LT(took, StopSignals::kFinishLimit);
 }
 
 TEST(StopSignals, CancelledSessionEndDoesNotStop) {

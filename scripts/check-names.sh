@@ -1,0 +1,156 @@
+#!/usr/bin/env bash
+# Holds the naming rule of HACKING.md ("Names") with clang-tidy's readability-identifier-naming,
+# configured in .clang-tidy at the root. Two steps, and any failure fails the script:
+#   1. the rule's own proof: tests/names/misnamed.cpp must give exactly the lines it marks;
+#   2. the files listed below, which follow the rule today, read through the compile commands of
+#      the native build (plain and _posix files) and of the windows build (_win files).
+# Widen the list as folders come to follow the rule.
+# Usage: scripts/check-names.sh [native build folder] [windows build folder]
+#        (build/native and build/windows; without the windows build's compile commands the _win
+#        files are passed over, and the script says so)
+set -euo pipefail
+cd "$(dirname "${BASH_SOURCE[0]}")/.."
+root=$PWD
+build=$(cd "${1:-build/native}" && pwd)
+tidy=${CLANG_TIDY:-clang-tidy-14}
+jobs=${MH_JOBS:-6}
+
+# Folders and files that follow the rule.
+checked=(
+  src/fonts
+  src/platform
+  src/catalogue/families.h src/catalogue/families.cpp src/catalogue/families_test.cpp
+  src/catalogue/scan.h src/catalogue/scan.cpp src/catalogue/scan_test.cpp
+  src/catalogue/scan_posix_test.cpp
+  src/windows/task_dialog.h src/windows/task_dialog.cpp src/windows/task_dialog_test.cpp
+  src/windows/task_dialog_win.cpp src/windows/task_dialog_win_test.cpp
+  src/windows/messages.h src/windows/messages.cpp src/windows/messages_test.cpp
+  src/windows/messages_win.cpp
+)
+# Files of those folders whose names still wait for a rename in files outside the list.
+waiting=(
+  src/fonts/names.h src/fonts/names.cpp src/fonts/names_test.cpp
+  src/fonts/font_file.h  # ErrPastEnd and its kin, which names_test.cpp uses
+  src/fonts/record.h     # MaxRecordBytes, which the service and a fuzz target use
+)
+
+[ -f "$build/compile_commands.json" ] ||
+  { echo "no $build/compile_commands.json: build the native preset first" >&2; exit 2; }
+command -v "$tidy" >/dev/null || { echo "$tidy is not installed" >&2; exit 2; }
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+
+# clang-tidy 14 parses C++23 as c++2b. libstdc++ declares std::expected only for compilers whose
+# __cpp_concepts says they have conditionally trivial special members, which clang 14 lacks: it
+# is told it has them, so that every declaration reads; the bodies that destroy an expected then
+# fail to compile (a deleted destructor), an error that leaves the names checked and is passed
+# over below. Any other compile error fails the check.
+sed 's/-std=c++23/-std=c++2b/g' "$build/compile_commands.json" >"$work/compile_commands.json"
+args=(--quiet --extra-arg=-U__cpp_concepts --extra-arg=-D__cpp_concepts=202002L)
+
+# Naming diagnostics as "path:line: name", and compile errors other than the known one.
+findings_py=$(cat <<'PY'
+import re, sys
+naming = re.compile(r"^(/[^:]+):(\d+):\d+: error: invalid case style for [^']*'([^']+)'")
+error = re.compile(r"^(/[^:]+):\d+:\d+: error: (.*)$")
+lines = sys.stdin.read().splitlines()
+for i, line in enumerate(lines):
+    m = naming.match(line)
+    if m:
+        print(f"name {m.group(1)}:{m.group(2)}: {m.group(3)}")
+        continue
+    m = error.match(line)
+    if m and "[readability-identifier-naming" not in line:
+        notes = []
+        for follow in lines[i + 1:i + 12]:
+            if re.match(r"^/[^:]+:\d+:\d+: (error|warning): ", follow):
+                break
+            notes.append(follow)
+        known = m.group(2).startswith("attempt to use a deleted function") and any(
+            "note:" in n and re.search(r"/c\+\+/(\d+/)?expected:", n) for n in notes)
+        if not known:
+            print(f"error {line}")
+PY
+)
+findings() { python3 -c "$findings_py"; }
+
+# 1. The misnamed fixture: exactly its marked lines.
+fixture=tests/names/misnamed.cpp
+want=$(grep -n '// misnamed' "$fixture" | cut -d: -f1 | sort -n | tr '\n' ' ')
+got=$({ "$tidy" "${args[@]}" "$fixture" -- -std=c++2b 2>&1 || true; } | findings |
+  sed -n 's/^name [^:]*:\([0-9]*\):.*/\1/p' | sort -n | uniq | tr '\n' ' ')
+if [ "$want" != "$got" ]; then
+  echo "the naming check does not hold its rule: $fixture should fail on lines $want," \
+    "it failed on lines ${got:-none}" >&2
+  exit 1
+fi
+echo "naming rule: the misnamed fixture fails on each of its $(wc -w <<<"$want") marked lines"
+
+# 2. The listed files, through each build's compile commands: the plain and _posix files through
+# the native build's, the _win files through the windows build's (read by clang for mingw-w64,
+# with the C++ headers of the cross compiler). Headers are read through the sources that
+# include them, and reported only when listed.
+listed=()
+for entry in "${checked[@]}"; do
+  if [ -d "$entry" ]; then
+    for f in "$entry"/*.h "$entry"/*.cpp; do [ -e "$f" ] && listed+=("$f"); done
+  else
+    listed+=("$entry")
+  fi
+done
+kept=()
+for f in "${listed[@]}"; do
+  case " ${waiting[*]} " in *" $f "*) ;; *) kept+=("$f") ;; esac
+done
+headers=$(printf '%s\n' "${kept[@]}" | grep '\.h$' | sed "s|^|$root/|; s|[.]|\\\\.|g" |
+  paste -sd'|')
+
+# check <compile commands folder> <label> [clang-tidy arguments...]: the listed sources that
+# folder builds; their findings are added to $work/findings.txt.
+checked_sources=0
+check() {
+  local db=$1 label=$2
+  shift 2
+  local in_build sources=()
+  in_build=$(python3 -c 'import json,sys; [print(e["file"]) for e in json.load(open(sys.argv[1]))]' \
+    "$db/compile_commands.json")
+  for f in "${kept[@]}"; do
+    [[ $f == *.cpp ]] && grep -qxF "$root/$f" <<<"$in_build" && sources+=("$root/$f")
+  done
+  [ ${#sources[@]} -gt 0 ] || return 0
+  # One output per source, so that the parallel runs do not interleave their lines.
+  mkdir -p "$work/out-$label"
+  printf '%s\0' "${sources[@]}" |
+    xargs -0 -P "$jobs" -I{} sh -c 'out=$1/$(printf %s "$2" | md5sum | cut -c1-16); shift 2
+      "$@" >"$out" 2>&1 || true' sh "$work/out-$label" {} \
+      "$tidy" -p "$db" "${args[@]}" "$@" "--header-filter=^($headers)$" {}
+  for out in "$work/out-$label"/*; do findings <"$out" >>"$work/findings.txt"; done
+  checked_sources=$((checked_sources + ${#sources[@]}))
+}
+: >"$work/findings.txt"
+check "$work" native
+
+windows_build=${2:-build/windows}
+if [ -f "$windows_build/compile_commands.json" ]; then
+  mkdir -p "$work/windows"
+  sed 's/-std=c++23/-std=c++2b/g' "$windows_build/compile_commands.json" \
+    >"$work/windows/compile_commands.json"
+  cross=${MH_MINGW_CXX:-x86_64-w64-mingw32-g++-posix}
+  win_args=(--extra-arg=--target=x86_64-w64-mingw32 --extra-arg=-nostdinc++)
+  # The cross compiler's own C++ header folders, in its order.
+  while read -r dir; do
+    [[ $dir == */c++* ]] && win_args+=("--extra-arg=-isystem$dir")
+  done < <("$cross" -x c++ -E -v - </dev/null 2>&1 |
+    sed -n '/^#include <...> search starts here:/,/^End of search list./p' | sed 's/^ *//')
+  check "$work/windows" windows "${win_args[@]}"
+else
+  echo "naming rule: no $windows_build/compile_commands.json, the _win files are not read"
+fi
+
+sort -u -o "$work/findings.txt" "$work/findings.txt"
+if [ -s "$work/findings.txt" ]; then
+  sed 's/^name /misnamed: /; s/^error /not read: /' "$work/findings.txt" | sed "s|$root/||" >&2
+  echo "the naming rule is broken in the files that follow it (scripts/check-names.sh)" >&2
+  exit 1
+fi
+echo "naming rule: $checked_sources sources and the listed headers they include follow it"

@@ -31,7 +31,7 @@ const std::vector<fonts::NameTable>& installedNameTables() {
       auto file = fonts::openFont(path);
       if (!file) continue;
       std::vector<int64_t> at{0};
-      if (collection) at = fonts::collectionDirectories(*file).value_or(std::vector<int64_t>{});
+      if (collection) at = fonts::CollectionDirectories(*file).value_or(std::vector<int64_t>{});
       for (int64_t directory : at) {
         auto dir = fonts::directoryAt(*file, {directory, 0, file->size()});
         if (!dir) continue;

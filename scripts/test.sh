@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Builds both builds and runs every test: native, native under ASan/UBSan, the Windows build under
 # Wine (one prefix in the build folder, one wineserver for the run), the browser tests (headless
-# Chromium and Firefox against both builds' --serve), and a short fuzz run.
+# Chromium and Firefox against both builds' --serve), the naming rule, the Linux package's
+# checks and a short fuzz run.
 set -euo pipefail
 cd "$(dirname "${BASH_SOURCE[0]}")/.."
 scripts/deps.sh test
@@ -40,6 +41,9 @@ ctest --preset windows -j "$jobs"
 wineserver -k 2>/dev/null || true
 [ -z "$xvfb_pid" ] || kill "$xvfb_pid"
 trap - EXIT
+
+step "naming rule (clang-tidy over both builds' sources)"
+scripts/check-names.sh build/native build/windows
 
 step "browser tests: Chromium and Firefox against both builds"
 scripts/browser-test.sh native windows

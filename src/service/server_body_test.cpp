@@ -223,13 +223,13 @@ TEST(ServerBody, AFileThatChangesUnderTheAnswerClosesItShort) {
 // answer, because the deadline starts again with every piece written. Both kinds of body.
 TEST(ServerBody, TheWriteDeadlineDropsAStalledReaderOnly) {
   fixtures::TempFolder folder;
-  // The reader below takes about 10 MB/s, so this takes seconds while the deadline is one: the
-  // system wakes a writer when half its socket's buffer (up to 4 MiB) is free, which at that
-  // pace is a fifth of a second.
+  // The reader below takes about 6 MB/s, so this takes about four seconds while the deadline is
+  // two: the system wakes a writer when half its socket's buffer (up to 4 MiB) is free, which
+  // at that pace is a third of a second, a sixth of the deadline (room for a loaded machine).
   const std::string content = patternText(24 * 1024 * 1024, 11);
   const std::string path = folder.write("f.ttf", fixtures::Bytes(content.begin(), content.end()));
   ServerSettings settings;
-  settings.idleTimeout = 1s;
+  settings.idleTimeout = 2s;
   Server server(freeListener(),
                 {[&](const Request& request) {
                    if (request.Target == "/file") return fileAnswer(path, 0, std::ssize(content));
@@ -247,7 +247,7 @@ TEST(ServerBody, TheWriteDeadlineDropsAStalledReaderOnly) {
     const auto began = std::chrono::steady_clock::now();
     while (slow.body().size() < content.size()) {
       if (!slow.readSome(64 * 1024, 5s)) break;
-      std::this_thread::sleep_for(6ms);
+      std::this_thread::sleep_for(10ms);
     }
     const auto took = std::chrono::steady_clock::now() - began;
     ASSERT_EQ(slow.body().size(), content.size());

@@ -201,8 +201,8 @@ Removal XdgRemoveWith(const Context&, const std::optional<XdgPlaces>& places,
   if (places->DataDir && platform::LinkStatusOf(*places->DataDir) &&
       platform::DeleteTree(*places->DataDir))
     removal.Deleted.push_back(*places->DataDir);
-  // The program installed for every user is left where it is: only the copy above lies in the
-  // home, and the way says whether the running program is one.
+  // A running program outside the home is the package manager's (or whoever put it there): only
+  // the copy above, in the home, is deleted; the way says whether to name the program as kept.
   const bool unitEnabled = platform::LinkStatusOf(places->UnitLink).has_value();
   if (auto running = processes.ExecutablePath();
       running &&

@@ -2,7 +2,7 @@
 // Windows by the conventions of those desktops: a copy of the program in ~/.local/bin, an XDG
 // autostart entry that starts it with --serve at each login, and the start of the installed copy
 // in a session of its own; removal stops it and takes all three away with the data folder.
-// A program installed for every user (the package's /usr/bin/morvanta-helper) is not copied: the
+// A program outside the home (the package's /usr/bin/morvanta-helper) is not copied: the
 // entry starts it where it is, or there is no entry when the user enabled the package's systemd
 // user unit; its removal leaves the program to the package manager.
 // desktop::SetUp and RemoveApp (integration_posix.cpp) call XdgSetUpWith and XdgRemoveWith with
@@ -50,8 +50,8 @@ std::optional<XdgPlaces> XdgPlacesOf(const catalogue::Env& env);
 // How a start by hand sets the program up for this user's logins.
 enum class XdgWay {
   CopyInHome,        // runs from inside the home: copied to ~/.local/bin, the entry starts the copy
-  EntryWhereItIs,    // installed for every user: not copied, the entry starts it where it is
-  SystemdUnitStart,  // installed for every user, and the user enabled its systemd unit: no entry
+  EntryWhereItIs,    // runs from outside (a package's): not copied, the entry starts it there
+  SystemdUnitStart,  // as EntryWhereItIs, but the user enabled the systemd unit: no entry
 };
 
 // The real path of a path (every link resolved); none when it cannot be had.
@@ -91,8 +91,8 @@ std::expected<Installed, std::string> XdgSetUpWith(const Context& context,
                                                    const platform::Processes& processes);
 
 // Stops the running helper and deletes the autostart entry, the copy in ~/.local/bin and the data
-// folder; each step is tried, and a failure of one is passed over. A program installed for every
-// user (not CopyInHome) is never deleted: the removal names it as kept. places none: nothing is
+// folder; each step is tried, and a failure of one is passed over. A running program outside the
+// home (not CopyInHome) is never deleted: the removal names it as kept. places none: nothing is
 // stopped or deleted. Gives what it found, took away and left.
 Removal XdgRemoveWith(const Context& context, const std::optional<XdgPlaces>& places,
                       const platform::Processes& processes);

@@ -1,8 +1,10 @@
 // The program started by hand on Linux, as a user starts a downloaded program: it installs
 // itself under a home of the test's own, starts the installed copy on the program's own ports,
-// is found by a second start, and is taken away by --uninstall. The installed copy serves on the
-// real ports, so these run only in a network of their own (scripts/install-test.sh runs them
-// inside `unshare -n`, with MH_PRIVATE_NETWORK set); elsewhere they are skipped.
+// is found by a second start, and is taken away by --uninstall. Run from a folder outside the
+// home, as the package's /usr/bin/morvanta-helper is, it copies nothing and stays where it is. The
+// installed copy serves on the real ports, so these run only in a network of their own
+// (scripts/install-test.sh runs them inside `unshare -n`, with MH_PRIVATE_NETWORK set); elsewhere
+// they are skipped.
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/stat.h>
@@ -50,8 +52,9 @@ std::vector<std::string> filesBelow(const std::string& folder) {
 }
 
 // A home of its own: a name with a space and a letter beyond ASCII, a fontconfig of one folder
-// (so the scans are quick and the same everywhere), and an xdg-open on PATH that writes down the
-// pages it is asked to open.
+// (so the scans are quick and the same everywhere), an xdg-open on PATH that writes down the
+// pages it is asked to open, and the built program twice: downloaded into the home, and
+// installed outside it as a package installs it.
 class Home {
  public:
   Home() : home_(platform::JoinPath({temp_.path(), "Zo\xc3\xab Smith"})) {
@@ -67,6 +70,10 @@ class Home {
                                     "/fonts</dir><cachedir>" + temp_.path() +
                                     "/cache</cachedir></fontconfig>\n");
     const char* path = std::getenv("PATH");
+    for (const auto& copy : {download(), packaged()}) {
+      fs::create_directories(fixtures::PathOf(copy).parent_path());
+      fs::copy_file(fixtures::PathOf(fixtures::ProgramPath()), fixtures::PathOf(copy));
+    }
     env_ = {{"HOME", home_},
             {"XDG_CONFIG_HOME", ""},
             {"XDG_STATE_HOME", ""},
@@ -77,6 +84,11 @@ class Home {
   const std::string& home() const { return home_; }
   const std::map<std::string, std::string>& env() const { return env_; }
   std::string program() const { return home_ + "/.local/bin/morvanta-helper"; }
+  std::string download() const { return home_ + "/Downloads/morvanta-helper"; }
+  std::string packaged() const { return temp_.path() + "/usr/bin/morvanta-helper"; }
+  std::string unitLink() const {
+    return home_ + "/.config/systemd/user/default.target.wants/morvanta-helper.service";
+  }
   std::string entry() const { return home_ + "/.config/autostart/morvanta-helper.desktop"; }
   std::string data() const { return home_ + "/.local/state/morvanta-helper"; }
   std::string opened() const { return fixtures::ContentsOf(opened_); }
@@ -102,7 +114,7 @@ TEST_F(InstallByHand, InstallsStartsIsFoundAgainAndIsTakenAwayWhole) {
   const std::string page = "https://morvanta.com/app/fonts/\n";
 
   // The first start installs, starts the installed copy, waits for it and opens the page.
-  const auto first = fixtures::RunProgram({}, h.env());
+  const auto first = fixtures::RunProgram({}, h.env(), h.download());
   ASSERT_EQ(first.status, 0) << first.err;
   EXPECT_EQ(first.out, "");
   EXPECT_EQ(first.err, "");  // not a terminal: the log says it all
@@ -139,7 +151,7 @@ TEST_F(InstallByHand, InstallsStartsIsFoundAgainAndIsTakenAwayWhole) {
   EXPECT_EQ(fs::read_symlink("/proc/" + pid + "/exe", ec).string(), h.program());
 
   // A second start finds it, opens the page again and leaves it as it was.
-  const auto second = fixtures::RunProgram({}, h.env());
+  const auto second = fixtures::RunProgram({}, h.env(), h.download());
   EXPECT_EQ(second.status, 0) << second.err;
   EXPECT_NE(second.err.find("Morvanta Helper runs already (port 36687)."), std::string::npos)
       << second.err;
@@ -148,7 +160,7 @@ TEST_F(InstallByHand, InstallsStartsIsFoundAgainAndIsTakenAwayWhole) {
   EXPECT_TRUE(helperAnswers(true, 1s));
 
   // Removal stops it and leaves no file of the program's in the home.
-  const auto removed = fixtures::RunProgram({"--uninstall"}, h.env());
+  const auto removed = fixtures::RunProgram({"--uninstall"}, h.env(), h.download());
   EXPECT_EQ(removed.status, 0);
   EXPECT_NE(removed.err.find("Stopped the running helper."), std::string::npos) << removed.err;
   EXPECT_NE(removed.err.find("no longer starts when you log in."), std::string::npos)
@@ -156,15 +168,15 @@ TEST_F(InstallByHand, InstallsStartsIsFoundAgainAndIsTakenAwayWhole) {
   EXPECT_NE(removed.err.find("Deleted " + h.program() + "."), std::string::npos) << removed.err;
   EXPECT_NE(removed.err.find("Deleted " + h.data() + "."), std::string::npos) << removed.err;
   EXPECT_TRUE(helperAnswers(false, 5s));
-  EXPECT_EQ(filesBelow(h.home()), std::vector<std::string>{});
+  EXPECT_EQ(filesBelow(h.home()), std::vector<std::string>{"Downloads/morvanta-helper"});
 
   // Taken away already: a second removal says so in one line; --quiet says nothing at all.
-  const auto again = fixtures::RunProgram({"--uninstall"}, h.env());
+  const auto again = fixtures::RunProgram({"--uninstall"}, h.env(), h.download());
   EXPECT_EQ(again.status, 0);
   EXPECT_NE(again.err.find("Morvanta Helper is not installed for this user"), std::string::npos)
       << again.err;
   EXPECT_EQ(std::count(again.err.begin(), again.err.end(), '\n'), 1) << again.err;
-  const auto quiet = fixtures::RunProgram({"--uninstall", "--quiet"}, h.env());
+  const auto quiet = fixtures::RunProgram({"--uninstall", "--quiet"}, h.env(), h.download());
   EXPECT_EQ(quiet.status, 0);
   EXPECT_EQ(quiet.err, "");
 }
@@ -175,16 +187,109 @@ TEST_F(InstallByHand, TheEntryFollowsXdgConfigHome) {
   const std::string config = h.home() + "/elsewhere";
   auto env = h.env();
   env["XDG_CONFIG_HOME"] = config;
-  const auto first = fixtures::RunProgram({"--no-open"}, env);
+  const auto first = fixtures::RunProgram({"--no-open"}, env, h.download());
   ASSERT_EQ(first.status, 0) << first.err;
   ASSERT_TRUE(helperAnswers(true));
   EXPECT_TRUE(fs::exists(fixtures::PathOf(config + "/autostart/morvanta-helper.desktop")));
   EXPECT_FALSE(fs::exists(fixtures::PathOf(h.entry())));
   EXPECT_EQ(h.opened(), "");
-  const auto removed = fixtures::RunProgram({"--uninstall", "--quiet"}, env);
+  const auto removed = fixtures::RunProgram({"--uninstall", "--quiet"}, env, h.download());
   EXPECT_EQ(removed.err, "");
   EXPECT_TRUE(helperAnswers(false, 5s));
-  EXPECT_EQ(filesBelow(h.home()), std::vector<std::string>{});
+  EXPECT_EQ(filesBelow(h.home()), std::vector<std::string>{"Downloads/morvanta-helper"});
+}
+
+// The package's program, outside the home, started by hand: no copy; the autostart entry starts
+// it where it is, or there is none when the user enabled the package's systemd unit. Removal
+// stops it and takes the user's files away, leaves the program, and says how the rest goes.
+TEST_F(InstallByHand, FromOutsideTheHomeItIsStartedWhereItIsAndNotCopied) {
+  for (const bool unit : {false, true}) {
+    SCOPED_TRACE(unit ? "the systemd unit enabled" : "no systemd unit");
+    Home h;
+    if (unit) {
+      fs::create_directories(fixtures::PathOf(h.unitLink()).parent_path());
+      fs::create_symlink("/usr/lib/systemd/user/morvanta-helper.service",
+                         fixtures::PathOf(h.unitLink()));
+    }
+    const auto first = fixtures::RunProgram({}, h.env(), h.packaged());
+    ASSERT_EQ(first.status, 0) << first.err;
+    EXPECT_EQ(first.err, "");
+    ASSERT_TRUE(helperAnswers(true));
+    EXPECT_EQ(h.opened(), "https://morvanta.com/app/fonts/\n");
+    EXPECT_FALSE(fs::exists(fixtures::PathOf(h.program())));
+    if (unit) {
+      EXPECT_FALSE(fs::exists(fixtures::PathOf(h.entry())));
+    } else {
+      const std::string entry = fixtures::ContentsOf(h.entry());
+      EXPECT_NE(entry.find("\nExec=" + h.packaged() + " --serve\n"), std::string::npos) << entry;
+    }
+    const std::string log = fixtures::ContentsOf(h.data() + "/helper.log");
+    EXPECT_NE(log.find("Installed in " + h.packaged() + ": it starts when you log in ("),
+              std::string::npos)
+        << log;
+    const std::string pid = fixtures::ContentsOf(h.data() + "/helper.pid");
+    ASSERT_FALSE(pid.empty());
+    std::error_code ec;
+    EXPECT_EQ(fs::read_symlink("/proc/" + pid + "/exe", ec).string(), h.packaged());
+
+    // A second start finds it.
+    const auto second = fixtures::RunProgram({"--no-open"}, h.env(), h.packaged());
+    EXPECT_EQ(second.status, 0) << second.err;
+    EXPECT_NE(second.err.find("Morvanta Helper runs already (port 36687)."), std::string::npos)
+        << second.err;
+    EXPECT_EQ(fixtures::ContentsOf(h.data() + "/helper.pid"), pid);
+
+    const auto removed = fixtures::RunProgram({"--uninstall"}, h.env(), h.packaged());
+    EXPECT_EQ(removed.status, 0);
+    EXPECT_NE(removed.err.find("Stopped the running helper."), std::string::npos) << removed.err;
+    EXPECT_EQ(removed.err.find("no longer starts when you log in.") != std::string::npos, !unit)
+        << removed.err;
+    EXPECT_NE(removed.err.find("Deleted " + h.data() + "."), std::string::npos) << removed.err;
+    EXPECT_NE(removed.err.find("The program itself, " + h.packaged() +
+                               ", lies outside your home and stays"),
+              std::string::npos)
+        << removed.err;
+    EXPECT_EQ(
+        removed.err.find("systemctl --user disable --now morvanta-helper") != std::string::npos,
+        unit)
+        << removed.err;
+    EXPECT_TRUE(helperAnswers(false, 5s));
+    EXPECT_EQ(fixtures::ContentsOf(h.packaged()), fixtures::ContentsOf(fixtures::ProgramPath()));
+    std::vector<std::string> left{"Downloads/morvanta-helper"};
+    if (unit) left.push_back(".config/systemd/user/default.target.wants/morvanta-helper.service");
+    std::sort(left.begin(), left.end());
+    EXPECT_EQ(filesBelow(h.home()), left);
+  }
+}
+
+// Installed for the user first, then from the package: the package's program started by hand
+// takes the login over, so the copy in the home is no longer started; removal deletes the copy.
+TEST_F(InstallByHand, ThePackageAfterASelfInstallTakesTheLoginOver) {
+  Home h;
+  ASSERT_EQ(fixtures::RunProgram({"--no-open"}, h.env(), h.download()).status, 0);
+  ASSERT_TRUE(helperAnswers(true));
+  // The copy serves until the user logs out.
+  const std::string pid = fixtures::ContentsOf(h.data() + "/helper.pid");
+  ASSERT_FALSE(pid.empty());
+  ::kill(static_cast<pid_t>(std::stol(pid)), SIGTERM);
+  ASSERT_TRUE(helperAnswers(false, 10s));
+
+  const auto packaged = fixtures::RunProgram({"--no-open"}, h.env(), h.packaged());
+  ASSERT_EQ(packaged.status, 0) << packaged.err;
+  ASSERT_TRUE(helperAnswers(true));
+  const std::string entry = fixtures::ContentsOf(h.entry());
+  EXPECT_NE(entry.find("\nExec=" + h.packaged() + " --serve\n"), std::string::npos) << entry;
+  const std::string now = fixtures::ContentsOf(h.data() + "/helper.pid");
+  std::error_code ec;
+  EXPECT_EQ(fs::read_symlink("/proc/" + now + "/exe", ec).string(), h.packaged());
+  const std::string log = fixtures::ContentsOf(h.data() + "/helper.log");
+  EXPECT_NE(log.find("An earlier copy stays in " + h.program()), std::string::npos) << log;
+
+  const auto removed = fixtures::RunProgram({"--uninstall"}, h.env(), h.packaged());
+  EXPECT_NE(removed.err.find("Deleted " + h.program() + "."), std::string::npos) << removed.err;
+  EXPECT_TRUE(helperAnswers(false, 5s));
+  EXPECT_EQ(filesBelow(h.home()), std::vector<std::string>{"Downloads/morvanta-helper"});
+  EXPECT_TRUE(fs::exists(fixtures::PathOf(h.packaged())));
 }
 
 // Without an absolute home there is nowhere to install: the start says why in its log (standard

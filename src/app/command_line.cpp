@@ -215,7 +215,10 @@ std::string_view StartsOf(catalogue::OS os) {
   return "Started without --serve, it installs itself for this user (a copy in ~/.local/bin and "
          "an autostart entry in ~/.config/autostart), starts the installed copy and opens the "
          "site's Fonts page. Installed from the package, it starts at login once you run "
-         "\"systemctl --user enable --now morvanta-helper\". The helper answers the site's pages "
+         "\"systemctl --user enable --now morvanta-helper\". Started by hand from outside your "
+         "home, as the package's /usr/bin/morvanta-helper is, it copies nothing: the autostart "
+         "entry starts it where it is, and there is none while that unit is enabled. The helper "
+         "answers the site's pages "
          "on 127.0.0.1, ports 36687-36689. It logs to ~/.local/state/morvanta-helper/helper.log "
          "($XDG_STATE_HOME when set).";
 }

@@ -35,6 +35,10 @@ struct Removal {
   bool Stopped = false;     // a running helper was asked to stop
   bool LoginEntry = false;  // the login start (Run value, autostart entry) was there and went
   std::vector<std::string> Deleted;  // the files and folders deleted, in order
+  // The running program, when it lies outside the home (a package's): left for whoever
+  // installed it to remove; empty otherwise
+  std::string KeptProgram;
+  bool UnitEnabled = false;  // the package's systemd user unit still starts it at login
 };
 
 }  // namespace desktop

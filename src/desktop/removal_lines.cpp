@@ -13,6 +13,14 @@ std::vector<std::string> RemovalLines(const Removal& removal, bool quiet) {
     lines.push_back(
         "Morvanta Helper is not installed for this user: there was nothing to take "
         "away.");
+  if (!removal.KeptProgram.empty())
+    lines.push_back("The program itself, " + removal.KeptProgram +
+                    ", lies outside your home and stays: it is removed by whoever installed it "
+                    "(the package: \"sudo apt remove morvanta-helper\").");
+  if (removal.UnitEnabled)
+    lines.push_back(
+        "The systemd user unit still starts it when you log in: \"systemctl --user disable "
+        "--now morvanta-helper\" turns that off.");
   return lines;
 }
 

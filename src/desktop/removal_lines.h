@@ -11,7 +11,9 @@ namespace desktop {
 
 // The lines for removal, in order: the stop, the login sentence (only when there was a login
 // start to take away), each file or folder deleted; one line saying that nothing was there when
-// removal found nothing. None at all when quiet.
+// removal found nothing; then what it left: the program of a package, with the command that
+// removes it, and the enabled systemd user unit, with the command that disables it. None at all
+// when quiet.
 std::vector<std::string> RemovalLines(const Removal& removal, bool quiet);
 
 }  // namespace desktop

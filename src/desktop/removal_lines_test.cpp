@@ -9,6 +9,12 @@ TEST(RemovalLines, SayOnlyWhatWasDone) {
   using Lines = std::vector<std::string>;
   const std::string login =
       "Removed the login start: Morvanta Helper no longer starts when you log in.";
+  const std::string kept =
+      "The program itself, /usr/bin/morvanta-helper, lies outside your home and stays: it is "
+      "removed by whoever installed it (the package: \"sudo apt remove morvanta-helper\").";
+  const std::string unit =
+      "The systemd user unit still starts it when you log in: \"systemctl --user disable --now "
+      "morvanta-helper\" turns that off.";
   const struct {
     const char* what;
     Removal removal;
@@ -26,7 +32,27 @@ TEST(RemovalLines, SayOnlyWhatWasDone) {
        {},
        false,
        {"Morvanta Helper is not installed for this user: there was nothing to take away."}},
+      {"the program of a package stays, and how it goes is said",
+       {true, true, {"/h/s"}, "/usr/bin/morvanta-helper"},
+       false,
+       {"Stopped the running helper.", login, "Deleted /h/s.", kept}},
+      {"nothing of the user's, the package's program kept",
+       {false, false, {}, "/usr/bin/morvanta-helper"},
+       false,
+       {"Morvanta Helper is not installed for this user: there was nothing to take away.", kept}},
+      {"the systemd unit still starts it",
+       {true, false, {}, "/usr/bin/morvanta-helper", true},
+       false,
+       {"Stopped the running helper.", kept, unit}},
+      {"the unit, with a copy in the home removed",
+       {false, true, {"/h/c"}, "", true},
+       false,
+       {login, "Deleted /h/c.", unit}},
       {"quiet", {true, true, {"/h/s"}}, true, {}},
+      {"quiet, with a package and a unit",
+       {true, false, {}, "/usr/bin/morvanta-helper", true},
+       true,
+       {}},
       {"quiet, nothing there", {}, true, {}},
   };
   for (const auto& c : cases) EXPECT_EQ(RemovalLines(c.removal, c.quiet), c.lines) << c.what;

@@ -46,7 +46,36 @@ bool stopHelper(const platform::Processes& processes, const std::optional<std::s
   return true;
 }
 
+// Whether the clean absolute path lies inside the clean absolute folder (or is it).
+bool isInside(const std::string& path, const std::string& folder) {
+  if (folder == "/") return true;
+  return path == folder || (path.starts_with(folder) && path[folder.size()] == '/');
+}
+
+std::string realOr(const RealPathFunction& realPath, const std::string& path) {
+  if (auto real = realPath(path)) return platform::CleanPosix(*real);
+  return platform::CleanPosix(path);
+}
+
+std::string startLine(const std::string& program, const std::string& how) {
+  return "Installed in " + program + ": it starts when you log in (" + how + ").";
+}
+
 }  // namespace
+
+// A program in the user's own home is one they put there themselves (a download, a build of
+// their own): it is theirs to copy, and the copy in ~/.local/bin is what their logins start and
+// what --uninstall takes away. A program outside the home was put there by whoever manages the
+// whole system, the package manager for /usr/bin, which replaces it on upgrade and removes it
+// with the package: a copy would freeze this version beside the one kept current, and the logins
+// would go on starting the stale copy. Real paths decide, so a home reached through a link
+// (/home -> /data/home) and a link in the home to /usr/bin/morvanta-helper each count for what
+// they point at.
+XdgWay XdgWayOf(const std::string& running, const std::string& home, bool unitEnabled,
+                const RealPathFunction& realPath) {
+  if (isInside(realOr(realPath, running), realOr(realPath, home))) return XdgWay::CopyInHome;
+  return unitEnabled ? XdgWay::SystemdUnitStart : XdgWay::EntryWhereItIs;
+}
 
 std::optional<XdgPlaces> XdgPlacesOf(const catalogue::Env& env) {
   catalogue::Env posix = env;
@@ -60,6 +89,8 @@ std::optional<XdgPlaces> XdgPlacesOf(const catalogue::Env& env) {
   p.Autostart = platform::JoinPosix({config, "autostart", kAutostartName});
   p.DataDir = catalogue::dataDir(posix);
   p.PidFile = catalogue::PidPath(posix);
+  p.Home = platform::CleanPosix(env.Home);
+  p.UnitLink = platform::JoinPosix({config, "systemd", "user", "default.target.wants", kUnitName});
   return p;
 }
 
@@ -117,6 +148,32 @@ std::expected<Installed, std::string> XdgSetUpWith(const Context& context,
         "no home folder: HOME is not set to an absolute path, so there is nowhere to install");
   auto running = processes.ExecutablePath();
   if (!running) return std::unexpected(running.error());
+  const bool unitEnabled = platform::LinkStatusOf(places->UnitLink).has_value();
+  const XdgWay way = XdgWayOf(*running, places->Home, unitEnabled, platform::RealPath);
+  if (way != XdgWay::CopyInHome) {
+    // An older helper that serves (a copy from an earlier self-install, the version before an
+    // upgrade) would keep the ports from this one.
+    (void)stopHelper(processes, places->PidFile);
+    std::string how;
+    if (way == XdgWay::EntryWhereItIs) {
+      if (auto written = writeWhole(places->Autostart, AutostartEntry(*running)); !written)
+        return std::unexpected(written.error());
+      how = places->Autostart;
+    } else {
+      // The unit starts it at login; an entry of an earlier start would start a second helper.
+      if (platform::LinkStatusOf(places->Autostart) && platform::RemoveFile(places->Autostart))
+        Log(context, "Deleted " + places->Autostart + ": the systemd user unit starts it.");
+      how = "the systemd user unit " + places->UnitLink;
+    }
+    platform::StartRequest serve{*running, "", "", 0, {"--serve"}};
+    if (auto started = processes.StartHidden(serve); !started)
+      return std::unexpected(started.error());
+    Log(context, startLine(*running, how));
+    if (platform::LinkStatusOf(places->Program))
+      Log(context, "An earlier copy stays in " + places->Program +
+                       ", which nothing starts any more; --uninstall deletes it.");
+    return Installed{true, *running};
+  }
   if (platform::CleanPosix(*running) != platform::CleanPosix(places->Program)) {
     // An older copy that serves would keep the ports from the new one.
     (void)stopHelper(processes, places->PidFile);
@@ -128,8 +185,7 @@ std::expected<Installed, std::string> XdgSetUpWith(const Context& context,
   platform::StartRequest loginItem{places->Program, "", "", 0, {"--serve"}};
   if (auto started = processes.StartHidden(loginItem); !started)
     return std::unexpected(started.error());
-  Log(context, "Installed in " + places->Program + ": it starts when you log in (" +
-                   places->Autostart + ").");
+  Log(context, startLine(places->Program, places->Autostart));
   return Installed{true, places->Program};
 }
 
@@ -145,6 +201,14 @@ Removal XdgRemoveWith(const Context&, const std::optional<XdgPlaces>& places,
   if (places->DataDir && platform::LinkStatusOf(*places->DataDir) &&
       platform::DeleteTree(*places->DataDir))
     removal.Deleted.push_back(*places->DataDir);
+  // A running program outside the home is the package manager's (or whoever put it there): only
+  // the copy above, in the home, is deleted; the way says whether to name the program as kept.
+  const bool unitEnabled = platform::LinkStatusOf(places->UnitLink).has_value();
+  if (auto running = processes.ExecutablePath();
+      running &&
+      XdgWayOf(*running, places->Home, unitEnabled, platform::RealPath) != XdgWay::CopyInHome)
+    removal.KeptProgram = *running;
+  removal.UnitEnabled = unitEnabled;
   return removal;
 }
 

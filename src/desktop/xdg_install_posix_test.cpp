@@ -177,6 +177,143 @@ TEST(XdgRemove, WithoutAPlaceTouchesNothing) {
   EXPECT_TRUE(h.processes.terminated.empty());
 }
 
+// The program of a package, outside the home: nothing is copied; the entry starts it where it
+// is, or, with the systemd user unit enabled, there is no entry at all.
+TEST(XdgSetUp, AProgramOutsideTheHomeIsStartedWhereItIs) {
+  for (const bool unit : {false, true}) {
+    Home h;
+    const std::string system = platform::JoinPath({h.root.path(), "usr", "bin", "morvanta-helper"});
+    Home::put(system, "packaged");
+    h.processes.executable = system;
+    if (unit) {
+      std::filesystem::create_directories(fixtures::PathOf(h.places.UnitLink).parent_path());
+      // Dangling here, as the unit file is not in this test's /usr: the link alone says enabled.
+      std::filesystem::create_symlink("/usr/lib/systemd/user/morvanta-helper.service",
+                                      fixtures::PathOf(h.places.UnitLink));
+    }
+    auto installed = XdgSetUpWith(h.context, h.places, h.processes);
+    ASSERT_TRUE(installed) << installed.error();
+    EXPECT_TRUE(installed->Started);
+    EXPECT_EQ(installed->Program, system);
+    EXPECT_FALSE(Home::exists(h.places.Program)) << unit;
+    if (unit) {
+      EXPECT_FALSE(Home::exists(h.places.Autostart));
+    } else {
+      EXPECT_EQ(fixtures::ContentsOf(h.places.Autostart), AutostartEntry(system));
+      EXPECT_FALSE(Home::exists(h.places.Autostart + ".new"));
+    }
+    const std::vector<platform::StartRequest> serve{{system, "", "", 0, {"--serve"}}};
+    EXPECT_EQ(h.processes.started, serve) << unit;
+    EXPECT_EQ(
+        h.logged,
+        std::vector<std::string>{
+            "Installed in " + system + ": it starts when you log in (" +
+            (unit ? "the systemd user unit " + h.places.UnitLink : h.places.Autostart) + ")."});
+    EXPECT_EQ(fixtures::ContentsOf(system), "packaged");
+  }
+}
+
+// A user who installed the program for themselves before the package came: the helper that copy
+// runs is stopped so the package's program gets the ports, and the logins no longer start the
+// copy (the entry starts the package's program, or is gone when the unit does the start).
+TEST(XdgSetUp, AnEarlierCopyInTheHomeIsNoLongerStartedBesideThePackage) {
+  for (const bool unit : {false, true}) {
+    Home h;
+    ASSERT_TRUE(XdgSetUpWith(h.context, h.places, h.processes));
+    Home::put(*h.places.PidFile, "61");
+    h.processes.table[61] = {h.places.Program};
+    const std::string system = platform::JoinPath({h.root.path(), "usr", "bin", "morvanta-helper"});
+    Home::put(system, "packaged");
+    h.processes.executable = system;
+    if (unit) {
+      std::filesystem::create_directories(fixtures::PathOf(h.places.UnitLink).parent_path());
+      fixtures::WriteFile(h.places.UnitLink, "[Unit]\n");
+    }
+    h.logged.clear();
+    ASSERT_TRUE(XdgSetUpWith(h.context, h.places, h.processes)) << unit;
+    EXPECT_EQ(h.processes.terminated, std::vector<uint32_t>{61}) << unit;
+    if (unit) {
+      EXPECT_FALSE(Home::exists(h.places.Autostart));
+      ASSERT_EQ(h.logged.size(), 3u);
+      EXPECT_EQ(h.logged[0],
+                "Deleted " + h.places.Autostart + ": the systemd user unit starts it.");
+    } else {
+      EXPECT_EQ(fixtures::ContentsOf(h.places.Autostart), AutostartEntry(system));
+      ASSERT_EQ(h.logged.size(), 2u);
+    }
+    EXPECT_EQ(h.logged.back(), "An earlier copy stays in " + h.places.Program +
+                                   ", which nothing starts any more; --uninstall deletes it.");
+    ASSERT_EQ(h.processes.started.size(), 2u);
+    EXPECT_EQ(h.processes.started[1].program, system);
+  }
+}
+
+// The real paths decide: a home given through a link still holds the download, and a link in
+// the home to a program outside it runs that program, which is not copied.
+TEST(XdgSetUp, LinksCountForWhatTheyPointAt) {
+  {
+    Home h;
+    const std::string linked = platform::JoinPath({h.root.path(), "linked home"});
+    std::filesystem::create_directory_symlink(fixtures::PathOf(h.home), fixtures::PathOf(linked));
+    h.env.Home = linked;
+    h.context.Env = h.env;
+    h.places = *XdgPlacesOf(h.env);
+    ASSERT_TRUE(XdgSetUpWith(h.context, h.places, h.processes));
+    EXPECT_EQ(fixtures::ContentsOf(h.places.Program), "program bytes");
+  }
+  {
+    Home h;
+    const std::string system = platform::JoinPath({h.root.path(), "usr", "bin", "morvanta-helper"});
+    Home::put(system, "packaged");
+    const std::string link = platform::JoinPath({h.home, "bin", "morvanta-helper"});
+    std::filesystem::create_directories(fixtures::PathOf(link).parent_path());
+    std::filesystem::create_symlink(fixtures::PathOf(system), fixtures::PathOf(link));
+    h.processes.executable = link;
+    ASSERT_TRUE(XdgSetUpWith(h.context, h.places, h.processes));
+    EXPECT_FALSE(Home::exists(h.places.Program));
+    EXPECT_TRUE(Home::exists(h.places.Autostart));
+  }
+}
+
+TEST(XdgRemove, LeavesAProgramOutsideTheHomeAndAnEnabledUnitAndSaysSo) {
+  for (const bool unit : {false, true}) {
+    Home h;
+    const std::string system = platform::JoinPath({h.root.path(), "usr", "bin", "morvanta-helper"});
+    Home::put(system, "packaged");
+    h.processes.executable = system;
+    if (unit) {
+      std::filesystem::create_directories(fixtures::PathOf(h.places.UnitLink).parent_path());
+      fixtures::WriteFile(h.places.UnitLink, "[Unit]\n");
+    }
+    ASSERT_TRUE(XdgSetUpWith(h.context, h.places, h.processes));
+    Home::put(*h.places.PidFile, "61");
+    h.processes.table[61] = {system};
+    // A copy left from an earlier self-install goes with the rest of the user's files.
+    Home::put(h.places.Program, "old copy");
+
+    const Removal removal = XdgRemoveWith(h.context, h.places, h.processes);
+    EXPECT_TRUE(removal.Stopped);
+    EXPECT_EQ(removal.LoginEntry, !unit);
+    EXPECT_EQ(removal.Deleted, (std::vector<std::string>{h.places.Program, *h.places.DataDir}));
+    EXPECT_EQ(removal.KeptProgram, system);
+    EXPECT_EQ(removal.UnitEnabled, unit);
+    EXPECT_EQ(fixtures::ContentsOf(system), "packaged");
+    EXPECT_FALSE(Home::exists(h.places.Autostart));
+    // The unit is systemd's: removal leaves the link for `systemctl --user disable`.
+    EXPECT_EQ(Home::exists(h.places.UnitLink), unit);
+  }
+  {
+    // The copy in the home removing itself keeps nothing.
+    Home h;
+    ASSERT_TRUE(XdgSetUpWith(h.context, h.places, h.processes));
+    h.processes.executable = h.places.Program;
+    const Removal removal = XdgRemoveWith(h.context, h.places, h.processes);
+    EXPECT_EQ(removal.KeptProgram, "");
+    EXPECT_FALSE(removal.UnitEnabled);
+    EXPECT_FALSE(Home::exists(h.places.Program));
+  }
+}
+
 TEST(AutostartEntry, PassesTheFreedesktopValidator) {
   const char* validator = "/usr/bin/desktop-file-validate";
   if (!std::filesystem::exists(validator)) GTEST_SKIP() << "desktop-file-utils is not installed";

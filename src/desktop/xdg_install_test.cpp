@@ -5,6 +5,11 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
+#include <vector>
+
+#include "platform/paths.h"
+
 namespace desktop {
 namespace {
 
@@ -22,28 +27,91 @@ TEST(XdgPlaces, FollowTheBaseDirectoriesAndRefuseARelativeHome) {
        XdgPlaces{"/home/zo\xc3\xab/.local/bin/morvanta-helper",
                  "/home/zo\xc3\xab/.config/autostart/morvanta-helper.desktop",
                  "/home/zo\xc3\xab/.local/state/morvanta-helper",
-                 "/home/zo\xc3\xab/.local/state/morvanta-helper/helper.pid"}},
+                 "/home/zo\xc3\xab/.local/state/morvanta-helper/helper.pid", "/home/zo\xc3\xab",
+                 "/home/zo\xc3\xab/.config/systemd/user/default.target.wants/"
+                 "morvanta-helper.service"}},
       {"XDG folders of their own",
        {OS::Linux, "/home/u", {{"XDG_CONFIG_HOME", "/cfg/"}, {"XDG_STATE_HOME", "/st"}}},
        XdgPlaces{"/home/u/.local/bin/morvanta-helper", "/cfg/autostart/morvanta-helper.desktop",
-                 "/st/morvanta-helper", "/st/morvanta-helper/helper.pid"}},
+                 "/st/morvanta-helper", "/st/morvanta-helper/helper.pid", "/home/u",
+                 "/cfg/systemd/user/default.target.wants/morvanta-helper.service"}},
       {"a relative XDG_CONFIG_HOME is ignored",
        {OS::Linux, "/home/u", {{"XDG_CONFIG_HOME", "cfg"}}},
        XdgPlaces{"/home/u/.local/bin/morvanta-helper",
                  "/home/u/.config/autostart/morvanta-helper.desktop",
                  "/home/u/.local/state/morvanta-helper",
-                 "/home/u/.local/state/morvanta-helper/helper.pid"}},
+                 "/home/u/.local/state/morvanta-helper/helper.pid", "/home/u",
+                 "/home/u/.config/systemd/user/default.target.wants/morvanta-helper.service"}},
       {"home cleaned",
        {OS::Linux, "/home//u/./", {}},
        XdgPlaces{"/home/u/.local/bin/morvanta-helper",
                  "/home/u/.config/autostart/morvanta-helper.desktop",
                  "/home/u/.local/state/morvanta-helper",
-                 "/home/u/.local/state/morvanta-helper/helper.pid"}},
+                 "/home/u/.local/state/morvanta-helper/helper.pid", "/home/u",
+                 "/home/u/.config/systemd/user/default.target.wants/morvanta-helper.service"}},
       {"no home", {OS::Linux, "", {{"XDG_CONFIG_HOME", "/cfg"}}}, none},
       {"relative home", {OS::Linux, "home/u", {{"XDG_CONFIG_HOME", "/cfg"}}}, none},
       {"home of another form", {OS::Linux, "~/u", {}}, none},
   };
   for (const auto& c : cases) EXPECT_EQ(XdgPlacesOf(c.env), c.places) << c.what;
+}
+
+// A file system of links for the way's rule: every prefix in links stands for its target, and a
+// path under a missing one cannot be resolved.
+struct Links {
+  std::map<std::string, std::string> links;
+  std::vector<std::string> missing;
+  std::optional<std::string> operator()(const std::string& path) const {
+    std::string out = platform::CleanPosix(path);
+    for (const auto& gone : missing)
+      if (out == gone || out.starts_with(gone + "/")) return std::nullopt;
+    for (const auto& [link, target] : links)
+      if (out == link || out.starts_with(link + "/")) out = target + out.substr(link.size());
+    return out;
+  }
+};
+
+TEST(XdgWay, ARunningProgramOutsideTheRealHomeIsNotCopied) {
+  using enum XdgWay;
+  const Links none;
+  const Links linkedHome{{{"/home", "/data/home"}}, {}};
+  const Links linkedProgram{{{"/home/u/bin/morvanta-helper", "/usr/bin/morvanta-helper"}}, {}};
+  const Links linkedToHome{{{"/usr/local/bin/morvanta-helper", "/home/u/src/morvanta-helper"}}, {}};
+  const Links homeMissing{{}, {"/home/u"}};
+  const struct {
+    const char* what;
+    std::string running, home;
+    const Links& links;
+    XdgWay withoutUnit, withUnit;
+  } cases[] = {
+      {"a download", "/home/u/Downloads/morvanta-helper", "/home/u", none, CopyInHome, CopyInHome},
+      {"the copy itself", "/home/u/.local/bin/morvanta-helper", "/home/u", none, CopyInHome,
+       CopyInHome},
+      {"the package's program", "/usr/bin/morvanta-helper", "/home/u", none, EntryWhereItIs,
+       SystemdUnitStart},
+      {"installed by hand for everyone", "/opt/morvanta/morvanta-helper", "/home/u", none,
+       EntryWhereItIs, SystemdUnitStart},
+      {"a neighbour's home that starts with this one's name", "/home/u2/morvanta-helper", "/home/u",
+       none, EntryWhereItIs, SystemdUnitStart},
+      {"dots that lead out of the home", "/home/u/../v/morvanta-helper", "/home/u", none,
+       EntryWhereItIs, SystemdUnitStart},
+      {"a home with a trailing slash", "/home/u/a/morvanta-helper", "/home/u/", none, CopyInHome,
+       CopyInHome},
+      {"a home of / holds everything", "/usr/bin/morvanta-helper", "/", none, CopyInHome,
+       CopyInHome},
+      {"a home reached through a link", "/data/home/u/Downloads/morvanta-helper", "/home/u",
+       linkedHome, CopyInHome, CopyInHome},
+      {"a link in the home to the package's program", "/home/u/bin/morvanta-helper", "/home/u",
+       linkedProgram, EntryWhereItIs, SystemdUnitStart},
+      {"a link outside the home to a build in it", "/usr/local/bin/morvanta-helper", "/home/u",
+       linkedToHome, CopyInHome, CopyInHome},
+      {"a home not there is taken as written", "/home/u/Downloads/morvanta-helper", "/home/u",
+       homeMissing, CopyInHome, CopyInHome},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(XdgWayOf(c.running, c.home, false, c.links), c.withoutUnit) << c.what;
+    EXPECT_EQ(XdgWayOf(c.running, c.home, true, c.links), c.withUnit) << c.what << ", unit";
+  }
 }
 
 TEST(ExecArgument, QuotesAsTheDesktopEntryRulesHaveIt) {

@@ -29,19 +29,19 @@ std::expected<Installed, std::string> SetUp(const Context& context) {
 
 void WhileRunning(const Context& context, const std::string& fontsPage, uint16_t, bool open) {
   // With --no-open the program ends at once, silently.
-  if (open) windows::whileRunning(context, fontsPage);
+  if (open) desktop::whileRunning(context, fontsPage);
 }
 
 Removal RemoveApp(const Context& context) {
   return removeAppWith(context, placesOfThisPC(context),
                        {platform::SystemRegistry(), platform::SystemProcesses(),
                         platform::SystemFolder().value_or(""), nullptr,
-                        [](std::string_view key) { return windows::words(key); },
-                        [](const std::string& text) { windows::tell(text); }});
+                        [](std::string_view key) { return desktop::words(key); },
+                        [](const std::string& text) { desktop::tell(text); }});
 }
 
 void OpenURL(const std::string& address) {
-  windows::openURL(address);
+  desktop::openURL(address);
 }
 
 }  // namespace desktop

@@ -3,7 +3,7 @@
 
 #include "platform/paths.h"
 
-namespace windows {
+namespace desktop {
 
 // "…" is the single character U+2026.
 const std::array<WordEntry, 8> uiWords = {{
@@ -89,4 +89,4 @@ void OpenURLWith(const platform::Processes& processes, std::string_view systemFo
   (void)processes.StartHidden(OpenURLRequest(systemFolder, address));
 }
 
-}  // namespace windows
+}  // namespace desktop

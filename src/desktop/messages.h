@@ -14,7 +14,7 @@
 
 #include "platform/process.h"
 
-namespace windows {
+namespace desktop {
 
 // The window title of every message box and dialog.
 inline constexpr std::string_view kTitle = "Morvanta Helper";
@@ -51,4 +51,4 @@ platform::StartRequest OpenURLRequest(std::string_view systemFolder, std::string
 void OpenURLWith(const platform::Processes& processes, std::string_view systemFolder,
                  std::string_view address);
 
-}  // namespace windows
+}  // namespace desktop

@@ -6,7 +6,7 @@
 
 #include "fixtures/fake_processes.h"
 
-namespace windows {
+namespace desktop {
 namespace {
 
 TEST(Words, LanguageComesFromTheFirstPreferredLanguageOnly) {
@@ -80,4 +80,4 @@ TEST(OpenURL, StartsRundll32FromTheSystemFolderWithTheAddressAsOneArgument) {
 }
 
 }  // namespace
-}  // namespace windows
+}  // namespace desktop

@@ -9,7 +9,7 @@
 #include "platform/system_library.h"
 #include "platform/text.h"
 
-namespace windows {
+namespace desktop {
 namespace {
 
 // The user's preferred user-interface languages as names ("es-ES"), most preferred first; empty
@@ -50,4 +50,4 @@ void openURL(const std::string& address) {
     OpenURLWith(platform::SystemProcesses(), *folder, address);
 }
 
-}  // namespace windows
+}  // namespace desktop

@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-namespace windows {
+namespace desktop {
 
 // The text of key in the user's Windows display language, asked anew at each call.
 std::string words(std::string_view key);
@@ -14,4 +14,4 @@ void tell(const std::string& text);
 // Opens address in the user's default browser, without waiting; failures are passed over.
 void openURL(const std::string& address);
 
-}  // namespace windows
+}  // namespace desktop

@@ -5,7 +5,7 @@
 
 #include "platform/text.h"
 
-namespace windows {
+namespace desktop {
 namespace {
 
 size_t alignUp(size_t offset, size_t alignment) {
@@ -102,4 +102,4 @@ void WhileRunningWith(const std::string& fontsPage, const RunningSeams& seams) {
   if (confirm.shown && confirm.index == 0) seams.removeApp();
 }
 
-}  // namespace windows
+}  // namespace desktop

@@ -17,7 +17,7 @@
 #include <string_view>
 #include <vector>
 
-namespace windows {
+namespace desktop {
 
 // What one task dialog shows.
 struct TaskDialogSpec {
@@ -120,4 +120,4 @@ struct RunningSeams {
 // nothing on Close, Esc or the close box).
 void WhileRunningWith(const std::string& fontsPage, const RunningSeams& seams);
 
-}  // namespace windows
+}  // namespace desktop

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-namespace windows {
+namespace desktop {
 
 // Found by GoogleTest beside Box, so that a failure shows the boxes.
 void PrintTo(const Box& b, std::ostream* os) {
@@ -213,4 +213,4 @@ TEST(WhileRunning, OpensRemovesOrDoesNothingAsTheUserChose) {
 }
 
 }  // namespace
-}  // namespace windows
+}  // namespace desktop

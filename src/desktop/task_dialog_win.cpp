@@ -16,7 +16,7 @@
 #include "desktop/task_dialog_win.h"
 #include "platform/system_library.h"
 
-namespace windows {
+namespace desktop {
 namespace {
 
 static_assert(sizeof(void*) != 8 || sizeof(TASKDIALOGCONFIG) == 160,
@@ -225,4 +225,4 @@ void whileRunning(const desktop::Context& context, const std::string& fontsPage)
                                [&context] { (void)desktop::RemoveApp(context); }});
 }
 
-}  // namespace windows
+}  // namespace desktop

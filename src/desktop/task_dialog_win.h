@@ -10,7 +10,7 @@
 #include "desktop/context.h"
 #include "desktop/task_dialog.h"
 
-namespace windows {
+namespace desktop {
 
 // Shows a task dialog titled "Morvanta Helper" and returns when the user closes it.
 DialogResult taskDialog(const std::string& instruction, const std::string& content,
@@ -20,4 +20,4 @@ DialogResult taskDialog(const std::string& instruction, const std::string& conte
 // the program after a confirmation, or does nothing.
 void whileRunning(const desktop::Context& context, const std::string& fontsPage);
 
-}  // namespace windows
+}  // namespace desktop

@@ -24,7 +24,7 @@
 #include "fixtures/files.h"
 #include "platform/text.h"
 
-namespace windows {
+namespace desktop {
 namespace {
 
 std::string variable(const wchar_t* name) {
@@ -270,4 +270,4 @@ TEST(DialogUnderXvfb, TheRemovalBoxShowsTheRemovedWordsAndWaitsForTheUser) {
 }
 
 }  // namespace
-}  // namespace windows
+}  // namespace desktop

@@ -472,7 +472,7 @@ TEST_F(StartByHandUnderWine, UninstallFromTheInstalledCopyTakesEverythingAway) {
     } else {
       HWND box = windowOf(removal.info.dwProcessId);
       ASSERT_TRUE(box) << "no box";
-      EXPECT_NE(textsOf(box).find(windows::words("removed")), std::string::npos) << textsOf(box);
+      EXPECT_NE(textsOf(box).find(desktop::words("removed")), std::string::npos) << textsOf(box);
       PostMessageW(box, WM_COMMAND, IDOK, 0);
     }
     ASSERT_TRUE(removal.endsWell(15000));
@@ -514,7 +514,7 @@ TEST_F(StartByHandUnderWine, AgainWhileItRunsTheRunningDialogAndEachWayOut) {
       ASSERT_TRUE(window) << "window " << i << " did not show";
       std::string texts = textsOf(window);
       const char* expected = i == 0 ? "running" : i == 1 ? "removeAsk" : "removed";
-      EXPECT_NE(texts.find(windows::words(expected)), std::string::npos) << texts;
+      EXPECT_NE(texts.find(desktop::words(expected)), std::string::npos) << texts;
       // Removed from a copy outside the install folder: everything is gone before the box.
       if (c.presses[i] == IDOK) {
         EXPECT_FALSE(exists(p.installDir) || exists(p.dataDir));

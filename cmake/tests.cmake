@@ -31,7 +31,12 @@ function(mh_test_binary name dir)
   if(WIN32)
     set(test_name ${name}_under_wine)
   endif()
-  add_test(NAME ${test_name} COMMAND ${name})
+  if(MH_SANITIZE)
+    add_test(NAME ${test_name} COMMAND ${CMAKE_SOURCE_DIR}/scripts/sanitizer-run.sh
+                                       $<TARGET_FILE:${name}>)
+  else()
+    add_test(NAME ${test_name} COMMAND ${name})
+  endif()
   set_tests_properties(${test_name} PROPERTIES
       ENVIRONMENT "MH_SOURCE_DIR=${CMAKE_SOURCE_DIR};MH_BUILD_DIR=${CMAKE_BINARY_DIR}"
       TIMEOUT 600)

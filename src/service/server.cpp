@@ -692,8 +692,10 @@ class Session : public std::enable_shared_from_this<Session> {
     StartTransmit(stream_.socket(), *file_->File, file_->Offset + fileSent_, count,
                   [self = shared_from_this(), count, began](Transmitted sent) {
                     self->transmitting_ = false;
-                    self->writeTimer_.cancel();
-                    self->guarded([&] { self->transmitted(sent, count, began); });
+                    self->guarded([&] {
+                      self->writeTimer_.cancel();
+                      self->transmitted(sent, count, began);
+                    });
                   });
   }
 

@@ -275,6 +275,12 @@ TEST(ServerBody, TheWriteDeadlineDropsAStalledReaderOnly) {
     std::this_thread::sleep_for(3 * settings.idleTimeout);
     EXPECT_TRUE(stalled.readToEnd());
     EXPECT_LT(stalled.body().size(), content.size());
+    // The dropped connection is gone from the server too (and the slow one, idle for longer
+    // than the deadline by now): no send still under way holds its session.
+    const auto end = std::chrono::steady_clock::now() + 5s;
+    while (server.Connections() > 0 && std::chrono::steady_clock::now() < end)
+      std::this_thread::sleep_for(10ms);
+    EXPECT_EQ(server.Connections(), 0u);
   }
 }
 

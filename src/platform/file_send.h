@@ -2,7 +2,8 @@
 // program's memory, where the system can do that (sendfile(2) on Linux). The HTTP server's file
 // answers (service/server.cpp) call it piece by piece on a non-blocking socket and wait for the
 // socket themselves; where the system has no such call the answer is Unsupported and the server
-// reads the file in bounded pieces instead.
+// reads the file in bounded pieces instead. (Windows sends files by an asynchronous call of its
+// own, started by the server on its io_context: service/file_transmit.h.)
 #pragma once
 
 #include <cstdint>

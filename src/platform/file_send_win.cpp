@@ -1,6 +1,7 @@
-// Windows: TransmitFile needs an overlapped socket operation of its own, which the server's
-// socket layer does not give this seam yet; file answers read the file in bounded pieces and
-// write them, which keeps the memory bound but costs a copy.
+// Windows has no call that sends a file on a non-blocking socket and returns at once: its
+// TransmitFile is an overlapped operation whose completion comes back through the I/O
+// completion port, so the server starts it on its own io_context (service/file_transmit_win.cpp)
+// and never calls this seam there.
 #include "platform/file_send.h"
 
 namespace platform {

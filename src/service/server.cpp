@@ -23,6 +23,7 @@
 
 #include "platform/allocator.h"
 #include "platform/file_send.h"
+#include "service/file_transmit.h"
 #include "service/listen_impl.h"
 
 namespace service {
@@ -38,7 +39,8 @@ using SpanBody = http::span_body<const char>;
 
 // A file answer holds at most this much of the file in the program's memory at once, where it
 // has to read it at all; where the system sends files itself, each call hands it up to
-// kZeroCopyPiece (the socket takes what fits in its buffer).
+// kZeroCopyPiece (the socket takes what fits in its buffer), or, where that call is an
+// asynchronous one of its own (file_transmit.h), a piece whose size follows the reader's pace.
 constexpr int64_t kFilePiece = 64 * 1024;
 constexpr int64_t kZeroCopyPiece = 4 * 1024 * 1024;
 // After an answer of this size the allocator is asked to give back what it no longer uses.
@@ -618,7 +620,9 @@ class Session : public std::enable_shared_from_this<Session> {
     // client's acknowledgement of the one before.
     beast::error_code ignored;
     stream_.socket().set_option(tcp::no_delay(true), ignored);
-    if (zeroCopy_) stream_.socket().non_blocking(true, ignored);
+    // An overlapped call needs no non-blocking socket; sendfile does.
+    if (zeroCopy_ && !TransmitsFiles()) stream_.socket().non_blocking(true, ignored);
+    transmitPiece_ = kFirstTransmitPiece;
     sendFile();
   }
 
@@ -637,6 +641,7 @@ class Session : public std::enable_shared_from_this<Session> {
       if (!fileUnchanged()) return close();
       const int64_t left = file_->Length - fileSent_;
       if (!zeroCopy_) return readPiece(std::min<int64_t>(left, kFilePiece));
+      if (TransmitsFiles()) return transmit(std::min<int64_t>(left, transmitPiece_));
       const auto sent = platform::SendFilePiece(
           static_cast<intptr_t>(stream_.socket().native_handle()), *file_->File,
           file_->Offset + fileSent_, std::min<int64_t>(left, kZeroCopyPiece));
@@ -669,6 +674,47 @@ class Session : public std::enable_shared_from_this<Session> {
                                   if (error) return self->close();
                                   self->guarded([&] { self->sendFile(); });
                                 });
+  }
+
+  // One piece handed to the system's asynchronous call. The call completes only when the whole
+  // piece is sent, so the idle deadline runs from its start: a reader that takes none of it for
+  // that long is dropped, and the size of the next piece follows how long this one took, so a
+  // slow reader that keeps reading is given pieces it can finish in time.
+  void transmit(int64_t count) {
+    const uint64_t piece = ++transmitPieces_;
+    writeTimer_.expires_after(core_.settings.idleTimeout);
+    writeTimer_.async_wait([self = shared_from_this(), piece](beast::error_code error) {
+      // A timer that expired as the piece completed is not taken for a stall.
+      if (!error && self->transmitPieces_ == piece && self->transmitting_) self->close();
+    });
+    transmitting_ = true;
+    const auto began = std::chrono::steady_clock::now();
+    StartTransmit(stream_.socket(), *file_->File, file_->Offset + fileSent_, count,
+                  [self = shared_from_this(), count, began](Transmitted sent) {
+                    self->transmitting_ = false;
+                    self->guarded([&] {
+                      self->writeTimer_.cancel();
+                      self->transmitted(sent, count, began);
+                    });
+                  });
+  }
+
+  void transmitted(const Transmitted& sent, int64_t count,
+                   std::chrono::steady_clock::time_point began) {
+    if (closed_) return;
+    switch (sent.outcome) {
+      case TransmitOutcome::Sent:
+        if (sent.bytes == 0) return close();  // the file ended early
+        fileSent_ += std::min(sent.bytes, count);
+        transmitPiece_ = TransmitPieceAfter(
+            transmitPiece_, std::chrono::steady_clock::now() - began, core_.settings.idleTimeout);
+        return sendFile();
+      case TransmitOutcome::Unsupported:
+        zeroCopy_ = false;
+        return sendFile();
+      case TransmitOutcome::Failed:
+        return close();
+    }
   }
 
   // Where the file cannot be sent by the system: one bounded piece read into the connection's
@@ -779,6 +825,11 @@ class Session : public std::enable_shared_from_this<Session> {
   platform::FileStamp fileStamp_;
   std::unique_ptr<uint8_t[]> piece_;
   bool zeroCopy_ = true;
+  // Where the system's call is asynchronous: the size of the next piece, how many were started
+  // (so a timer knows whether its piece is still the one under way), and whether one is.
+  int64_t transmitPiece_ = kFirstTransmitPiece;
+  uint64_t transmitPieces_ = 0;
+  bool transmitting_ = false;
   asio::steady_timer writeTimer_{stream_.get_executor()};
 };
 

@@ -15,6 +15,7 @@
 #include "fixtures/record_fixtures.h"
 #include "fixtures/sfnt_builder.h"
 #include "platform/read_only_file.h"
+#include "service/file_transmit.h"
 #include "service/server.h"
 #include "service/server_test_client.h"
 
@@ -150,6 +151,7 @@ TEST(ServerBody, EveryFormArrivesWholeOnOneConnection) {
       {"/shared", *shared}, {"/own", "own"},
       {"/whole", content},  // and once more after the others, on the same connection
   };
+  const uint64_t transmittedBefore = TransmittedPieces();
   Client client(server.Port());
   ASSERT_TRUE(client.connected());
   for (const auto& c : cases) {
@@ -160,6 +162,11 @@ TEST(ServerBody, EveryFormArrivesWholeOnOneConnection) {
     EXPECT_EQ(answer->body().size(), c.want.size());
     EXPECT_TRUE(answer->body() == c.want);
     EXPECT_TRUE(answer->keep_alive());
+  }
+  // Where the system's asynchronous call sends files, the file answers went through it: the
+  // whole file takes at least three of its pieces each time, the range one.
+  if (TransmitsFiles()) {
+    EXPECT_GE(TransmittedPieces() - transmittedBefore, 7u);
   }
 }
 
@@ -241,6 +248,7 @@ TEST(ServerBody, TheWriteDeadlineDropsAStalledReaderOnly) {
                 settings);
   for (std::string target : {"/file", "/memory"}) {
     SCOPED_TRACE(target);
+    const uint64_t transmittedBefore = TransmittedPieces();
     SlowReader slow(server.Port(), 256 * 1024);
     ASSERT_TRUE(slow.connected());
     slow.send(getRequest(server.Port(), target));
@@ -254,6 +262,9 @@ TEST(ServerBody, TheWriteDeadlineDropsAStalledReaderOnly) {
     EXPECT_TRUE(slow.body() == content);
     // Meaningful only if reading took longer than one deadline.
     EXPECT_GT(took, settings.idleTimeout);
+    if (TransmitsFiles() && target == "/file") {
+      EXPECT_GT(TransmittedPieces(), transmittedBefore);
+    }
 
     SlowReader stalled(server.Port());
     ASSERT_TRUE(stalled.connected());
@@ -264,6 +275,12 @@ TEST(ServerBody, TheWriteDeadlineDropsAStalledReaderOnly) {
     std::this_thread::sleep_for(3 * settings.idleTimeout);
     EXPECT_TRUE(stalled.readToEnd());
     EXPECT_LT(stalled.body().size(), content.size());
+    // The dropped connection is gone from the server too (and the slow one, idle for longer
+    // than the deadline by now): no send still under way holds its session.
+    const auto end = std::chrono::steady_clock::now() + 5s;
+    while (server.Connections() > 0 && std::chrono::steady_clock::now() < end)
+      std::this_thread::sleep_for(10ms);
+    EXPECT_EQ(server.Connections(), 0u);
   }
 }
 

@@ -17,6 +17,7 @@
 #include <thread>
 #include <type_traits>
 
+#include "desktop/dialog_test_texts_win.h"
 #include "desktop/messages.h"
 #include "desktop/messages_win.h"
 #include "desktop/task_dialog.h"
@@ -66,21 +67,6 @@ HWND findDialog() {
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
   }
   return nullptr;
-}
-
-// Every text of the window's children, joined by line breaks.
-std::string textsOf(HWND window) {
-  std::wstring all;
-  EnumChildWindows(
-      window,
-      [](HWND child, LPARAM data) -> BOOL {
-        wchar_t text[1024] = {};
-        GetWindowTextW(child, text, 1024);
-        *reinterpret_cast<std::wstring*>(data) += std::wstring(text) + L"\n";
-        return TRUE;
-      },
-      reinterpret_cast<LPARAM>(&all));
-  return platform::Narrow(all);
 }
 
 // What is wrong with how the dialog is placed and how its buttons hold their texts, empty when
@@ -215,7 +201,7 @@ TEST(DialogUnderXvfb, EveryWayOutOfTheRunningDialog) {
       for (size_t i = 0; i < c.presses.size(); ++i) {
         HWND dialog = findDialog();
         if (!dialog) return;
-        seen.push_back(textsOf(dialog));
+        seen.push_back(TextsOf(dialog));
         faults.push_back(layoutFaultsOf(dialog));
         // One picture of each dialog per language: the running dialog and the confirmation.
         if (std::string(c.name) == "confirm") screenshot(i == 0 ? "running" : "confirm");
@@ -258,7 +244,7 @@ TEST(DialogUnderXvfb, TheRemovalBoxShowsTheRemovedWordsAndWaitsForTheUser) {
   std::thread user([&] {
     HWND box = findDialog();
     if (!box) return;
-    seen = textsOf(box);
+    seen = TextsOf(box);
     screenshot("removed");
     pressed = true;
     PostMessageW(box, WM_COMMAND, IDOK, 0);

@@ -19,16 +19,6 @@ using platform::RegistryRoot;
 using platform::RegistryType;
 using platform::RegistryValue;
 
-// path written with "/" in the platform's own form: "C:\\home\\zoe" for "/home/zoe" on Windows.
-std::string native(std::string path) {
-#ifdef _WIN32
-  for (char& c : path)
-    if (c == '/') c = '\\';
-  if (!path.empty() && path[0] == '\\') path = "C:" + path;
-#endif
-  return path;
-}
-
 // A user's profile in a temporary folder: the local application data folder and the places in
 // it, and the context of a start whose log lines are kept in memory.
 struct Profile {
@@ -58,27 +48,29 @@ struct Profile {
 };
 
 TEST(Places, FollowTheLocalApplicationDataFolderAndRefuseARelativeOne) {
-  catalogue::Env env{
-      fixtures::BuildOS, native("/home/zoe"), {{"APPDATA", native("/home/zoe/Roaming")}}};
-  auto places = placesOf(env, native("/home/zoe/Local/"));
+  catalogue::Env env{fixtures::BuildOS,
+                     fixtures::NativePath("/home/zoe"),
+                     {{"APPDATA", fixtures::NativePath("/home/zoe/Roaming")}}};
+  auto places = placesOf(env, fixtures::NativePath("/home/zoe/Local/"));
   ASSERT_TRUE(places.has_value());
-  EXPECT_EQ(places->dataDir, native("/home/zoe/Local/Morvanta Helper"));
-  EXPECT_EQ(places->pidFile, native("/home/zoe/Local/Morvanta Helper/helper.pid"));
-  EXPECT_EQ(places->installDir, native("/home/zoe/Local/Programs/Morvanta Helper"));
+  EXPECT_EQ(places->dataDir, fixtures::NativePath("/home/zoe/Local/Morvanta Helper"));
+  EXPECT_EQ(places->pidFile, fixtures::NativePath("/home/zoe/Local/Morvanta Helper/helper.pid"));
+  EXPECT_EQ(places->installDir, fixtures::NativePath("/home/zoe/Local/Programs/Morvanta Helper"));
   EXPECT_EQ(places->program,
-            native("/home/zoe/Local/Programs/Morvanta Helper/Morvanta Helper.exe"));
+            fixtures::NativePath("/home/zoe/Local/Programs/Morvanta Helper/Morvanta Helper.exe"));
   EXPECT_EQ(places->oldScript,
-            native("/home/zoe/Roaming/Microsoft/Windows/Start Menu/Programs/Startup/"
-                   "Morvanta helper.vbs"));
-  EXPECT_EQ(places->oldPidFile, native("/home/zoe/Local/Morvanta/helper/helper.pid"));
-  EXPECT_EQ(places->oldLog, native("/home/zoe/Local/Morvanta/helper.log"));
+            fixtures::NativePath("/home/zoe/Roaming/Microsoft/Windows/Start Menu/Programs/Startup/"
+                                 "Morvanta helper.vbs"));
+  EXPECT_EQ(places->oldPidFile, fixtures::NativePath("/home/zoe/Local/Morvanta/helper/helper.pid"));
+  EXPECT_EQ(places->oldLog, fixtures::NativePath("/home/zoe/Local/Morvanta/helper.log"));
   // Without APPDATA the roaming folder is the home folder's.
   env.Vars.clear();
-  EXPECT_EQ(placesOf(env, native("/l"))->oldScript,
-            native("/home/zoe/AppData/Roaming/Microsoft/Windows/Start Menu/Programs/Startup/"
-                   "Morvanta helper.vbs"));
+  EXPECT_EQ(placesOf(env, fixtures::NativePath("/l"))->oldScript,
+            fixtures::NativePath(
+                "/home/zoe/AppData/Roaming/Microsoft/Windows/Start Menu/Programs/Startup/"
+                "Morvanta helper.vbs"));
   // Neither LOCALAPPDATA nor a home folder: the path would be the working folder's.
-  EXPECT_FALSE(placesOf(env, native("AppData/Local")).has_value());
+  EXPECT_FALSE(placesOf(env, fixtures::NativePath("AppData/Local")).has_value());
   EXPECT_FALSE(placesOf(env, "").has_value());
 #ifdef _WIN32
   // Rooted on no drive, or on a drive's working folder: relative all the same.
@@ -89,10 +81,10 @@ TEST(Places, FollowTheLocalApplicationDataFolderAndRefuseARelativeOne) {
 }
 
 TEST(SamePath, CleansAndIgnoresLetterCase) {
-  EXPECT_TRUE(
-      samePath(native("/Users/ZOË/./Programs//x.exe"), native("/users/zoë/Programs/x.EXE")));
-  EXPECT_TRUE(samePath(native("/a/b/../x.exe"), native("/a/x.exe")));
-  EXPECT_FALSE(samePath(native("/a/x.exe"), native("/a/x.exe.new")));
+  EXPECT_TRUE(samePath(fixtures::NativePath("/Users/ZOË/./Programs//x.exe"),
+                       fixtures::NativePath("/users/zoë/Programs/x.EXE")));
+  EXPECT_TRUE(samePath(fixtures::NativePath("/a/b/../x.exe"), fixtures::NativePath("/a/x.exe")));
+  EXPECT_FALSE(samePath(fixtures::NativePath("/a/x.exe"), fixtures::NativePath("/a/x.exe.new")));
 }
 
 TEST(Register, WritesTheLoginItemAndAllElevenValues) {

@@ -15,6 +15,7 @@
 #include <thread>
 
 #include "desktop/copy_over.h"
+#include "desktop/dialog_test_texts_win.h"
 #include "desktop/messages.h"
 #include "desktop/messages_win.h"
 #include "desktop/windows_install.h"
@@ -393,21 +394,6 @@ HWND windowOf(DWORD pid, int ms = 10000) {
   return nullptr;
 }
 
-// Every text of the window's children, joined by line breaks.
-std::string textsOf(HWND window) {
-  std::wstring all;
-  EnumChildWindows(
-      window,
-      [](HWND child, LPARAM data) -> BOOL {
-        wchar_t text[1024] = {};
-        GetWindowTextW(child, text, 1024);
-        *reinterpret_cast<std::wstring*>(data) += std::wstring(text) + L"\n";
-        return TRUE;
-      },
-      reinterpret_cast<LPARAM>(&all));
-  return platform::Narrow(all);
-}
-
 bool gone(HWND window, int ms = 5000) {
   for (int waited = 0; IsWindow(window) && waited < ms; waited += 25) Sleep(25);
   return !IsWindow(window);
@@ -472,7 +458,7 @@ TEST_F(StartByHandUnderWine, UninstallFromTheInstalledCopyTakesEverythingAway) {
     } else {
       HWND box = windowOf(removal.info.dwProcessId);
       ASSERT_TRUE(box) << "no box";
-      EXPECT_NE(textsOf(box).find(desktop::words("removed")), std::string::npos) << textsOf(box);
+      EXPECT_NE(TextsOf(box).find(desktop::words("removed")), std::string::npos) << TextsOf(box);
       PostMessageW(box, WM_COMMAND, IDOK, 0);
     }
     ASSERT_TRUE(removal.endsWell(15000));
@@ -512,7 +498,7 @@ TEST_F(StartByHandUnderWine, AgainWhileItRunsTheRunningDialogAndEachWayOut) {
     for (size_t i = 0; i < c.presses.size(); ++i) {
       HWND window = windowOf(again.info.dwProcessId);
       ASSERT_TRUE(window) << "window " << i << " did not show";
-      std::string texts = textsOf(window);
+      std::string texts = TextsOf(window);
       const char* expected = i == 0 ? "running" : i == 1 ? "removeAsk" : "removed";
       EXPECT_NE(texts.find(desktop::words(expected)), std::string::npos) << texts;
       // Removed from a copy outside the install folder: everything is gone before the box.

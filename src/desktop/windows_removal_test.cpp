@@ -16,16 +16,6 @@ namespace {
 using platform::FakeRegistry;
 using platform::RegistryRoot;
 
-// path written with "/" in the platform's own form: "C:\\l\\x" for "/l/x" on Windows.
-std::string native(std::string path) {
-#ifdef _WIN32
-  for (char& c : path)
-    if (c == '/') c = '\\';
-  if (!path.empty() && path[0] == '\\') path = "C:" + path;
-#endif
-  return path;
-}
-
 TEST(DeleteLater, CommandQuotesTheFolderInBothPlaces) {
   EXPECT_EQ(deleteLaterCommand("C:\\Users\\Zo\xC3\xAB\\AppData\\Local\\Programs\\Morvanta Helper"),
             "cmd.exe /d /c for /l %i in (1,1,30) do @(ping -n 2 127.0.0.1 >nul & rmdir /s /q "
@@ -41,13 +31,15 @@ TEST(DeleteLater, StartsCmdFromTheSystemFolderInTheParentAndTriesWithoutBreakawa
   for (const auto& c : cases) {
     fixtures::FakeProcesses processes;
     processes.failStarts = c.failStarts;
-    deleteLater(processes, "C:\\Windows\\system32", native("/l/Programs/Morvanta Helper"));
+    deleteLater(processes, "C:\\Windows\\system32",
+                fixtures::NativePath("/l/Programs/Morvanta Helper"));
     std::vector<uint32_t> flags;
     for (const auto& request : processes.started) {
       flags.push_back(request.flags);
       EXPECT_EQ(request.program, "C:\\Windows\\system32\\cmd.exe");
-      EXPECT_EQ(request.folder, native("/l/Programs"));
-      EXPECT_EQ(request.commandLine, deleteLaterCommand(native("/l/Programs/Morvanta Helper")));
+      EXPECT_EQ(request.folder, fixtures::NativePath("/l/Programs"));
+      EXPECT_EQ(request.commandLine,
+                deleteLaterCommand(fixtures::NativePath("/l/Programs/Morvanta Helper")));
     }
     EXPECT_EQ(flags, c.flags) << c.failStarts;
   }
@@ -68,7 +60,9 @@ TEST(RunsInside, ComparesLowerCasedPathsWithASeparatorAfterTheFolder) {
       {"", "/l/Programs/Morvanta Helper", false},
   };
   for (const auto& c : cases)
-    EXPECT_EQ(runsInside(native(c.executable), native(c.folder)), c.inside) << c.executable;
+    EXPECT_EQ(runsInside(fixtures::NativePath(c.executable), fixtures::NativePath(c.folder)),
+              c.inside)
+        << c.executable;
 }
 
 TEST(RemoveFolder, DeletesOrGivesUpAfterItsTries) {

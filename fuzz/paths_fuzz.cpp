@@ -60,7 +60,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     check(posix.empty() || platform::CleanPosix(posix) == posix);
   }
 
-  auto parsed = app::ParseCommandLine(parts);
-  if (!parsed) check(parsed.error().status == 0 || parsed.error().status == 2);
+  for (const catalogue::OS os : {catalogue::OS::Linux, catalogue::OS::Windows}) {
+    auto parsed = app::ParseCommandLine(parts, os);
+    if (!parsed) check(parsed.error().status == 0 || parsed.error().status == 2);
+  }
   return 0;
 }

@@ -7,7 +7,12 @@
 set -euo pipefail
 cd "$(dirname "${BASH_SOURCE[0]}")/.."
 seconds=${1:-60}
-scripts/build.sh fuzz >/dev/null
+# Quiet when the build succeeds; its end when it fails.
+if ! built=$(scripts/build.sh fuzz 2>&1); then
+  printf '%s\n' "$built" | tail -n 40 >&2
+  echo "the fuzz targets did not build" >&2
+  exit 1
+fi
 mkdir -p build/fuzz/crashes
 shopt -s nullglob
 for bin in build/fuzz/*_fuzz; do

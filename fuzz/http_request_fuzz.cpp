@@ -217,6 +217,10 @@ const std::string* header(const service::Response& r, std::string_view name) {
 
 void checkAnswer(const service::Request& req, const service::Response& r) {
   const bool head = req.Method == "HEAD";
+  // The bytes the answer sends, whichever form they take (own, shared, a file's range); a HEAD
+  // answer holds none in any form.
+  const std::string body = service::BodyOf(r);
+  check(!head || (body.empty() && !r.Shared && !r.File));
   check(header(r, "Cache-Control") && *header(r, "Cache-Control") == "no-store");
   check(header(r, "X-Content-Type-Options") && *header(r, "X-Content-Type-Options") == "nosniff");
   std::set<std::string> names;
@@ -224,10 +228,10 @@ void checkAnswer(const service::Request& req, const service::Response& r) {
 
   const std::string* length = header(r, "Content-Length");
   if (r.Status == 204) {
-    check(!length && r.Body.empty());
+    check(!length && body.empty());
   } else {
     check(length != nullptr);
-    check(head ? r.Body.empty() : *length == std::to_string(r.Body.size()));
+    check(head ? body.empty() : *length == std::to_string(body.size()));
   }
   if (const std::string* allowOrigin = header(r, "Access-Control-Allow-Origin")) {
     const auto& origins = helper().options().Origins;
@@ -257,8 +261,8 @@ void checkAnswer(const service::Request& req, const service::Response& r) {
       check(it != codes().end() && json && logged.empty());
       bool found = false;
       for (const std::string& code : it->second) {
-        const std::string body = R"({"error":")" + code + R"("})";
-        found = found || (head ? *length == std::to_string(body.size()) : r.Body == body);
+        const std::string refusal = R"({"error":")" + code + R"("})";
+        found = found || (head ? *length == std::to_string(refusal.size()) : body == refusal);
       }
       check(found);
       return;
@@ -268,11 +272,11 @@ void checkAnswer(const service::Request& req, const service::Response& r) {
   check(req.Method == "GET" || head);
   if (type == "text/html; charset=utf-8") {  // the bridge page, with its own policy
     check(header(r, "Content-Security-Policy") && logged.empty());
-    check(head || r.Body.find("<script") != std::string::npos);
+    check(head || body.find("<script") != std::string::npos);
     return;
   }
   if (type == "image/gif") {
-    check(*length == "42" && (head || r.Body.starts_with("GIF89a")) && logged.empty());
+    check(*length == "42" && (head || body.starts_with("GIF89a")) && logged.empty());
     return;
   }
   // Everything else after the gate is for the pages the origin rules let read.
@@ -281,7 +285,7 @@ void checkAnswer(const service::Request& req, const service::Response& r) {
     check(logged.size() == 1 && (logged[0].Word == "record" || logged[0].Word == "file") &&
           logged[0].Face);
     check(head ? fixture().bytesLengths.contains(std::stoul(*length))
-               : fixture().bytesAnswers.contains(r.Body));
+               : fixture().bytesAnswers.contains(body));
     return;
   }
   check(json);
@@ -289,7 +293,7 @@ void checkAnswer(const service::Request& req, const service::Response& r) {
     check(logged.size() <= 1);
     return;
   }
-  const auto value = nlohmann::json::parse(r.Body, nullptr, false);
+  const auto value = nlohmann::json::parse(body, nullptr, false);
   check(value.is_object());
   if (value.contains("features")) {
     check(value.size() == 1 && logged.empty());
@@ -346,7 +350,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     check(!request.Method.empty() && !request.Target.empty());
     check(request.LocalPort == port && !request.TLS);
     if (parsed.hasBody) check(!parsed.keepAlive);
-    if (limit == service::requestHeaderLimit) checkAnswer(request, helper().ServeHTTP(request));
+    if (limit == service::requestHeaderLimit) {
+      const service::Response full = helper().ServeHTTP(request);
+      checkAnswer(request, full);
+      // The I/O thread's attempt answers only what needs no wait, and then as ServeHTTP does.
+      if (auto now = helper().ServeAtOnce(request)) {
+        checkAnswer(request, *now);
+        // (The bridge page holds a fresh nonce in every answer.)
+        const std::string* type = header(full, "Content-Type");
+        const bool fresh = type && *type == "text/html; charset=utf-8";
+        check(now->Status == full.Status &&
+              (fresh || service::BodyOf(*now) == service::BodyOf(full)));
+      }
+    }
 
     std::string more(bytes);
     more += "GET /next HTTP/1.1\r\n";

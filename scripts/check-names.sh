@@ -22,10 +22,10 @@ checked=(
   src/catalogue/families.h src/catalogue/families.cpp src/catalogue/families_test.cpp
   src/catalogue/scan.h src/catalogue/scan.cpp src/catalogue/scan_test.cpp
   src/catalogue/scan_posix_test.cpp
-  src/windows/task_dialog.h src/windows/task_dialog.cpp src/windows/task_dialog_test.cpp
-  src/windows/task_dialog_win.cpp src/windows/task_dialog_win_test.cpp
-  src/windows/messages.h src/windows/messages.cpp src/windows/messages_test.cpp
-  src/windows/messages_win.cpp
+  src/desktop/task_dialog.h src/desktop/task_dialog.cpp src/desktop/task_dialog_test.cpp
+  src/desktop/task_dialog_win.cpp src/desktop/task_dialog_win_test.cpp
+  src/desktop/messages.h src/desktop/messages.cpp src/desktop/messages_test.cpp
+  src/desktop/messages_win.cpp
 )
 # Files of those folders whose names still wait for a rename in files outside the list.
 waiting=(
@@ -92,6 +92,8 @@ echo "naming rule: the misnamed fixture fails on each of its $(wc -w <<<"$want")
 # include them, and reported only when listed.
 listed=()
 for entry in "${checked[@]}"; do
+  # A list that names what is no longer there checks less than it says.
+  [ -e "$entry" ] || { echo "check-names.sh lists $entry, which is not in the tree" >&2; exit 2; }
   if [ -d "$entry" ]; then
     for f in "$entry"/*.h "$entry"/*.cpp; do [ -e "$f" ] && listed+=("$f"); done
   else

@@ -100,6 +100,7 @@ class Helper {
 
  private:
   std::optional<Response> serveWith(const Request& req, bool mayWait);
+  StatePtr youngLocked(bool fresh) const;
 
   Options opts_;
   std::string pingImage_;  // decoded once, when the Helper is made

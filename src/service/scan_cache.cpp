@@ -19,9 +19,16 @@ struct Helper::Reading {
   int waiters = 0;  // guarded by the Helper's lock
 };
 
+// The held state when it may answer without a scan: none asked fresh and younger than MaxAge.
+// Under mu_.
+StatePtr Helper::youngLocked(bool fresh) const {
+  if (state_ && !fresh && opts_.Now() - state_->at < opts_.MaxAge) return state_;
+  return nullptr;
+}
+
 StatePtr Helper::read(bool fresh) {
   std::unique_lock lock(mu_);
-  if (state_ && !fresh && opts_.Now() - state_->at < opts_.MaxAge) return state_;
+  if (StatePtr young = youngLocked(fresh)) return young;
 
   if (reading_) {
     std::shared_ptr<Reading> under = reading_;
@@ -71,8 +78,7 @@ StatePtr Helper::read(bool fresh) {
 
 StatePtr Helper::readAtOnce(bool fresh) {
   std::lock_guard lock(mu_);
-  if (state_ && !fresh && opts_.Now() - state_->at < opts_.MaxAge) return state_;
-  return nullptr;
+  return youngLocked(fresh);
 }
 
 StatePtr Helper::last() {

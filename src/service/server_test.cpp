@@ -360,7 +360,8 @@ TEST(ServerWork, QuickAnswersWhileBlockingWorkAndABigBodyAreUnderWay) {
   auto released = held.read();
   ASSERT_TRUE(released);
   EXPECT_EQ(released->body(), "quick /held");
-  auto whole = slow.read();
+  // Generous: under Wine on a busy two-core machine 30 MB over loopback has taken over 20 s.
+  auto whole = slow.read(false, std::chrono::seconds(90));
   ASSERT_TRUE(whole);
   EXPECT_EQ(whole->body().size(), big.size());
 }

@@ -5,6 +5,7 @@
 #include "app/serve.h"
 #include "catalogue/data_folder.h"
 #include "platform/process_env.h"
+#include "platform/stop.h"
 #include "platform/stop_signals.h"
 
 namespace app {
@@ -15,7 +16,7 @@ void WriteToTerminal(const std::string& line) {
 }
 
 void run(app& a, bool open, const std::string& fontsPage) {
-  std::stop_source stop;
+  platform::StopSource stop;
   platform::StopSignals signals(stop);
   ServeSeams seams = realServeSeams();
   seams.terminal = platform::StandardErrorIsTerminal();

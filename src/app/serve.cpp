@@ -7,6 +7,7 @@
 #include "app/terminal.h"
 #include "catalogue/pid_file.h"
 #include "platform/process.h"
+#include "platform/stop.h"
 
 namespace app {
 namespace {
@@ -57,15 +58,11 @@ std::string readThrough(catalogue::ReadFrom readFrom) {
   return "the font folders";
 }
 
-bool waitOrStop(std::stop_token stop, std::chrono::milliseconds delay) {
-  std::mutex mu;
-  std::condition_variable_any cv;
-  std::unique_lock lock(mu);
-  cv.wait_for(lock, stop, delay, [] { return false; });
-  return stop.stop_requested();
+bool waitOrStop(platform::StopToken stop, std::chrono::milliseconds delay) {
+  return stop.WaitFor(delay);
 }
 
-void serveUntil(std::stop_token stop, const app& a, bool open, const std::string& fontsPage,
+void serveUntil(platform::StopToken stop, const app& a, bool open, const std::string& fontsPage,
                 const ServeSeams& seams) {
   // Without a data folder there is no pid file: nothing is written under the working folder.
   // The file goes when the loop returns, while it still names this process.
@@ -161,12 +158,7 @@ void serveUntil(std::stop_token stop, const app& a, bool open, const std::string
   tell(TerminalEvent::Listening, claim->port);
   if (open) seams.openURL(fontsPage);
 
-  std::mutex mu;
-  std::condition_variable_any cv;
-  {
-    std::unique_lock lock(mu);
-    cv.wait(lock, stop, [] { return false; });
-  }
+  stop.Wait();
   logLine("Stopped.");
 }
 

@@ -13,10 +13,10 @@
 #include <functional>
 #include <memory>
 #include <optional>
-#include <stop_token>
 #include <string>
 #include <variant>
 #include <vector>
+#include "platform/stop.h"
 
 #include "app/app.h"
 #include "app/handout.h"
@@ -31,7 +31,7 @@ namespace app {
 // listener).
 struct Claim {
   uint16_t port = 0;
-  std::function<void(std::shared_ptr<service::Helper>, std::stop_token)> serve;
+  std::function<void(std::shared_ptr<service::Helper>, platform::StopToken)> serve;
 };
 // What listening on the ports gives: a claimed port, the Hello of a helper that holds one, or
 // the error text when every port is held by other programs.
@@ -43,7 +43,7 @@ struct ServeSeams {
   // The first scan (the Helper's Ready): its list body.
   std::function<service::Body(const std::shared_ptr<service::Helper>&)> ready;
   // Waits for delay or until stop, whichever comes first; true when the stop came.
-  std::function<bool(std::stop_token, std::chrono::milliseconds)> wait;
+  std::function<bool(platform::StopToken, std::chrono::milliseconds)> wait;
   std::function<void(const std::string&)> openURL;
   // The site's lists of Windows' own fonts for an origin, or none.
   std::function<std::optional<catalogue::OSLists>(const std::string&)> siteLists;
@@ -64,12 +64,12 @@ struct ServeSeams {
 ServeSeams realServeSeams();
 
 // Waits for delay or until stop; true when the stop came (at once when it already had).
-bool waitOrStop(std::stop_token stop, std::chrono::milliseconds delay);
+bool waitOrStop(platform::StopToken stop, std::chrono::milliseconds delay);
 
 // Serves until stop; returns when the loop ends (another instance runs, the stop came while
 // waiting for a port, or the stop came while serving). fontsPage is opened with openURL once
 // the service listens when open is on, and when another instance of the app holds a port.
-void serveUntil(std::stop_token stop, const app& a, bool open, const std::string& fontsPage,
+void serveUntil(platform::StopToken stop, const app& a, bool open, const std::string& fontsPage,
                 const ServeSeams& seams);
 
 // The text the start line gives for a list body's ReadFrom.

@@ -8,10 +8,10 @@
 #include <memory>
 #include <mutex>
 #include <optional>
-#include <stop_token>
 #include <string>
 #include <thread>
 #include <vector>
+#include "platform/stop.h"
 
 #include "app/serve.h"
 #include "fixtures/http_server.h"
@@ -98,7 +98,7 @@ class Loop {
   fixtures::LogCapture log_;
   fixtures::TempFolder data_;
   app a_;
-  std::stop_source stop_;
+  platform::StopSource stop_;
   std::mutex mu_;
   bool ended_ = false;
   std::vector<std::string> opened_;

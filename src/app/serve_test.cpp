@@ -12,6 +12,7 @@
 
 #include "fixtures/log_capture.h"
 #include "platform/process.h"
+#include "platform/stop.h"
 
 namespace app {
 namespace {
@@ -61,8 +62,8 @@ struct Fakes {
   }
 
   static Claimed claim(uint16_t port, std::shared_ptr<std::atomic<bool>> served) {
-    return Claim{port,
-                 [served](std::shared_ptr<service::Helper>, std::stop_token) { *served = true; }};
+    return Claim{
+        port, [served](std::shared_ptr<service::Helper>, platform::StopToken) { *served = true; }};
   }
 
   ServeSeams seams() {
@@ -81,7 +82,7 @@ struct Fakes {
       if (const auto pid = pidPath(a)) pidDuringReady = fixtures::ContentsOf(*pid);
       return body;
     };
-    s.wait = [this](std::stop_token, std::chrono::milliseconds d) {
+    s.wait = [this](platform::StopToken, std::chrono::milliseconds d) {
       waits.push_back(d);
       return stopInWait;
     };
@@ -105,7 +106,7 @@ struct Fakes {
 
   // serveUntil on its own thread until the listening line is written, then the stop.
   void serveThenStop(bool open) {
-    std::stop_source stop;
+    platform::StopSource stop;
     std::thread loop(
         [&] { serveUntil(stop.get_token(), a, open, "https://a.example/app/fonts/", seams()); });
     for (int i = 0; i < 500; ++i) {
@@ -163,7 +164,7 @@ TEST(ServeUntil, AnotherAppOnAPortEndsThisOne) {
     for (const std::string version : {"0.1.3", "0.0.9"}) {
       Fakes f;
       f.script = {helloOf("app", version, 36002)};
-      serveUntil(std::stop_token(), f.a, open, "https://a.example/app/fonts/", f.seams());
+      serveUntil(platform::StopToken(), f.a, open, "https://a.example/app/fonts/", f.seams());
       EXPECT_EQ(
           f.log.lines(),
           (std::vector<std::string>{"Morvanta Helper runs already (port 36002): this one stops."}));
@@ -188,7 +189,7 @@ TEST(ServeUntil, AnotherAppKeepsItsPidFile) {
     during = fixtures::ContentsOf(pidPath(f.a).value());
     return listen(ports);
   };
-  serveUntil(std::stop_token(), f.a, false, "", seams);
+  serveUntil(platform::StopToken(), f.a, false, "", seams);
   EXPECT_EQ(during, ownID);
   EXPECT_EQ(fixtures::ContentsOf(pidPath(f.a).value()), "4242");
 
@@ -201,7 +202,7 @@ TEST(ServeUntil, AnotherAppKeepsItsPidFile) {
     fixtures::WriteFile(pidPath(g.a).value(), "5151");
     return listenOther(ports);
   };
-  serveUntil(std::stop_token(), g.a, false, "", other);
+  serveUntil(platform::StopToken(), g.a, false, "", other);
   EXPECT_EQ(fixtures::ContentsOf(pidPath(g.a).value()), "5151");
 }
 
@@ -209,7 +210,7 @@ TEST(ServeUntil, AStopWhileWaitingEndsWithoutStopped) {
   Fakes f;
   f.script = {std::string("ports taken by other programs")};
   f.stopInWait = true;
-  serveUntil(std::stop_token(), f.a, true, "https://a.example/app/fonts/", f.seams());
+  serveUntil(platform::StopToken(), f.a, true, "https://a.example/app/fonts/", f.seams());
   EXPECT_EQ(f.log.lines(), (std::vector<std::string>{takenLine}));
   EXPECT_TRUE(f.opened.empty());
   EXPECT_FALSE(std::filesystem::exists(fixtures::PathOf(pidPath(f.a).value())));
@@ -225,7 +226,7 @@ TEST(ServeUntil, APidFileOfAnotherProcessIsLeftAlone) {
     fixtures::WriteFile(pidPath(f.a).value(), " 4242\n");
     return ready(h);
   };
-  std::stop_source stop;
+  platform::StopSource stop;
   std::thread loop([&] { serveUntil(stop.get_token(), f.a, false, "", seams); });
   for (int i = 0; i < 500 && f.log.lines().size() < 2; ++i) std::this_thread::sleep_for(10ms);
   stop.request_stop();
@@ -260,7 +261,7 @@ TEST(ServeUntil, PidFileIsPrivate) {
     if (::stat(pidPath(f.a).value().c_str(), &st) == 0) mode = st.st_mode & 0777;
     return helloOf("app", "0.1.3", 36001);
   };
-  serveUntil(std::stop_token(), f.a, false, "", seams);
+  serveUntil(platform::StopToken(), f.a, false, "", seams);
   EXPECT_EQ(mode, 0600u);
 }
 #endif
@@ -268,7 +269,7 @@ TEST(ServeUntil, PidFileIsPrivate) {
 TEST(ServeUntil, OptionsGivenToTheHelper) {
   Fakes f;
   f.script = {helloOf("app", "0.1.3", 36001)};
-  serveUntil(std::stop_token(), f.a, false, "", f.seams());
+  serveUntil(platform::StopToken(), f.a, false, "", f.seams());
   EXPECT_EQ(f.options.Origins, f.a.origins);
   EXPECT_EQ(f.options.Version, "0.1.3");
   EXPECT_EQ(f.options.Kind, "app");
@@ -283,7 +284,7 @@ TEST(ServeUntil, ScanFetchesTheSiteListsOnWindowsUntilOneFetchSucceeds) {
     Fakes f;
     f.a.env.OS = os;
     f.script = {helloOf("app", "0.1.3", 36001)};
-    serveUntil(std::stop_token(), f.a, false, "", f.seams());
+    serveUntil(platform::StopToken(), f.a, false, "", f.seams());
     for (int i = 0; i < 4; ++i) f.options.Scan();
     ASSERT_EQ(f.scannedWith.size(), 4u);
     if (os == catalogue::OS::Windows) {
@@ -305,7 +306,7 @@ TEST(ServeUntil, ScanFetchesTheSiteListsOnWindowsUntilOneFetchSucceeds) {
 TEST(ServeUntil, HandOutOperationLogsListsAndBatchesFaces) {
   Fakes f;
   f.script = {helloOf("app", "0.1.3", 36001)};
-  serveUntil(std::stop_token(), f.a, false, "", f.seams());
+  serveUntil(platform::StopToken(), f.a, false, "", f.seams());
   auto face = std::make_shared<fonts::Face>();
   face->Family = "Noto Sans";
   face->Style = "Bold";
@@ -327,7 +328,7 @@ TEST(ServeUntil, HandOutOperationLogsListsAndBatchesFaces) {
 TEST(ServeUntil, TheServersFailuresGoToTheLog) {
   Fakes f;
   f.script = {helloOf("app", "0.1.3", 36001)};
-  serveUntil(std::stop_token(), f.a, false, "", f.seams());
+  serveUntil(platform::StopToken(), f.a, false, "", f.seams());
   ASSERT_TRUE(f.options.LogLine);
   f.options.LogLine("A connection failed and was closed: field value too large");
   EXPECT_EQ(f.log.lines(), (std::vector<std::string>{
@@ -346,17 +347,17 @@ TEST(ReadThrough, TextPerReadFrom) {
 }
 
 TEST(WaitOrStop, EndsAtOnceOnTheStopAndOtherwiseAfterTheDelay) {
-  std::stop_source stopped;
+  platform::StopSource stopped;
   stopped.request_stop();
   EXPECT_TRUE(waitOrStop(stopped.get_token(), 60s));
-  std::stop_source later;
+  platform::StopSource later;
   std::thread stopper([&] {
     std::this_thread::sleep_for(50ms);
     later.request_stop();
   });
   EXPECT_TRUE(waitOrStop(later.get_token(), 60s));
   stopper.join();
-  EXPECT_FALSE(waitOrStop(std::stop_source().get_token(), 10ms));
+  EXPECT_FALSE(waitOrStop(platform::StopSource().get_token(), 10ms));
 }
 
 }  // namespace

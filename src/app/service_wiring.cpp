@@ -16,6 +16,7 @@
 #include "catalogue/scan.h"
 #include "desktop/integration.h"
 #include "platform/process_env.h"
+#include "platform/stop.h"
 #include "service/probe.h"
 
 namespace app {
@@ -28,7 +29,8 @@ ServeSeams realServeSeams() {
       const uint16_t port = listener->Port();
       // std::function needs a copyable target: the listener is shared until Serve takes it.
       auto owned = std::make_shared<service::Listener>(std::move(*listener));
-      return Claim{port, [owned](std::shared_ptr<service::Helper> helper, std::stop_token stop) {
+      return Claim{port,
+                   [owned](std::shared_ptr<service::Helper> helper, platform::StopToken stop) {
                      (void)service::Serve(std::move(helper), std::move(*owned), stop);
                    }};
     }

@@ -11,13 +11,13 @@
 
 #include <chrono>
 #include <memory>
-#include <stop_token>
+#include "platform/stop.h"
 
 namespace platform {
 
 class StopSignals {
  public:
-  explicit StopSignals(std::stop_source stop);
+  explicit StopSignals(platform::StopSource stop);
   ~StopSignals();
   StopSignals(const StopSignals&) = delete;
   StopSignals& operator=(const StopSignals&) = delete;

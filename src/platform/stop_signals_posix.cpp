@@ -6,6 +6,7 @@
 #include <csignal>
 #include <thread>
 
+#include "platform/stop.h"
 #include "platform/stop_signals.h"
 
 namespace platform {
@@ -16,7 +17,7 @@ struct StopSignals::Impl {
   std::thread watcher;
 };
 
-StopSignals::StopSignals(std::stop_source stop) : impl_(std::make_unique<Impl>()) {
+StopSignals::StopSignals(platform::StopSource stop) : impl_(std::make_unique<Impl>()) {
   impl_->signals.async_wait([stop](const boost::system::error_code& ec, int) mutable {
     if (!ec) stop.request_stop();
   });

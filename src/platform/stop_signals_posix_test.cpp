@@ -5,11 +5,12 @@
 #include <chrono>
 #include <csignal>
 #include <thread>
+#include "platform/stop.h"
 
 namespace platform {
 namespace {
 
-bool stopsWithin(const std::stop_source& stop, std::chrono::milliseconds limit) {
+bool stopsWithin(const platform::StopSource& stop, std::chrono::milliseconds limit) {
   const auto end = std::chrono::steady_clock::now() + limit;
   while (!stop.stop_requested() && std::chrono::steady_clock::now() < end)
     std::this_thread::sleep_for(std::chrono::milliseconds(5));
@@ -18,7 +19,7 @@ bool stopsWithin(const std::stop_source& stop, std::chrono::milliseconds limit) 
 
 TEST(StopSignals, InterruptAndTerminationEndTheStop) {
   for (int sig : {SIGINT, SIGTERM}) {
-    std::stop_source stop;
+    platform::StopSource stop;
     StopSignals signals(stop);
     EXPECT_FALSE(stop.stop_requested());
     ::kill(::getpid(), sig);

@@ -11,6 +11,7 @@
 #include <mutex>
 #include <thread>
 
+#include "platform/stop.h"
 #include "platform/stop_signals.h"
 
 namespace platform {
@@ -24,7 +25,7 @@ constexpr wchar_t kClassName[] = L"MorvantaHelperStopWindow";
 struct Shared {
   std::mutex mu;
   std::condition_variable cv;
-  std::stop_source stop{std::nostopstate};
+  platform::StopSource stop{platform::kNoStopState};
   bool finished = false;
 
   void requestStop() {
@@ -88,7 +89,7 @@ struct StopSignals::Impl {
   bool ready = false;
 };
 
-StopSignals::StopSignals(std::stop_source stop) : impl_(std::make_unique<Impl>()) {
+StopSignals::StopSignals(platform::StopSource stop) : impl_(std::make_unique<Impl>()) {
   {
     std::lock_guard lock(shared.mu);
     shared.stop = stop;
@@ -129,7 +130,7 @@ StopSignals::~StopSignals() {
   if (impl_->window) PostMessageW(impl_->window, kQuitMessage, 0, 0);
   impl_->thread.join();
   std::lock_guard lock(shared.mu);
-  shared.stop = std::stop_source(std::nostopstate);
+  shared.stop = platform::StopSource(platform::kNoStopState);
 }
 
 void StopSignals::Finished() {

@@ -5,6 +5,7 @@
 
 #include <chrono>
 #include <thread>
+#include "platform/stop.h"
 
 namespace platform {
 namespace {
@@ -28,7 +29,7 @@ bool noDisplay() {
 #define SKIP_WITHOUT_DISPLAY() \
   if (noDisplay()) GTEST_SKIP() << "Wine without a display makes no windows"
 
-bool stopsWithin(const std::stop_source& stop, std::chrono::milliseconds limit) {
+bool stopsWithin(const platform::StopSource& stop, std::chrono::milliseconds limit) {
   const auto end = std::chrono::steady_clock::now() + limit;
   while (!stop.stop_requested() && std::chrono::steady_clock::now() < end)
     std::this_thread::sleep_for(5ms);
@@ -37,7 +38,7 @@ bool stopsWithin(const std::stop_source& stop, std::chrono::milliseconds limit) 
 
 TEST(StopSignals, CloseRequestEndsTheStop) {
   SKIP_WITHOUT_DISPLAY();
-  std::stop_source stop;
+  platform::StopSource stop;
   StopSignals signals(stop);
   HWND window = watcherWindow();
   ASSERT_NE(window, nullptr);
@@ -49,7 +50,7 @@ TEST(StopSignals, CloseRequestEndsTheStop) {
 
 TEST(StopSignals, SessionEndWaitsForTheLoopToFinish) {
   SKIP_WITHOUT_DISPLAY();
-  std::stop_source stop;
+  platform::StopSource stop;
   StopSignals signals(stop);
   HWND window = watcherWindow();
   ASSERT_NE(window, nullptr);
@@ -72,7 +73,7 @@ TEST(StopSignals, SessionEndWaitsForTheLoopToFinish) {
 
 TEST(StopSignals, CancelledSessionEndDoesNotStop) {
   SKIP_WITHOUT_DISPLAY();
-  std::stop_source stop;
+  platform::StopSource stop;
   StopSignals signals(stop);
   SendMessageW(watcherWindow(), WM_ENDSESSION, FALSE, 0);
   EXPECT_FALSE(stop.stop_requested());

@@ -48,48 +48,31 @@ std::optional<Hello> helloOf(const std::string& body) {
 
 }  // namespace
 
-namespace {
-
-// One probe's exchange. Its handlers hold it by pointer rather than reaching into the caller's
-// frame, so that an exchange whose last completion never comes can be let go of whole (below).
-struct Exchange {
-  asio::io_context io;
-  tcp::socket socket{io};
-  beast::flat_buffer buffer;
-  http::request<http::empty_body> request;
-  http::response_parser<http::string_body> parser;
-  bool inFlight = false;  // an operation was started and its handler has not run yet
-  bool done = false, ok = false;
-};
-
-}  // namespace
-
 std::optional<Hello> HelloAt(uint16_t port, std::chrono::milliseconds timeout) {
-  auto owned = std::make_unique<Exchange>();
-  Exchange* x = owned.get();
-  x->request = {http::verb::get, "/v1/hello", 11};
-  x->request.set(http::field::host, "127.0.0.1:" + std::to_string(port));
-  x->request.set(http::field::connection, "close");
-  x->parser.body_limit(helloBodyLimit);
+  asio::io_context io;
+  tcp::socket socket(io);
+  beast::flat_buffer buffer;
+  http::request<http::empty_body> request(http::verb::get, "/v1/hello", 11);
+  request.set(http::field::host, "127.0.0.1:" + std::to_string(port));
+  request.set(http::field::connection, "close");
+  http::response_parser<http::string_body> parser;
+  parser.body_limit(helloBodyLimit);
+  bool done = false, ok = false;
 
-  x->inFlight = true;
-  x->socket.async_connect(
-      tcp::endpoint(asio::ip::address_v4::loopback(), port), [x](beast::error_code error) {
+  socket.async_connect(
+      tcp::endpoint(asio::ip::address_v4::loopback(), port), [&](beast::error_code error) {
         if (error) {
-          x->inFlight = false;
-          x->done = true;
+          done = true;
           return;
         }
-        http::async_write(x->socket, x->request, [x](beast::error_code e, size_t) {
+        http::async_write(socket, request, [&](beast::error_code e, size_t) {
           if (e) {
-            x->inFlight = false;
-            x->done = true;
+            done = true;
             return;
           }
-          http::async_read(x->socket, x->buffer, x->parser, [x](beast::error_code r, size_t) {
-            x->inFlight = false;
-            x->ok = !r;
-            x->done = true;
+          http::async_read(socket, buffer, parser, [&](beast::error_code r, size_t) {
+            ok = !r;
+            done = true;
           });
         });
       });
@@ -97,30 +80,20 @@ std::optional<Hello> HelloAt(uint16_t port, std::chrono::milliseconds timeout) {
   // rather than by a timer: a probe makes an io_context of its own, and under Wine a timer on
   // such a short-lived io_context now and then crashed or hung the probe.
   const auto deadline = std::chrono::steady_clock::now() + timeout;
-  while (!x->done && !x->io.stopped() && std::chrono::steady_clock::now() < deadline)
-    x->io.run_one_until(deadline);
+  while (!done && !io.stopped() && std::chrono::steady_clock::now() < deadline)
+    io.run_one_until(deadline);
   beast::error_code ignored;
-  if (!x->done) {
-    // Too late: closing the socket ends what is under way; its handler then runs to its end.
-    x->socket.close(ignored);
-    x->io.restart();
-    const auto grace = std::chrono::steady_clock::now() + std::chrono::seconds(2);
-    while (x->inFlight && !x->io.stopped() && std::chrono::steady_clock::now() < grace)
-      x->io.run_one_until(grace);
-    if (x->inFlight) {
-      // The cancelled operation never reported back (seen under Wine on a loaded machine). On
-      // Windows an io_context's destructor waits for every started operation to complete, so
-      // destroying this one would hang the caller for good: the exchange is let go of instead,
-      // a few kilobytes for a probe that already failed, and its io_context is never run again.
-      (void)owned.release();
-      return std::nullopt;
-    }
+  if (!done) {
+    // Too late: closing the socket ends what is under way; its handlers then run to their end.
+    socket.close(ignored);
+    io.restart();
+    io.run_for(std::chrono::seconds(2));
   } else {
-    x->socket.shutdown(tcp::socket::shutdown_both, ignored);
-    x->socket.close(ignored);
+    socket.shutdown(tcp::socket::shutdown_both, ignored);
+    socket.close(ignored);
   }
-  if (!x->ok) return std::nullopt;
-  auto hello = helloOf(x->parser.get().body());
+  if (!ok) return std::nullopt;
+  auto hello = helloOf(parser.get().body());
   if (hello) hello->Port = port;
   return hello;
 }

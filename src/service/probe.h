@@ -9,10 +9,10 @@
 #include <expected>
 #include <memory>
 #include <optional>
-#include <stop_token>
 #include <string>
 #include <variant>
 #include <vector>
+#include "platform/stop.h"
 
 #include "service/hello.h"
 #include "service/helper.h"
@@ -53,6 +53,6 @@ ListenResult Listen(const std::vector<uint16_t>& ports);
 // once, gives requests in progress 2 s of grace in the background and returns none. Any other
 // end gives the server's error.
 std::optional<std::string> Serve(std::shared_ptr<Helper> helper, Listener listener,
-                                 std::stop_token stop);
+                                 platform::StopToken stop);
 
 }  // namespace service

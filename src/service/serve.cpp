@@ -1,13 +1,14 @@
 // Serving a Helper on its listener until the stop: the server with the handler's own request
 // function, the open-file limit raised first and the ceiling of connections set within it, the
 // server's own failures logged through the Helper's LogLine.
+#include "platform/stop.h"
 #include "service/probe.h"
 #include "service/server.h"
 
 namespace service {
 
 std::optional<std::string> Serve(std::shared_ptr<Helper> helper, Listener listener,
-                                 std::stop_token stop) {
+                                 platform::StopToken stop) {
   ServerSettings settings;
   settings.maxConnections = ConnectionCeilingOf(RaiseOpenFileLimit());
   Server server(std::move(listener),

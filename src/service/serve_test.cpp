@@ -4,6 +4,7 @@
 #include <future>
 #include <thread>
 
+#include "platform/stop.h"
 #include "service/helper.h"
 #include "service/probe.h"
 #include "service/server_test_client.h"
@@ -34,7 +35,7 @@ TEST(Serve, AHelperAnswersHelloDuringAScanAndStopsOnTheStop) {
   ASSERT_TRUE(listener) << listener.error();
   const uint16_t port = listener->Port();
 
-  std::stop_source stop;
+  platform::StopSource stop;
   std::promise<std::optional<std::string>> served;
   std::thread serving(
       [&] { served.set_value(Serve(helper, std::move(*listener), stop.get_token())); });

@@ -23,6 +23,7 @@
 
 #include "platform/allocator.h"
 #include "platform/file_send.h"
+#include "platform/stop.h"
 #include "service/file_transmit.h"
 #include "service/listen_impl.h"
 
@@ -312,7 +313,7 @@ struct Server::Core {
   // Declared before the io_context so that they outlive it: destroying the io_context destroys
   // the handlers still queued on it, and with them sessions, whose destructors come here.
   mutable std::mutex mu;
-  std::condition_variable_any changed;
+  std::condition_variable changed;
   std::unordered_map<uint64_t, std::weak_ptr<Session>> sessions;
   uint64_t nextId = 0;
   bool stopping = false;  // under mu
@@ -967,11 +968,19 @@ size_t Server::Connections() const {
   return core_->sessions.size();
 }
 
-std::optional<std::string> Server::RunUntil(std::stop_token stop) {
+std::optional<std::string> Server::RunUntil(platform::StopToken stop) {
   std::optional<std::string> failure;
   {
+    // The stop's callback takes the core's lock, so it is made before that lock is taken and
+    // goes after it is let go.
+    bool stopped = false;
+    platform::StopCallback onStop(stop, [this, &stopped] {
+      std::lock_guard lock(core_->mu);
+      stopped = true;
+      core_->changed.notify_all();
+    });
     std::unique_lock lock(core_->mu);
-    core_->changed.wait(lock, stop, [this] { return core_->failure.has_value(); });
+    core_->changed.wait(lock, [&] { return stopped || core_->failure.has_value(); });
     failure = core_->failure;
   }
   core_->shutdown();

@@ -18,9 +18,9 @@
 #include <functional>
 #include <memory>
 #include <optional>
-#include <stop_token>
 #include <string>
 #include <string_view>
+#include "platform/stop.h"
 
 #include "service/http_message.h"
 #include "service/probe.h"
@@ -117,7 +117,7 @@ class Server {
 
   // Blocks until stop is requested (then shuts down and gives none) or the accept loop fails
   // for good (then shuts down and gives the error).
-  std::optional<std::string> RunUntil(std::stop_token stop);
+  std::optional<std::string> RunUntil(platform::StopToken stop);
 
   // Lets the destructor return at once; the shutdown's grace runs on in a thread of its own.
   void Background();

@@ -8,6 +8,7 @@
 #include <thread>
 #include <vector>
 
+#include "platform/stop.h"
 #include "service/server_test_client.h"
 
 namespace service {
@@ -559,7 +560,7 @@ TEST(ServerShutdown, AConnectionPastTheGraceIsClosed) {
 TEST(ServerRun, RunUntilReturnsOnTheStop) {
   Server server(freeListener(), {[](const Request&) { return textAnswer(200, "ok"); },
                                  [](const Request&) { return false; }});
-  std::stop_source stop;
+  platform::StopSource stop;
   std::thread stopper([&] {
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
     stop.request_stop();

@@ -106,3 +106,8 @@ if(NOT WIN32)
           $<TARGET_FILE:morvanta_helper>)
   set_tests_properties(records_read_by_fonttools PROPERTIES TIMEOUT 120)
 endif()
+
+# The waits the Windows build's libstdc++ can lose a wake-up in (HACKING.md, "Seams") stay out of
+# the sources: platform/stop.h stands in for them (and names them in its comment).
+add_test(NAME no_standard_stop_waits
+    COMMAND sh -c "grep -rnE --include=*.cpp --include=*.h --exclude=stop.h '#include <(stop_token|latch|barrier|semaphore)>|std::(stop_token|stop_source|stop_callback|condition_variable_any|latch|barrier|counting_semaphore|binary_semaphore)' \"$1\"/src \"$1\"/tests \"$1\"/fuzz \"$1\"/bench; test $? -eq 1" sh ${CMAKE_SOURCE_DIR})

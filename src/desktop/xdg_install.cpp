@@ -206,7 +206,9 @@ std::string ExecArgument(std::string_view argument) {
 }
 
 std::optional<std::string> ExecValueOf(std::string_view program, std::string_view home) {
-  if (entryText(program)) return ExecArgument(program) + " --serve";
+  // The program's own path may hold no "=" (an argument may).
+  if (entryText(program) && program.find('=') == std::string_view::npos)
+    return ExecArgument(program) + " --serve";
   // A home in a legacy encoding (ISO 8859-1 "/home/zo\xeb") cannot be written into the entry,
   // but the login's shell has it in $HOME, byte for byte.
   const std::string_view rest = program.substr(std::min(home.size(), program.size()));

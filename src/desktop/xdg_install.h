@@ -99,10 +99,11 @@ XdgWay XdgWayOf(const std::string& running, const std::string& home, bool unitEn
 std::string ExecArgument(std::string_view argument);
 
 // The Exec value that starts program with --serve, for the user whose home (cleaned) is home.
-// An entry is UTF-8 text without control characters, and its escapes name no other byte: a
-// program whose path is such text is named as it is (ExecArgument); one under a home that is
-// not, with the rest of its path text, is started by /bin/sh from "$HOME" at login; any other
-// has no Exec value (none), so no entry can start it.
+// An entry is UTF-8 text without control characters, and its escapes name no other byte; the
+// program's own path may not hold "=" either. A program whose path is such text is named as it
+// is (ExecArgument); one under a home that is not, with the rest of its path text, is started
+// by /bin/sh from "$HOME" at login; any other has no Exec value (none), so no entry can start
+// it.
 std::optional<std::string> ExecValueOf(std::string_view program, std::string_view home);
 
 // The autostart entry's text: an Application named "Morvanta Helper" whose Exec starts program

@@ -9,6 +9,7 @@
 #include <memory>
 
 #include "desktop/xdg_install.h"
+#include "fixtures/desktop_exec.h"
 #include "fixtures/fake_processes.h"
 #include "fixtures/files.h"
 #include "fixtures/sfnt_builder.h"
@@ -416,45 +417,19 @@ std::optional<std::string> validatorOn(const std::string& path) {
   return said;
 }
 
-// Runs the Exec value of entry as a launcher does (undoing the string escapes, then the quoting;
-// the words go to the program as its arguments), with HOME set to home.
+// Runs the Exec value of entry as a launcher does (fixtures::ExecWordsOf), with HOME set to
+// home; the shell's status, or -1 when no launcher would run it.
 int runExec(const std::string& entry, const std::string& home) {
-  const std::string key = "\nExec=";
-  const size_t at = entry.find(key) + key.size();
-  const std::string escaped = entry.substr(at, entry.find('\n', at) - at);
-  std::string value;
-  for (size_t i = 0; i < escaped.size(); ++i) {
-    if (escaped[i] != '\\' || i + 1 == escaped.size()) {
-      value += escaped[i];
-      continue;
-    }
-    const char next = escaped[++i];
-    value += next == 's'   ? ' '
-             : next == 'n' ? '\n'
-             : next == 't' ? '\t'
-             : next == 'r' ? '\r'
-                           : next;
-  }
-  std::vector<std::string> words{""};
-  bool quoted = false;
-  for (size_t i = 0; i < value.size(); ++i) {
-    if (value[i] == '"') {
-      quoted = !quoted;
-    } else if (quoted && value[i] == '\\' && i + 1 < value.size()) {
-      words.back() += value[++i];
-    } else if (!quoted && value[i] == ' ') {
-      words.emplace_back();
-    } else {
-      words.back() += value[i];
-    }
-  }
+  const auto value = fixtures::EntryValueOf(entry, "Exec");
+  const auto words = value ? fixtures::ExecWordsOf(*value) : std::nullopt;
+  if (!words) return -1;
   const auto shellWord = [](const std::string& text) {
     std::string word = "'";
     for (char c : text) word += c == '\'' ? std::string("'\\''") : std::string(1, c);
     return word + "'";
   };
   std::string command = "HOME=" + shellWord(home);
-  for (const auto& word : words) command += " " + shellWord(word);
+  for (const auto& word : *words) command += " " + shellWord(word);
   return std::system(command.c_str());
 }
 
@@ -514,11 +489,22 @@ TEST(AutostartEntry, PassesTheFreedesktopValidator) {
       {"/home/zo\xeb/.local/bin/morvanta-helper", "/home/zo\xeb"},
       {"/home/zo\xeb/it's 100% \"$x\"/morvanta-helper", "/home/zo\xeb"},
       {"/home/esc\x1b/.local/bin/morvanta-helper", "/home/esc\x1b"},
+      {"/home/a=b/.local/bin/morvanta-helper", "/home/a=b"},
   };
   for (const auto& c : cases) {
     const auto text = AutostartEntry(c.program, c.home);
     ASSERT_TRUE(text) << ::testing::PrintToString(c.program);
     fixtures::WriteFile(entry, *text);
+    // What a launcher runs: the program itself, or the shell that starts it from $HOME.
+    const auto words = fixtures::ExecWordsOf(*fixtures::EntryValueOf(*text, "Exec"));
+    ASSERT_TRUE(words) << *text;
+    if (words->size() == 2) {
+      EXPECT_EQ(*words, (std::vector<std::string>{c.program, "--serve"}));
+    } else {
+      ASSERT_EQ(words->size(), 3u) << *text;
+      EXPECT_EQ((*words)[1], "-c");
+      EXPECT_TRUE((*words)[2].starts_with("exec \"$HOME\"")) << (*words)[2];
+    }
     const auto said = validatorOn(entry);
     if (!said) GTEST_SKIP() << "desktop-file-utils is not installed";
     EXPECT_EQ(*said, "") << *text;

@@ -1,6 +1,8 @@
-// What the desktop integration needs to know of a start, and what a removal did. The entry
-// (app/) makes a Context from its app record; everything in this folder reads only this, so the
-// room depends on the folders below app/ and never on app/ itself.
+// What the desktop integration needs to know of a start (Context), what a removal did (Removal)
+// and who has the systemd unit start the helper (UnitStart). The entry makes a Context from its
+// app record (ContextOf in app/modes.cpp, for app/service_wiring.cpp) and reads the Removal;
+// everything in this folder reads only this, so the room depends on the folders below app/ and
+// never on app/ itself.
 #pragma once
 
 #include <functional>

@@ -22,10 +22,7 @@ checked=(
   src/catalogue/families.h src/catalogue/families.cpp src/catalogue/families_test.cpp
   src/catalogue/scan.h src/catalogue/scan.cpp src/catalogue/scan_test.cpp
   src/catalogue/scan_posix_test.cpp
-  src/desktop/task_dialog.h src/desktop/task_dialog.cpp src/desktop/task_dialog_test.cpp
-  src/desktop/task_dialog_win.cpp src/desktop/task_dialog_win_test.cpp
-  src/desktop/messages.h src/desktop/messages.cpp src/desktop/messages_test.cpp
-  src/desktop/messages_win.cpp
+  src/desktop
 )
 # Files of those folders whose names still wait for a rename in files outside the list.
 waiting=(

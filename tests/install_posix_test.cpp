@@ -1,10 +1,13 @@
 // The program started by hand on Linux, as a user starts a downloaded program: it installs
 // itself under a home of the test's own, starts the installed copy on the program's own ports,
-// is found by a second start, and is taken away by --uninstall. Run from a folder outside the
-// home, as the package's /usr/bin/morvanta-helper is, it copies nothing and stays where it is. The
-// installed copy serves on the real ports, so these run only in a network of their own
-// (scripts/install-test.sh runs them inside `unshare -n`, with MH_PRIVATE_NETWORK set); elsewhere
-// they are skipped.
+// is found by a second start, and is taken away by --uninstall; so does one started from outside
+// the home (a USB stick). Run from a system tree, as the package's /usr/bin/morvanta-helper is,
+// it copies nothing and stays where it is. The installed copy serves on the real ports, so these
+// run only in a network of their own (scripts/install-test.sh runs them inside `unshare -n`, with
+// MH_PRIVATE_NETWORK set); elsewhere they are skipped. The same script mounts empty folders of
+// the namespace's own over /opt (a system tree, named in MH_SYSTEM_TREE) and /etc/systemd/user
+// (MH_SYSTEM_UNITS), where the tests put the package's program and a system-wide unit enable;
+// without them those tests are skipped.
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/stat.h>
@@ -53,11 +56,15 @@ std::vector<std::string> filesBelow(const std::string& folder) {
 
 // A home of its own: a name with a space and a letter beyond ASCII, a fontconfig of one folder
 // (so the scans are quick and the same everywhere), an xdg-open on PATH that writes down the
-// pages it is asked to open, and the built program twice: downloaded into the home, and
-// installed outside it as a package installs it.
+// pages it is asked to open, and the built program three times: downloaded into the home, on a
+// USB stick outside it, and (when the script gave a system tree) installed as a package installs
+// it.
 class Home {
  public:
   Home() : home_(platform::JoinPath({temp_.path(), "Zo\xc3\xab Smith"})) {
+    if (const char* tree = std::getenv("MH_SYSTEM_TREE"))
+      packaged_ = platform::JoinPath(
+          {tree, fs::path(temp_.path()).filename().string(), "bin", "morvanta-helper"});
     const std::string tools = platform::JoinPath({temp_.path(), "tools"});
     fs::create_directories(fixtures::PathOf(home_));
     fs::create_directories(fixtures::PathOf(tools));
@@ -70,7 +77,8 @@ class Home {
                                     "/fonts</dir><cachedir>" + temp_.path() +
                                     "/cache</cachedir></fontconfig>\n");
     const char* path = std::getenv("PATH");
-    for (const auto& copy : {download(), packaged()}) {
+    for (const auto& copy : {download(), stick(), packaged_}) {
+      if (copy.empty()) continue;
       fs::create_directories(fixtures::PathOf(copy).parent_path());
       fs::copy_file(fixtures::PathOf(fixtures::ProgramPath()), fixtures::PathOf(copy));
     }
@@ -85,7 +93,9 @@ class Home {
   const std::map<std::string, std::string>& env() const { return env_; }
   std::string program() const { return home_ + "/.local/bin/morvanta-helper"; }
   std::string download() const { return home_ + "/Downloads/morvanta-helper"; }
-  std::string packaged() const { return temp_.path() + "/usr/bin/morvanta-helper"; }
+  std::string stick() const { return temp_.path() + "/media/USB STICK/morvanta-helper"; }
+  // Empty without a system tree.
+  const std::string& packaged() const { return packaged_; }
   std::string unitLink() const {
     return home_ + "/.config/systemd/user/default.target.wants/morvanta-helper.service";
   }
@@ -96,6 +106,7 @@ class Home {
  private:
   fixtures::TempFolder temp_;
   std::string home_;
+  std::string packaged_;
   std::string opened_;
   std::map<std::string, std::string> env_;
 };
@@ -106,6 +117,17 @@ class InstallByHand : public ::testing::Test {
     if (!std::getenv("MH_PRIVATE_NETWORK"))
       GTEST_SKIP() << "serves on the program's own ports: run by scripts/install-test.sh";
     ASSERT_FALSE(service::HelloAt(kFirstPort, 1s)) << "a helper already answers here";
+  }
+};
+
+// The package's program needs a system tree of the test's own.
+class InstallByHandFromASystemTree : public InstallByHand {
+ protected:
+  void SetUp() override {
+    InstallByHand::SetUp();
+    if (IsSkipped() || HasFatalFailure()) return;
+    if (!std::getenv("MH_SYSTEM_TREE"))
+      GTEST_SKIP() << "no system tree of the test's own: run by scripts/install-test.sh";
   }
 };
 
@@ -199,17 +221,48 @@ TEST_F(InstallByHand, TheEntryFollowsXdgConfigHome) {
   EXPECT_EQ(filesBelow(h.home()), std::vector<std::string>{"Downloads/morvanta-helper"});
 }
 
-// The package's program, outside the home, started by hand: no copy; the autostart entry starts
-// it where it is, or there is none when the user enabled the package's systemd unit. Removal
-// stops it and takes the user's files away, leaves the program, and says how the rest goes.
-TEST_F(InstallByHand, FromOutsideTheHomeItIsStartedWhereItIsAndNotCopied) {
-  for (const bool unit : {false, true}) {
-    SCOPED_TRACE(unit ? "the systemd unit enabled" : "no systemd unit");
+// A program on a USB stick, outside the home but no system's, is the user's own: it is copied
+// and the copy is what starts at login; removal deletes the copy and leaves the stick alone.
+TEST_F(InstallByHand, FromAStickOutsideTheHomeItIsCopied) {
+  Home h;
+  const auto first = fixtures::RunProgram({"--no-open"}, h.env(), h.stick());
+  ASSERT_EQ(first.status, 0) << first.err;
+  ASSERT_TRUE(helperAnswers(true));
+  EXPECT_EQ(fixtures::ContentsOf(h.program()), fixtures::ContentsOf(fixtures::ProgramPath()));
+  const std::string entry = fixtures::ContentsOf(h.entry());
+  EXPECT_NE(entry.find("\nExec=\"" + h.program() + "\" --serve\n"), std::string::npos) << entry;
+  const std::string pid = fixtures::ContentsOf(h.data() + "/helper.pid");
+  ASSERT_FALSE(pid.empty());
+  std::error_code ec;
+  EXPECT_EQ(fs::read_symlink("/proc/" + pid + "/exe", ec).string(), h.program());
+  const auto removed = fixtures::RunProgram({"--uninstall"}, h.env(), h.stick());
+  EXPECT_NE(removed.err.find("Deleted " + h.program() + "."), std::string::npos) << removed.err;
+  EXPECT_EQ(removed.err.find("The program itself"), std::string::npos) << removed.err;
+  EXPECT_TRUE(helperAnswers(false, 5s));
+  EXPECT_EQ(filesBelow(h.home()), std::vector<std::string>{"Downloads/morvanta-helper"});
+  EXPECT_TRUE(fs::exists(fixtures::PathOf(h.stick())));
+}
+
+// The package's program, in a system tree, started by hand: no copy; the autostart entry starts
+// it where it is, or there is none when the package's systemd unit is enabled (by the user, or
+// for every user when the script gave a system unit folder). Removal stops it and takes the
+// user's files away, leaves the program, and says how the rest goes.
+TEST_F(InstallByHandFromASystemTree, ItIsStartedWhereItIsAndNotCopied) {
+  enum class Unit { None, ThisUser, Everyone };
+  for (const Unit unit : {Unit::None, Unit::ThisUser, Unit::Everyone}) {
+    const char* units = std::getenv("MH_SYSTEM_UNITS");
+    if (unit == Unit::Everyone && !units) continue;
+    SCOPED_TRACE(unit == Unit::None       ? "no systemd unit"
+                 : unit == Unit::ThisUser ? "the systemd unit enabled by the user"
+                                          : "the systemd unit enabled for everyone");
     Home h;
-    if (unit) {
-      fs::create_directories(fixtures::PathOf(h.unitLink()).parent_path());
-      fs::create_symlink("/usr/lib/systemd/user/morvanta-helper.service",
-                         fixtures::PathOf(h.unitLink()));
+    const std::string link =
+        unit == Unit::Everyone
+            ? std::string(units) + "/default.target.wants/morvanta-helper.service"
+            : h.unitLink();
+    if (unit != Unit::None) {
+      fs::create_directories(fixtures::PathOf(link).parent_path());
+      fs::create_symlink("/usr/lib/systemd/user/morvanta-helper.service", fixtures::PathOf(link));
     }
     const auto first = fixtures::RunProgram({}, h.env(), h.packaged());
     ASSERT_EQ(first.status, 0) << first.err;
@@ -217,7 +270,7 @@ TEST_F(InstallByHand, FromOutsideTheHomeItIsStartedWhereItIsAndNotCopied) {
     ASSERT_TRUE(helperAnswers(true));
     EXPECT_EQ(h.opened(), "https://morvanta.com/app/fonts/\n");
     EXPECT_FALSE(fs::exists(fixtures::PathOf(h.program())));
-    if (unit) {
+    if (unit != Unit::None) {
       EXPECT_FALSE(fs::exists(fixtures::PathOf(h.entry())));
     } else {
       const std::string entry = fixtures::ContentsOf(h.entry());
@@ -242,7 +295,8 @@ TEST_F(InstallByHand, FromOutsideTheHomeItIsStartedWhereItIsAndNotCopied) {
     const auto removed = fixtures::RunProgram({"--uninstall"}, h.env(), h.packaged());
     EXPECT_EQ(removed.status, 0);
     EXPECT_NE(removed.err.find("Stopped the running helper."), std::string::npos) << removed.err;
-    EXPECT_EQ(removed.err.find("no longer starts when you log in.") != std::string::npos, !unit)
+    EXPECT_EQ(removed.err.find("no longer starts when you log in.") != std::string::npos,
+              unit == Unit::None)
         << removed.err;
     EXPECT_NE(removed.err.find("Deleted " + h.data() + "."), std::string::npos) << removed.err;
     EXPECT_NE(removed.err.find("The program itself, " + h.packaged() +
@@ -251,20 +305,29 @@ TEST_F(InstallByHand, FromOutsideTheHomeItIsStartedWhereItIsAndNotCopied) {
         << removed.err;
     EXPECT_EQ(
         removed.err.find("systemctl --user disable --now morvanta-helper") != std::string::npos,
-        unit)
+        unit == Unit::ThisUser)
+        << removed.err;
+    EXPECT_EQ(removed.err.find("systemctl --user mask --now morvanta-helper") != std::string::npos,
+              unit == Unit::Everyone)
         << removed.err;
     EXPECT_TRUE(helperAnswers(false, 5s));
     EXPECT_EQ(fixtures::ContentsOf(h.packaged()), fixtures::ContentsOf(fixtures::ProgramPath()));
     std::vector<std::string> left{"Downloads/morvanta-helper"};
-    if (unit) left.push_back(".config/systemd/user/default.target.wants/morvanta-helper.service");
+    if (unit == Unit::ThisUser)
+      left.push_back(".config/systemd/user/default.target.wants/morvanta-helper.service");
     std::sort(left.begin(), left.end());
     EXPECT_EQ(filesBelow(h.home()), left);
+    // The system-wide link is the administrator's to take away.
+    if (unit == Unit::Everyone) {
+      EXPECT_TRUE(fs::is_symlink(fixtures::PathOf(link)));
+      fs::remove(fixtures::PathOf(link));
+    }
   }
 }
 
 // Installed for the user first, then from the package: the package's program started by hand
 // takes the login over, so the copy in the home is no longer started; removal deletes the copy.
-TEST_F(InstallByHand, ThePackageAfterASelfInstallTakesTheLoginOver) {
+TEST_F(InstallByHandFromASystemTree, ThePackageAfterASelfInstallTakesTheLoginOver) {
   Home h;
   ASSERT_EQ(fixtures::RunProgram({"--no-open"}, h.env(), h.download()).status, 0);
   ASSERT_TRUE(helperAnswers(true));

@@ -20,11 +20,11 @@ constexpr FileLine kLinuxFiles[] = {
      "\"tail -f\"."},
     {"~/.local/state/morvanta-helper/helper.pid", "the process id of the helper that serves"},
     {"~/.local/bin/morvanta-helper",
-     "the copy a start without --serve installs for this user, when the program runs from inside "
-     "the home"},
+     "the copy a start without --serve installs for this user, unless the program runs from a "
+     "system install (under /usr, /opt or a read-only store such as /snap)"},
     {"~/.config/autostart/morvanta-helper.desktop",
      "the autostart entry that starts that copy at login, or the program where it is when it "
-     "runs from outside the home (the package's); in $XDG_CONFIG_HOME/autostart when "
+     "runs from a system install (the package's); in $XDG_CONFIG_HOME/autostart when "
      "XDG_CONFIG_HOME is set"},
     {"/usr/lib/systemd/user/morvanta-helper.service",
      "the package's systemd user unit; \"systemctl --user enable --now morvanta-helper\" starts "

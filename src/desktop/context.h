@@ -1,6 +1,8 @@
-// What the desktop integration needs to know of a start, and what a removal did. The entry
-// (app/) makes a Context from its app record; everything in this folder reads only this, so the
-// room depends on the folders below app/ and never on app/ itself.
+// What the desktop integration needs to know of a start (Context), what a removal did (Removal)
+// and who has the systemd unit start the helper (UnitStart). The entry makes a Context from its
+// app record (ContextOf in app/modes.cpp, for app/service_wiring.cpp) and reads the Removal;
+// everything in this folder reads only this, so the room depends on the folders below app/ and
+// never on app/ itself.
 #pragma once
 
 #include <functional>
@@ -30,6 +32,13 @@ inline void Log(const Context& context, std::string_view line) {
   if (context.Log) context.Log(line);
 }
 
+// Who has the systemd user unit start the helper at login.
+enum class UnitStart {
+  None,      // nobody, or the unit is masked
+  ThisUser,  // `systemctl --user enable`: a link in the user's own unit folder
+  Everyone,  // `systemctl --global enable`, or the package: a link in a system unit folder
+};
+
 // What a removal found and took away.
 struct Removal {
   bool Stopped = false;     // a running helper was asked to stop
@@ -38,7 +47,7 @@ struct Removal {
   // The running program, when it lies outside the home (a package's): left for whoever
   // installed it to remove; empty otherwise
   std::string KeptProgram;
-  bool UnitEnabled = false;  // the package's systemd user unit still starts it at login
+  UnitStart Unit = UnitStart::None;  // the package's systemd user unit still starts it at login
 };
 
 }  // namespace desktop

@@ -1,6 +1,7 @@
 // Copying the program into its install folder on either system, as installation does it: the
 // copy is written beside the target and renamed over it, so the target is always either the old
-// file or the whole new one, never half written.
+// file or the whole new one, never half written. The set-up of each system calls it
+// (windows_install.cpp, xdg_install.cpp).
 #pragma once
 
 #include <expected>

@@ -1,8 +1,9 @@
 // What a start does with the desktop beyond serving, on either system: installing the program
 // for this user and starting the installed copy (SetUp), telling the user that the same version
 // already runs (WhileRunning), taking the program away (RemoveApp) and opening a page in the
-// user's browser (OpenURL). The entry (app/modes.cpp, through app/service_wiring.cpp) calls
-// these.
+// user's browser (OpenURL). app/service_wiring.cpp hands these to the modes (app/modes.cpp) as
+// their seams, which is how the entry calls them; app/modes.h takes Installed and Removal from
+// here.
 //
 // integration_win.cpp does it the Windows way (a Run value, the list of installed programs, task
 // dialogs: windows_install.h, windows_removal.h, task_dialog.h), integration_posix.cpp the

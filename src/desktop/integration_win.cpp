@@ -14,7 +14,7 @@ namespace desktop {
 namespace {
 
 std::optional<Places> placesOfThisPC(const Context& context) {
-  return placesOf(context.Env, catalogue::localAppData(context.Env).value_or(""));
+  return PlacesOf(context.Env, catalogue::localAppData(context.Env).value_or(""));
 }
 
 }  // namespace
@@ -22,7 +22,7 @@ std::optional<Places> placesOfThisPC(const Context& context) {
 std::expected<Installed, std::string> SetUp(const Context& context) {
   const auto places = placesOfThisPC(context);
   SetUpResult result =
-      setUpWith(context, places, {platform::SystemRegistry(), platform::SystemProcesses()});
+      SetUpWith(context, places, {platform::SystemRegistry(), platform::SystemProcesses()});
   if (result.error) return std::unexpected(*result.error);
   return Installed{result.started, places ? places->program : std::string()};
 }
@@ -33,7 +33,7 @@ void WhileRunning(const Context& context, const std::string& fontsPage, uint16_t
 }
 
 Removal RemoveApp(const Context& context) {
-  return removeAppWith(context, placesOfThisPC(context),
+  return RemoveAppWith(context, placesOfThisPC(context),
                        {platform::SystemRegistry(), platform::SystemProcesses(),
                         platform::SystemFolder().value_or(""), nullptr,
                         [](std::string_view key) { return desktop::words(key); },

@@ -1,7 +1,7 @@
 // What the program says to the user through Windows: the user-interface words in English,
 // Spanish and Chinese with the choice of language, the message box (tell) and the opening of a
 // web address in the user's browser (openURL). Removal, the running dialog and the entry call
-// them.
+// them through messages_win.h.
 //
 // The choice of language and the command lines are pure functions (this file, messages.cpp),
 // tested in both builds; the calls into Windows are in messages_win.cpp (messages_win.h).

@@ -17,10 +17,16 @@ std::vector<std::string> RemovalLines(const Removal& removal, bool quiet) {
     lines.push_back("The program itself, " + removal.KeptProgram +
                     ", lies outside your home and stays: it is removed by whoever installed it "
                     "(the package: \"sudo apt remove morvanta-helper\").");
-  if (removal.UnitEnabled)
+  if (removal.Unit == UnitStart::ThisUser)
     lines.push_back(
         "The systemd user unit still starts it when you log in: \"systemctl --user disable "
         "--now morvanta-helper\" turns that off.");
+  // A system-wide enable is the administrator's: the user can only mask it for themselves.
+  if (removal.Unit == UnitStart::Everyone)
+    lines.push_back(
+        "The systemd user unit is enabled for every user of this computer and still starts it "
+        "when you log in: \"systemctl --user mask --now morvanta-helper\" turns that off for "
+        "you, \"sudo systemctl --global disable morvanta-helper\" for everyone.");
   return lines;
 }
 

@@ -15,6 +15,11 @@ TEST(RemovalLines, SayOnlyWhatWasDone) {
   const std::string unit =
       "The systemd user unit still starts it when you log in: \"systemctl --user disable --now "
       "morvanta-helper\" turns that off.";
+  const std::string everyone =
+      "The systemd user unit is enabled for every user of this computer and still starts it "
+      "when you log in: \"systemctl --user mask --now morvanta-helper\" turns that off for you, "
+      "\"sudo systemctl --global disable morvanta-helper\" for everyone.";
+  using enum UnitStart;
   const struct {
     const char* what;
     Removal removal;
@@ -41,16 +46,20 @@ TEST(RemovalLines, SayOnlyWhatWasDone) {
        false,
        {"Morvanta Helper is not installed for this user: there was nothing to take away.", kept}},
       {"the systemd unit still starts it",
-       {true, false, {}, "/usr/bin/morvanta-helper", true},
+       {true, false, {}, "/usr/bin/morvanta-helper", ThisUser},
        false,
        {"Stopped the running helper.", kept, unit}},
+      {"the unit enabled for everyone, which this user can only mask",
+       {true, false, {}, "/usr/bin/morvanta-helper", Everyone},
+       false,
+       {"Stopped the running helper.", kept, everyone}},
       {"the unit, with a copy in the home removed",
-       {false, true, {"/h/c"}, "", true},
+       {false, true, {"/h/c"}, "", ThisUser},
        false,
        {login, "Deleted /h/c.", unit}},
       {"quiet", {true, true, {"/h/s"}}, true, {}},
       {"quiet, with a package and a unit",
-       {true, false, {}, "/usr/bin/morvanta-helper", true},
+       {true, false, {}, "/usr/bin/morvanta-helper", Everyone},
        true,
        {}},
       {"quiet, nothing there", {}, true, {}},

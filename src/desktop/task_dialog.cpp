@@ -41,10 +41,6 @@ BlockLayout layout(const BlockShape& shape, size_t buttonCount,
   return out;
 }
 
-size_t size(const BlockShape& shape, size_t buttonCount, const std::vector<std::u16string>& texts) {
-  return layout(shape, buttonCount, texts).total;
-}
-
 int IndexOf(int pressedId, size_t buttonCount) {
   int index = pressedId - kFirstButtonId;
   return index >= 0 && static_cast<size_t>(index) < buttonCount ? index : -1;

@@ -7,7 +7,7 @@
 // pure functions here, tested in both builds; the block is filled and shown in
 // task_dialog_win.cpp (declared in task_dialog_win.h). So are the dialog's place and its buttons'
 // widths (CentredIn, FitButtons), which task_dialog_win.cpp applies when the dialog is created,
-// before it shows.
+// before it shows. task_dialog_win.cpp is the only caller of this header, apart from tests.
 #pragma once
 
 #include <cstddef>
@@ -56,9 +56,6 @@ struct BlockLayout {
   std::vector<size_t> texts;  // each text of strings(), in order
   size_t total = 0;           // the block's size: the end of the last text
 };
-
-// The block's size for buttonCount button entries and texts.
-size_t size(const BlockShape& shape, size_t buttonCount, const std::vector<std::u16string>& texts);
 
 // The block's layout: the configuration at 0, the button entries after it at the next multiple
 // of their alignment, the texts after them, each at an even offset.

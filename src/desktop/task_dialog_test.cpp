@@ -58,7 +58,6 @@ TEST(TaskDialogBlock, LaysOutConfigurationButtonsAndTextsWithoutOverlap) {
     EXPECT_EQ(got.buttons, c.wantButtons) << c.name;
     EXPECT_EQ(got.texts, c.wantTexts) << c.name;
     EXPECT_EQ(got.total, c.wantTotal) << c.name;
-    EXPECT_EQ(size(c.shape, c.buttons, texts), c.wantTotal) << c.name;
     EXPECT_GE(got.buttons, c.shape.configSize) << c.name;
     for (size_t i = 0; i < got.texts.size(); ++i) EXPECT_EQ(got.texts[i] % 2, 0u) << c.name;
   }

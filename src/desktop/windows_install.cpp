@@ -26,14 +26,14 @@ std::string parentOf(const std::string& path) {
 
 }  // namespace
 
-std::optional<Places> placesOf(const catalogue::Env& env, const std::string& localAppData) {
+std::optional<Places> PlacesOf(const catalogue::Env& env, const std::string& localAppData) {
   if (!catalogue::IsAbsolutePath(env, localAppData)) return std::nullopt;
   Places p;
   p.localAppData = platform::CleanPath(localAppData);
   p.dataDir = platform::JoinPath({localAppData, "Morvanta Helper"});
   p.pidFile = platform::JoinPath({p.dataDir, catalogue::kPidFileName});
   p.installDir = platform::JoinPath({localAppData, "Programs", "Morvanta Helper"});
-  p.program = platform::JoinPath({p.installDir, programFileName});
+  p.program = platform::JoinPath({p.installDir, kProgramFileName});
   std::string roaming = env.get({"APPDATA"});
   if (roaming.empty()) roaming = platform::JoinPath({env.Home, "AppData", "Roaming"});
   // A roaming folder that is not absolute names no script of this user: nothing is looked at.
@@ -46,11 +46,11 @@ std::optional<Places> placesOf(const catalogue::Env& env, const std::string& loc
   return p;
 }
 
-bool samePath(std::string_view a, std::string_view b) {
+bool SamePath(std::string_view a, std::string_view b) {
   return platform::EqualIgnoringCase(platform::CleanPath(a), platform::CleanPath(b));
 }
 
-std::string runCommand(std::string_view program) {
+std::string RunCommand(std::string_view program) {
   // Appended piece by piece: "x" + std::string trips a false -Wrestrict in the mingw g++ 12.
   std::string line(1, '"');
   line += program;
@@ -62,10 +62,10 @@ std::expected<void, std::string> registerProgram(const platform::Registry& regis
                                                  std::string_view site,
                                                  const std::string& program) {
   using platform::RegistryRoot;
-  auto run = registry.Create(RegistryRoot::CurrentUser, std::string(runKey));
+  auto run = registry.Create(RegistryRoot::CurrentUser, std::string(kRunKey));
   if (!run) return std::unexpected(run.error());
-  if (auto set = (*run)->SetString(std::string(runValue), runCommand(program)); !set) return set;
-  auto entry = registry.Create(RegistryRoot::CurrentUser, std::string(uninstallKey));
+  if (auto set = (*run)->SetString(std::string(kRunValue), RunCommand(program)); !set) return set;
+  auto entry = registry.Create(RegistryRoot::CurrentUser, std::string(kUninstallKey));
   if (!entry) return std::unexpected(entry.error());
   const std::string quoted = "\"" + program + "\"";
   const std::array<std::pair<const char*, std::string>, 8> texts = {{
@@ -102,7 +102,7 @@ bool stopProcess(const platform::Processes& processes, const std::string& pidFil
 }
 
 bool stopRunning(const platform::Processes& processes, const Places& places) {
-  return stopProcess(processes, places.pidFile, programFileName);
+  return stopProcess(processes, places.pidFile, kProgramFileName);
 }
 
 void removeCLIService(const platform::Processes& processes, const Places& places,
@@ -117,7 +117,7 @@ void removeCLIService(const platform::Processes& processes, const Places& places
         "app does its work now.");
 }
 
-SetUpResult setUpWith(const Context& context, const std::optional<Places>& places,
+SetUpResult SetUpWith(const Context& context, const std::optional<Places>& places,
                       const Seams& seams) {
   if (!places)
     return {false,
@@ -127,14 +127,14 @@ SetUpResult setUpWith(const Context& context, const std::optional<Places>& place
   if (!running) return {false, running.error()};
   removeCLIService(seams.processes, *places, context.Log);
   const std::string& target = places->program;
-  if (!samePath(*running, target)) {
+  if (!SamePath(*running, target)) {
     // An installed copy that runs must let go of its file before it is replaced.
     stopRunning(seams.processes, *places);
     if (auto copied = CopyOver(*running, target); !copied) return {false, copied.error()};
   }
   if (auto registered = registerProgram(seams.registry, context.Site, target); !registered)
     return {false, registered.error()};
-  platform::StartRequest loginItem{target, runCommand(target), "", loginItemFlags};
+  platform::StartRequest loginItem{target, RunCommand(target), "", kLoginItemFlags};
   if (auto started = seams.processes.StartHidden(loginItem); !started)
     return {false, started.error()};
   Log(context, "Installed in " + places->installDir + ": it starts at each sign-in.");

@@ -1,7 +1,8 @@
 // The per-user installation on Windows: a copy of the program in the user's local programs
 // folder, a login item that starts it with --serve at each sign-in, an entry in Windows' list of
 // installed programs, and the start of the installed copy. desktop::SetUp (integration_win.cpp)
-// calls setUpWith for a start by hand; removal uses stopRunning and the places below.
+// calls SetUpWith for a start by hand; RemoveAppWith (windows_removal.cpp) uses stopRunning and
+// the places and registry names below.
 //
 // The rules are written against seams (the registry, processes, and the places they work in),
 // so they run in native tests against fakes; integration_win.cpp gives the real ones.
@@ -19,13 +20,13 @@
 
 namespace desktop {
 
-inline constexpr std::string_view programFileName = "Morvanta Helper.exe";
-inline constexpr std::string_view runKey = "Software\\Microsoft\\Windows\\CurrentVersion\\Run";
-inline constexpr std::string_view runValue = "Morvanta Helper";
-inline constexpr std::string_view uninstallKey =
+inline constexpr std::string_view kProgramFileName = "Morvanta Helper.exe";
+inline constexpr std::string_view kRunKey = "Software\\Microsoft\\Windows\\CurrentVersion\\Run";
+inline constexpr std::string_view kRunValue = "Morvanta Helper";
+inline constexpr std::string_view kUninstallKey =
     "Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\MorvantaHelper";
 // DETACHED_PROCESS | CREATE_NEW_PROCESS_GROUP: the login item outlives the start by hand.
-inline constexpr uint32_t loginItemFlags = 0x00000208;
+inline constexpr uint32_t kLoginItemFlags = 0x00000208;
 
 // The folders and files of the installation and of the older command-line helper.
 struct Places {
@@ -44,19 +45,19 @@ struct Places {
 // The places for env, under the local application data folder localAppData. None when that is
 // not an absolute path (neither LOCALAPPDATA nor a home folder known): a relative path would
 // install into, and removal would delete from, whatever the working folder is.
-std::optional<Places> placesOf(const catalogue::Env& env, const std::string& localAppData);
+std::optional<Places> PlacesOf(const catalogue::Env& env, const std::string& localAppData);
 
 // Whether a and b name the same file: cleaned, then compared ignoring letter case.
-bool samePath(std::string_view a, std::string_view b);
+bool SamePath(std::string_view a, std::string_view b);
 
-// The seams the rules work through, and the logger (may be null).
+// The seams set-up works through: the registry and the processes (the log is the context's).
 struct Seams {
   const platform::Registry& registry;
   const platform::Processes& processes;
 };
 
 // The value of the Run key's "Morvanta Helper" for program.
-std::string runCommand(std::string_view program);
+std::string RunCommand(std::string_view program);
 
 // Writes the login item and the Uninstall entry for program. Fails when the Run key or value or
 // the Uninstall key cannot be written; failures of the Uninstall entry's values are passed over.
@@ -83,7 +84,7 @@ struct SetUpResult {
 
 // Installs and starts the installed copy (see integration_win.cpp for the real seams). places none
 // (no absolute local application data folder) fails before anything is touched.
-SetUpResult setUpWith(const Context& context, const std::optional<Places>& places,
+SetUpResult SetUpWith(const Context& context, const std::optional<Places>& places,
                       const Seams& seams);
 
 }  // namespace desktop

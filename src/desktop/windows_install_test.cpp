@@ -28,7 +28,7 @@ struct Profile {
       fixtures::BuildOS,
       root.path(),
       {{"LOCALAPPDATA", local}, {"APPDATA", platform::JoinPath({root.path(), "Roaming"})}}};
-  Places places = *placesOf(env, local);
+  Places places = *PlacesOf(env, local);
   std::string lines;
   Context record;
 
@@ -51,7 +51,7 @@ TEST(Places, FollowTheLocalApplicationDataFolderAndRefuseARelativeOne) {
   catalogue::Env env{fixtures::BuildOS,
                      fixtures::NativePath("/home/zoe"),
                      {{"APPDATA", fixtures::NativePath("/home/zoe/Roaming")}}};
-  auto places = placesOf(env, fixtures::NativePath("/home/zoe/Local/"));
+  auto places = PlacesOf(env, fixtures::NativePath("/home/zoe/Local/"));
   ASSERT_TRUE(places.has_value());
   EXPECT_EQ(places->dataDir, fixtures::NativePath("/home/zoe/Local/Morvanta Helper"));
   EXPECT_EQ(places->pidFile, fixtures::NativePath("/home/zoe/Local/Morvanta Helper/helper.pid"));
@@ -65,26 +65,26 @@ TEST(Places, FollowTheLocalApplicationDataFolderAndRefuseARelativeOne) {
   EXPECT_EQ(places->oldLog, fixtures::NativePath("/home/zoe/Local/Morvanta/helper.log"));
   // Without APPDATA the roaming folder is the home folder's.
   env.Vars.clear();
-  EXPECT_EQ(placesOf(env, fixtures::NativePath("/l"))->oldScript,
+  EXPECT_EQ(PlacesOf(env, fixtures::NativePath("/l"))->oldScript,
             fixtures::NativePath(
                 "/home/zoe/AppData/Roaming/Microsoft/Windows/Start Menu/Programs/Startup/"
                 "Morvanta helper.vbs"));
   // Neither LOCALAPPDATA nor a home folder: the path would be the working folder's.
-  EXPECT_FALSE(placesOf(env, fixtures::NativePath("AppData/Local")).has_value());
-  EXPECT_FALSE(placesOf(env, "").has_value());
+  EXPECT_FALSE(PlacesOf(env, fixtures::NativePath("AppData/Local")).has_value());
+  EXPECT_FALSE(PlacesOf(env, "").has_value());
 #ifdef _WIN32
   // Rooted on no drive, or on a drive's working folder: relative all the same.
-  EXPECT_FALSE(placesOf(env, "\\Users\\zoe").has_value());
-  EXPECT_FALSE(placesOf(env, "C:Users\\zoe").has_value());
-  EXPECT_TRUE(placesOf(env, "\\\\server\\share\\zoe").has_value());
+  EXPECT_FALSE(PlacesOf(env, "\\Users\\zoe").has_value());
+  EXPECT_FALSE(PlacesOf(env, "C:Users\\zoe").has_value());
+  EXPECT_TRUE(PlacesOf(env, "\\\\server\\share\\zoe").has_value());
 #endif
 }
 
 TEST(SamePath, CleansAndIgnoresLetterCase) {
-  EXPECT_TRUE(samePath(fixtures::NativePath("/Users/ZOË/./Programs//x.exe"),
+  EXPECT_TRUE(SamePath(fixtures::NativePath("/Users/ZOË/./Programs//x.exe"),
                        fixtures::NativePath("/users/zoë/Programs/x.EXE")));
-  EXPECT_TRUE(samePath(fixtures::NativePath("/a/b/../x.exe"), fixtures::NativePath("/a/x.exe")));
-  EXPECT_FALSE(samePath(fixtures::NativePath("/a/x.exe"), fixtures::NativePath("/a/x.exe.new")));
+  EXPECT_TRUE(SamePath(fixtures::NativePath("/a/b/../x.exe"), fixtures::NativePath("/a/x.exe")));
+  EXPECT_FALSE(SamePath(fixtures::NativePath("/a/x.exe"), fixtures::NativePath("/a/x.exe.new")));
 }
 
 TEST(Register, WritesTheLoginItemAndAllElevenValues) {
@@ -95,12 +95,12 @@ TEST(Register, WritesTheLoginItemAndAllElevenValues) {
   FakeRegistry registry;
   ASSERT_TRUE(registerProgram(registry, "https://morvanta.com", program));
 
-  auto run = registry.keyAt(RegistryRoot::CurrentUser, std::string(runKey));
+  auto run = registry.keyAt(RegistryRoot::CurrentUser, std::string(kRunKey));
   ASSERT_TRUE(run.has_value());
   EXPECT_EQ(run->values,
             (std::vector<FakeRegistry::Entry>{
                 {"Morvanta Helper", {RegistryType::String, "\"" + program + "\" --serve"}}}));
-  auto entry = registry.keyAt(RegistryRoot::CurrentUser, std::string(uninstallKey));
+  auto entry = registry.keyAt(RegistryRoot::CurrentUser, std::string(kUninstallKey));
   ASSERT_TRUE(entry.has_value());
   auto text = [](std::string s) { return RegistryValue{RegistryType::String, std::move(s), 0}; };
   auto number = [](uint32_t n) { return RegistryValue{RegistryType::Number, "", n}; };
@@ -130,10 +130,10 @@ TEST(Register, FailsOnlyForTheRunValueOrTheUninstallKey) {
     std::optional<std::string> failValue;
     bool ok;
   } cases[] = {
-      {"Run key", std::string(runKey), std::nullopt, false},
-      {"Run value", std::string(runKey), "Morvanta Helper", false},
-      {"Uninstall key", std::string(uninstallKey), std::nullopt, false},
-      {"one Uninstall value", std::string(uninstallKey), "DisplayIcon", true},
+      {"Run key", std::string(kRunKey), std::nullopt, false},
+      {"Run value", std::string(kRunKey), "Morvanta Helper", false},
+      {"Uninstall key", std::string(kUninstallKey), std::nullopt, false},
+      {"one Uninstall value", std::string(kUninstallKey), "DisplayIcon", true},
   };
   for (const auto& c : cases) {
     FakeRegistry registry;
@@ -141,7 +141,7 @@ TEST(Register, FailsOnlyForTheRunValueOrTheUninstallKey) {
     EXPECT_EQ(registerProgram(registry, "https://morvanta.com", program).has_value(), c.ok)
         << c.name;
     if (!c.ok) continue;
-    auto entry = registry.keyAt(RegistryRoot::CurrentUser, std::string(uninstallKey));
+    auto entry = registry.keyAt(RegistryRoot::CurrentUser, std::string(kUninstallKey));
     ASSERT_TRUE(entry.has_value());
     EXPECT_EQ(entry->values.size(), 9u) << "all but DisplayIcon and EstimatedSize";
   }
@@ -252,12 +252,12 @@ TEST(SetUp, FromADownloadStopsTheOldCopyCopiesRegistersAndStartsTheLoginItem) {
   processes.table[91] = {p.program};
   FakeRegistry registry;
 
-  SetUpResult result = setUpWith(profile.record, p, {registry, processes});
+  SetUpResult result = SetUpWith(profile.record, p, {registry, processes});
   EXPECT_TRUE(result.started);
   EXPECT_EQ(result.error, std::nullopt);
   EXPECT_EQ(processes.terminated, std::vector<uint32_t>{91});
   EXPECT_EQ(fixtures::ContentsOf(p.program), "new program");
-  EXPECT_TRUE(registry.keyAt(RegistryRoot::CurrentUser, std::string(uninstallKey)));
+  EXPECT_TRUE(registry.keyAt(RegistryRoot::CurrentUser, std::string(kUninstallKey)));
   ASSERT_EQ(processes.started.size(), 1u);
   EXPECT_EQ(processes.started[0],
             (platform::StartRequest{p.program, "\"" + p.program + "\" --serve", "", 0x208}));
@@ -276,14 +276,14 @@ TEST(SetUp, FromTheInstallFolderCopiesAndStopsNothingButRegistersAgain) {
   processes.executable = p.program.substr(0, p.program.size() - 19) + "MORVANTA HELPER.EXE";
   processes.table[91] = {p.program};
   FakeRegistry registry;
-  registry.add(RegistryRoot::CurrentUser, std::string(runKey), {});
+  registry.add(RegistryRoot::CurrentUser, std::string(kRunKey), {});
 
-  SetUpResult result = setUpWith(profile.record, p, {registry, processes});
+  SetUpResult result = SetUpWith(profile.record, p, {registry, processes});
   EXPECT_TRUE(result.started) << result.error.value_or("");
   EXPECT_TRUE(processes.terminated.empty());
   EXPECT_EQ(fixtures::ContentsOf(p.program), "installed");
   EXPECT_FALSE(Profile::exists(p.program + ".new"));
-  auto run = registry.keyAt(RegistryRoot::CurrentUser, std::string(runKey));
+  auto run = registry.keyAt(RegistryRoot::CurrentUser, std::string(kRunKey));
   ASSERT_TRUE(run && run->values.size() == 1);
   EXPECT_EQ(processes.started.size(), 1u);
 }
@@ -308,13 +308,13 @@ TEST(SetUp, FailsWithTheUnderlyingErrorAndKeepsWhatWasDone) {
     processes.executable = c.noExecutable ? std::nullopt : std::optional(download);
     processes.failStarts = c.failStart ? 1 : 0;
     FakeRegistry registry;
-    if (c.failRun) registry.failOn(RegistryRoot::CurrentUser, std::string(runKey));
+    if (c.failRun) registry.failOn(RegistryRoot::CurrentUser, std::string(kRunKey));
     std::optional<Places> places;
     if (!c.noPlaces) places = profile.places;
-    SetUpResult result = setUpWith(profile.record, places, {registry, processes});
+    SetUpResult result = SetUpWith(profile.record, places, {registry, processes});
     EXPECT_FALSE(result.started) << c.name;
     EXPECT_TRUE(result.error.has_value() && !result.error->empty()) << c.name;
-    EXPECT_EQ(registry.keyAt(RegistryRoot::CurrentUser, std::string(runKey)).has_value(),
+    EXPECT_EQ(registry.keyAt(RegistryRoot::CurrentUser, std::string(kRunKey)).has_value(),
               c.registered)
         << c.name;
     EXPECT_EQ(profile.logged().find("Installed in"), std::string::npos) << c.name;

@@ -123,7 +123,7 @@ bool exists(const std::string& path) {
 // The login item and all eleven values of the Uninstall entry, read back as Windows gives them.
 void expectRegistered(const Places& p, const std::string& site) {
   const std::wstring program = platform::Wide(p.program);
-  const std::string run(runKey), entry(uninstallKey);
+  const std::string run(kRunKey), entry(kUninstallKey);
   EXPECT_EQ(text(run, L"Morvanta Helper"), L"\"" + program + L"\" --serve");
   EXPECT_EQ(text(entry, L"DisplayName"), L"Morvanta Helper");
   EXPECT_EQ(text(entry, L"Publisher"), L"Morvanta");
@@ -145,7 +145,7 @@ struct Profile {
   std::string roaming = platform::JoinPath({root.path(), "Roaming"});
   catalogue::Env env{
       catalogue::OS::Windows, root.path(), {{"LOCALAPPDATA", local}, {"APPDATA", roaming}}};
-  Places places = *placesOf(env, local);
+  Places places = *PlacesOf(env, local);
   std::string download = platform::JoinPath({root.path(), "Downloads", "Morvanta Helper.exe"});
   Context record;
   ProcessesAs processes;
@@ -165,7 +165,7 @@ struct Profile {
   ~Profile() {
     // Whatever the test did, the login item and the Uninstall entry go.
     processes.executable = download;
-    removeAppWith(record, places, seams());
+    RemoveAppWith(record, places, seams());
   }
   RemovalSeams seams() {
     return {
@@ -178,7 +178,7 @@ struct Profile {
           told.push_back(t + (exists(places.installDir) ? " (folder there)" : " (folder gone)"));
         }};
   }
-  SetUpResult setUp() { return setUpWith(record, places, {platform::SystemRegistry(), processes}); }
+  SetUpResult setUp() { return SetUpWith(record, places, {platform::SystemRegistry(), processes}); }
 };
 
 TEST(InstallUnderWine, FromADownloadCopiesRegistersEveryValueAndAgainFromTheInstallFolder) {
@@ -191,7 +191,7 @@ TEST(InstallUnderWine, FromADownloadCopiesRegistersEveryValueAndAgainFromTheInst
 
   expectRegistered(p, profile.record.Site);
   const std::wstring program = platform::Wide(p.program);
-  const std::string run(runKey);
+  const std::string run(kRunKey);
   ASSERT_EQ(profile.processes.loginItems.size(), 1u);
   EXPECT_EQ(profile.processes.loginItems[0],
             (platform::StartRequest{p.program, "\"" + p.program + "\" --serve", "", 0x208}));
@@ -262,10 +262,10 @@ TEST(RemoveUnderWine, FromOutsideStopsTheLoginItemAndDeletesEverythingBeforeTheB
   fixtures::WriteFile(platform::JoinPath({p.dataDir, "helper.log"}), "log");
 
   profile.record.Quiet = false;
-  removeAppWith(profile.record, p, profile.seams());
+  RemoveAppWith(profile.record, p, profile.seams());
   EXPECT_FALSE(loginItem.running());
-  EXPECT_EQ(text(std::string(runKey), L"Morvanta Helper"), std::nullopt);
-  EXPECT_FALSE(keyExists(std::string(uninstallKey)));
+  EXPECT_EQ(text(std::string(kRunKey), L"Morvanta Helper"), std::nullopt);
+  EXPECT_FALSE(keyExists(std::string(kUninstallKey)));
   EXPECT_FALSE(exists(p.dataDir));
   EXPECT_EQ(profile.told, std::vector<std::string>{"removed (folder gone)"});
 }
@@ -275,9 +275,9 @@ TEST(RemoveUnderWine, FromTheInstalledProgramTheDelayedCommandDeletesTheFolder) 
   const Places& p = profile.places;
   ASSERT_TRUE(profile.setUp().started);
   profile.processes.executable = p.program;
-  removeAppWith(profile.record, p, profile.seams());
+  RemoveAppWith(profile.record, p, profile.seams());
   EXPECT_TRUE(profile.told.empty());  // quiet
-  EXPECT_FALSE(keyExists(std::string(uninstallKey)));
+  EXPECT_FALSE(keyExists(std::string(kUninstallKey)));
   // cmd.exe tries once a second for about 30 seconds.
   auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
   while (exists(p.installDir) && std::chrono::steady_clock::now() < deadline)
@@ -288,9 +288,9 @@ TEST(RemoveUnderWine, FromTheInstalledProgramTheDelayedCommandDeletesTheFolder) 
 TEST(RemoveUnderWine, NeverInstalledFindsNothingAndStillTells) {
   Profile profile;
   profile.record.Quiet = false;
-  removeAppWith(profile.record, profile.places, profile.seams());
+  RemoveAppWith(profile.record, profile.places, profile.seams());
   EXPECT_EQ(profile.told, std::vector<std::string>{"removed (folder gone)"});
-  EXPECT_FALSE(keyExists(std::string(uninstallKey)));
+  EXPECT_FALSE(keyExists(std::string(kUninstallKey)));
 }
 
 TEST(RemoveUnderWine, RemoveFolderGivesUpWhileAFileStaysLocked) {
@@ -332,8 +332,8 @@ class StartByHandUnderWine : public ::testing::Test {
     if (variable(L"MH_PRIVATE_NETWORK") != "1" || variable(L"MH_OPENED_PAGES").empty())
       GTEST_SKIP() << "the program's own ports: run by scripts/dialog-tests.sh in a network of "
                       "its own";
-    opened = variable(L"MH_OPENED_PAGES");
-    std::filesystem::remove(fixtures::PathOf(opened));
+    opened_ = variable(L"MH_OPENED_PAGES");
+    std::filesystem::remove(fixtures::PathOf(opened_));
   }
 
   // The pages the browser was asked to open, one a line, once nothing more arrives for a while.
@@ -341,14 +341,14 @@ class StartByHandUnderWine : public ::testing::Test {
     std::string seen;
     auto deadline = std::chrono::steady_clock::now() + quiet;
     while (std::chrono::steady_clock::now() < deadline) {
-      std::string now = platform::ReadSmallFile(opened, 1 << 16).value_or("");
+      std::string now = platform::ReadSmallFile(opened_, 1 << 16).value_or("");
       if (now != seen) {
         seen = now;
         deadline = std::chrono::steady_clock::now() + quiet;
       }
       std::this_thread::sleep_for(std::chrono::milliseconds(50));
     }
-    std::filesystem::remove(fixtures::PathOf(opened));
+    std::filesystem::remove(fixtures::PathOf(opened_));
     return seen;
   }
 
@@ -361,8 +361,8 @@ class StartByHandUnderWine : public ::testing::Test {
     return pid ? static_cast<uint32_t>(std::strtoul(pid->c_str(), nullptr, 10)) : 0;
   }
 
-  const std::string fontsPage = std::string(MH_DEFAULT_ORIGIN_0) + "/app/fonts/";
-  std::string opened;
+  const std::string fontsPage_ = std::string(MH_DEFAULT_ORIGIN_0) + "/app/fonts/";
+  std::string opened_;
 };
 
 // The visible window of process pid titled "Morvanta Helper", waiting up to ms for it.
@@ -436,8 +436,8 @@ TEST_F(StartByHandUnderWine, FromADownloadInstallsServesAndOpensTheFontsPage) {
   EXPECT_TRUE(hello->Background);
   auto process = platform::SystemProcesses().Open(loginItem);
   ASSERT_TRUE(process);
-  EXPECT_TRUE(samePath(process->ImagePath().value_or(""), p.program)) << *process->ImagePath();
-  EXPECT_EQ(pagesOpened(), fontsPage + "\n");
+  EXPECT_TRUE(SamePath(process->ImagePath().value_or(""), p.program)) << *process->ImagePath();
+  EXPECT_EQ(pagesOpened(), fontsPage_ + "\n");
 }
 
 TEST_F(StartByHandUnderWine, UninstallFromTheInstalledCopyTakesEverythingAway) {
@@ -463,8 +463,8 @@ TEST_F(StartByHandUnderWine, UninstallFromTheInstalledCopyTakesEverythingAway) {
     }
     ASSERT_TRUE(removal.endsWell(15000));
     EXPECT_TRUE(loginItem.ends(5000)) << "the login item still runs";
-    EXPECT_EQ(text(std::string(runKey), L"Morvanta Helper"), std::nullopt);
-    EXPECT_FALSE(keyExists(std::string(uninstallKey)));
+    EXPECT_EQ(text(std::string(kRunKey), L"Morvanta Helper"), std::nullopt);
+    EXPECT_FALSE(keyExists(std::string(kUninstallKey)));
     EXPECT_FALSE(exists(p.dataDir));
     // The delayed command deletes the install folder once the program has ended.
     auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
@@ -512,10 +512,10 @@ TEST_F(StartByHandUnderWine, AgainWhileItRunsTheRunningDialogAndEachWayOut) {
       ASSERT_TRUE(gone(window)) << "window " << i << " stayed after the press";
     }
     EXPECT_TRUE(again.endsWell(10000));
-    EXPECT_EQ(pagesOpened(), c.opens ? fontsPage + "\n" : "");
+    EXPECT_EQ(pagesOpened(), c.opens ? fontsPage_ + "\n" : "");
     EXPECT_EQ(loginItem.ends(0), c.removes) << "the login item";
-    EXPECT_EQ(keyExists(std::string(uninstallKey)), !c.removes);
-    EXPECT_EQ(text(std::string(runKey), L"Morvanta Helper").has_value(), !c.removes);
+    EXPECT_EQ(keyExists(std::string(kUninstallKey)), !c.removes);
+    EXPECT_EQ(text(std::string(kRunKey), L"Morvanta Helper").has_value(), !c.removes);
     EXPECT_EQ(exists(p.installDir), !c.removes);
     EXPECT_EQ(exists(p.dataDir), !c.removes);
   }

@@ -33,9 +33,9 @@ void deleteLater(const platform::Processes& processes, std::string_view systemFo
   if (systemFolder.empty()) return;
   platform::StartRequest request{platform::JoinWindows({systemFolder, "cmd.exe"}),
                                  deleteLaterCommand(folder), platform::JoinPath({folder, ".."}),
-                                 deleteLaterFlags};
+                                 kDeleteLaterFlags};
   if (processes.StartHidden(request)) return;
-  request.flags = deleteLaterFallbackFlags;
+  request.flags = kDeleteLaterFallbackFlags;
   (void)processes.StartHidden(request);
 }
 
@@ -50,7 +50,7 @@ void removeFolder(const std::string& folder, int tries, std::function<void()> pa
   }
 }
 
-bool runsInside(std::string_view executable, std::string_view folder) {
+bool RunsInside(std::string_view executable, std::string_view folder) {
   if (executable.empty() || folder.empty()) return false;
   const std::string path = platform::LowerCase(executable);
   const std::string prefix = platform::LowerCase(folder);
@@ -58,13 +58,13 @@ bool runsInside(std::string_view executable, std::string_view folder) {
          (path[prefix.size()] == '\\' || path[prefix.size()] == '/');
 }
 
-Removal removeAppWith(const Context& context, const std::optional<Places>& places,
+Removal RemoveAppWith(const Context& context, const std::optional<Places>& places,
                       const RemovalSeams& seams) {
   using platform::RegistryRoot;
   Removal removal;
-  if (auto run = seams.registry.OpenForSetting(RegistryRoot::CurrentUser, std::string(runKey)))
-    removal.LoginEntry = run->DeleteValue(std::string(runValue)).has_value();
-  (void)seams.registry.DeleteKey(RegistryRoot::CurrentUser, std::string(uninstallKey));
+  if (auto run = seams.registry.OpenForSetting(RegistryRoot::CurrentUser, std::string(kRunKey)))
+    removal.LoginEntry = run->DeleteValue(std::string(kRunValue)).has_value();
+  (void)seams.registry.DeleteKey(RegistryRoot::CurrentUser, std::string(kUninstallKey));
   // A relative data or install folder would be the working folder's: nothing is deleted then.
   if (places) {
     removal.Stopped = stopRunning(seams.processes, *places);
@@ -72,7 +72,7 @@ Removal removeAppWith(const Context& context, const std::optional<Places>& place
     if (platform::DeleteTree(places->dataDir) && there) removal.Deleted.push_back(places->dataDir);
   }
   std::string executable = seams.processes.ExecutablePath().value_or("");
-  bool inside = places && runsInside(executable, places->installDir);
+  bool inside = places && RunsInside(executable, places->installDir);
   if (places && !inside) {
     const bool there = platform::Exists(places->installDir);
     removeFolder(places->installDir, 20, seams.pause);

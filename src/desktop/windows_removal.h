@@ -20,8 +20,8 @@ namespace desktop {
 
 // CREATE_BREAKAWAY_FROM_JOB | CREATE_NO_WINDOW, then CREATE_NO_WINDOW alone when the job does not
 // allow breaking away.
-inline constexpr uint32_t deleteLaterFlags = 0x09000000;
-inline constexpr uint32_t deleteLaterFallbackFlags = 0x08000000;
+inline constexpr uint32_t kDeleteLaterFlags = 0x09000000;
+inline constexpr uint32_t kDeleteLaterFallbackFlags = 0x08000000;
 
 // The delayed-delete command line for folder: up to 30 passes, each waiting about a second (two
 // pings of the loopback address) and then deleting folder, ending as soon as it is gone.
@@ -38,7 +38,7 @@ void removeFolder(const std::string& folder, int tries = 20, std::function<void(
 
 // Whether executable lies inside folder: its path, lower-cased, begins with folder's path,
 // lower-cased and followed by a separator ("\\" or "/").
-bool runsInside(std::string_view executable, std::string_view folder);
+bool RunsInside(std::string_view executable, std::string_view folder);
 
 struct RemovalSeams {
   const platform::Registry& registry;
@@ -53,7 +53,7 @@ struct RemovalSeams {
 // over. Shows the "removed" words unless context.quiet. places none (no absolute local
 // application data folder): the registry entries still go and nothing is stopped or deleted on
 // the file system. Gives what it found and took away.
-Removal removeAppWith(const Context& context, const std::optional<Places>& places,
+Removal RemoveAppWith(const Context& context, const std::optional<Places>& places,
                       const RemovalSeams& seams);
 
 }  // namespace desktop

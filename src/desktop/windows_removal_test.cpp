@@ -60,7 +60,7 @@ TEST(RunsInside, ComparesLowerCasedPathsWithASeparatorAfterTheFolder) {
       {"", "/l/Programs/Morvanta Helper", false},
   };
   for (const auto& c : cases)
-    EXPECT_EQ(runsInside(fixtures::NativePath(c.executable), fixtures::NativePath(c.folder)),
+    EXPECT_EQ(RunsInside(fixtures::NativePath(c.executable), fixtures::NativePath(c.folder)),
               c.inside)
         << c.executable;
 }
@@ -88,7 +88,7 @@ struct Installed {
   fixtures::TempFolder root;
   std::string local = platform::JoinPath({root.path(), "Local"});
   catalogue::Env env{fixtures::BuildOS, root.path(), {{"LOCALAPPDATA", local}}};
-  Places places = *placesOf(env, local);
+  Places places = *PlacesOf(env, local);
   FakeRegistry registry;
   fixtures::FakeProcesses processes;
   std::vector<std::string> events;  // what removal did that the test sees, in order
@@ -101,9 +101,9 @@ struct Installed {
     fixtures::WriteFile(places.program, "program");
     fixtures::WriteFile(places.pidFile, "61\n");
     fixtures::WriteFile(platform::JoinPath({places.dataDir, "helper.log"}), "log");
-    registry.add(RegistryRoot::CurrentUser, std::string(runKey),
+    registry.add(RegistryRoot::CurrentUser, std::string(kRunKey),
                  {{{"Other", {}}, {"Morvanta Helper", {}}}});
-    registry.add(RegistryRoot::CurrentUser, std::string(uninstallKey), {});
+    registry.add(RegistryRoot::CurrentUser, std::string(kUninstallKey), {});
     processes.table[61] = {places.program};
   }
   RemovalSeams seams() {
@@ -124,11 +124,11 @@ struct Installed {
 
 TEST(RemoveApp, FromOutsideDeletesEverythingBeforeTheBox) {
   Installed pc;
-  removeAppWith(pc.record, pc.places, pc.seams());
-  auto run = pc.registry.keyAt(RegistryRoot::CurrentUser, std::string(runKey));
+  RemoveAppWith(pc.record, pc.places, pc.seams());
+  auto run = pc.registry.keyAt(RegistryRoot::CurrentUser, std::string(kRunKey));
   ASSERT_TRUE(run.has_value());
   EXPECT_EQ(run->values.size(), 1u) << "only the other program's value stays";
-  EXPECT_FALSE(pc.registry.keyAt(RegistryRoot::CurrentUser, std::string(uninstallKey)));
+  EXPECT_FALSE(pc.registry.keyAt(RegistryRoot::CurrentUser, std::string(kUninstallKey)));
   EXPECT_EQ(pc.processes.terminated, std::vector<uint32_t>{61});
   EXPECT_FALSE(Installed::exists(pc.places.dataDir));
   EXPECT_EQ(pc.events, std::vector<std::string>{"tell <removed> (folder gone)"});
@@ -145,7 +145,7 @@ TEST(RemoveApp, FromTheInstalledProgramLeavesItsFolderToTheDelayedCommandAfterTh
       pc.events.push_back("tell " + text + " after " + std::to_string(pc.processes.started.size()) +
                           " starts");
     };
-    removeAppWith(pc.record, pc.places, seams);
+    RemoveAppWith(pc.record, pc.places, seams);
     EXPECT_FALSE(Installed::exists(pc.places.dataDir));
     EXPECT_TRUE(Installed::exists(pc.places.installDir));  // still in use by this process
     EXPECT_EQ(pc.events, quiet ? std::vector<std::string>{}
@@ -168,10 +168,10 @@ TEST(RemoveApp, NeverInstalledOrWithoutAPlaceFindsNothingToDoAndStillTells) {
                      [&](const std::string& text) { told.push_back(text); }};
   Context record;
   const std::string local = platform::JoinPath({root.path(), "Local"});
-  removeAppWith(record, placesOf({}, local), seams);
+  RemoveAppWith(record, PlacesOf({}, local), seams);
   // No absolute local application data folder: nothing on disk is touched.
   fixtures::WriteFile(platform::JoinPath({root.path(), "keep"}), "x");
-  removeAppWith(record, std::nullopt, seams);
+  RemoveAppWith(record, std::nullopt, seams);
   EXPECT_TRUE(std::filesystem::exists(fixtures::PathOf(platform::JoinPath({root.path(), "keep"}))));
   EXPECT_EQ(told, (std::vector<std::string>{"removed", "removed"}));
   EXPECT_TRUE(registry.writes().empty());

@@ -3,10 +3,13 @@
 // program paths with every kind of character the Exec rules treat apart.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <memory>
 
 #include "desktop/xdg_install.h"
+#include "fixtures/desktop_exec.h"
 #include "fixtures/fake_processes.h"
 #include "fixtures/files.h"
 #include "fixtures/sfnt_builder.h"
@@ -17,19 +20,24 @@ namespace {
 
 using catalogue::OS;
 
-// A home in a temporary folder with the downloaded program in it, and the context of a start
-// whose log lines are kept.
+// A home in a temporary folder with the downloaded program in it, the system's folders under a
+// root of their own beside it, and the context of a start whose log lines are kept.
 struct Home {
   fixtures::TempFolder root;
-  std::string home = platform::JoinPath({root.path(), "Zo\xc3\xab S"});
-  catalogue::Env env{OS::Linux, platform::CleanPosix(home), {}};
-  XdgPlaces places = *XdgPlacesOf(env);
-  std::string download = platform::JoinPath({home, "Downloads", "morvanta-helper"});
+  std::string home;
+  std::string system = platform::JoinPath({root.path(), "system"});
+  catalogue::Env env;
+  XdgPlaces places;
+  std::string download;
   fixtures::FakeProcesses processes;
   std::vector<std::string> logged;
   Context context;
 
-  Home() {
+  explicit Home(std::string_view name = "Zo\xc3\xab S")
+      : home(platform::JoinPath({root.path(), name})),
+        env{OS::Linux, platform::CleanPosix(home), {}},
+        places(*XdgPlacesOf(env, system)),
+        download(platform::JoinPath({home, "Downloads", "morvanta-helper"})) {
     put(download, "program bytes");
     processes.executable = download;
     context.Env = env;
@@ -42,6 +50,29 @@ struct Home {
   static bool exists(const std::string& path) {
     return std::filesystem::exists(std::filesystem::symlink_status(fixtures::PathOf(path)));
   }
+  // The package's program, under the system's root.
+  std::string packaged() const {
+    const std::string program = platform::JoinPath({system, "usr", "bin", "morvanta-helper"});
+    put(program, "packaged");
+    return program;
+  }
+  // A link named for the unit in wants (a *.wants folder under unitFolder) to target; it may
+  // dangle, as a link to the package's unit does here.
+  static std::string link(const std::string& unitFolder, std::string_view wants,
+                          const std::string& target) {
+    const std::string path = platform::JoinPath({unitFolder, wants, kUnitName});
+    std::filesystem::create_directories(fixtures::PathOf(path).parent_path());
+    std::filesystem::create_symlink(fixtures::PathOf(target), fixtures::PathOf(path));
+    return path;
+  }
+  std::string enableForUser() const {
+    return link(places.UserUnits, "default.target.wants", "/usr/lib/systemd/user/" + unitFile());
+  }
+  std::string enableForEveryone() const {
+    return link(places.SystemUnits[0], "default.target.wants",
+                "/usr/lib/systemd/user/" + unitFile());
+  }
+  static std::string unitFile() { return std::string(kUnitName); }
 };
 
 TEST(XdgSetUp, CopiesWritesTheEntryAndStartsTheCopy) {
@@ -56,7 +87,7 @@ TEST(XdgSetUp, CopiesWritesTheEntryAndStartsTheCopy) {
   EXPECT_NE(perms & std::filesystem::perms::owner_exec, std::filesystem::perms::none);
   EXPECT_FALSE(Home::exists(h.places.Program + ".new"));
   EXPECT_FALSE(Home::exists(h.places.Autostart + ".new"));
-  EXPECT_EQ(fixtures::ContentsOf(h.places.Autostart), AutostartEntry(h.places.Program));
+  EXPECT_EQ(fixtures::ContentsOf(h.places.Autostart), AutostartEntry(h.places.Program, h.home));
   ASSERT_EQ(h.processes.started.size(), 1u);
   EXPECT_EQ(h.processes.started[0],
             (platform::StartRequest{h.places.Program, "", "", 0, {"--serve"}}));
@@ -177,20 +208,17 @@ TEST(XdgRemove, WithoutAPlaceTouchesNothing) {
   EXPECT_TRUE(h.processes.terminated.empty());
 }
 
-// The program of a package, outside the home: nothing is copied; the entry starts it where it
-// is, or, with the systemd user unit enabled, there is no entry at all.
-TEST(XdgSetUp, AProgramOutsideTheHomeIsStartedWhereItIs) {
-  for (const bool unit : {false, true}) {
+// The program of a package: nothing is copied; the entry starts it where it is, or, with the
+// systemd user unit enabled (by this user or for everyone), there is no entry at all.
+TEST(XdgSetUp, ASystemInstallIsStartedWhereItIs) {
+  for (const UnitStart by : {UnitStart::None, UnitStart::ThisUser, UnitStart::Everyone}) {
+    const bool unit = by != UnitStart::None;
     Home h;
-    const std::string system = platform::JoinPath({h.root.path(), "usr", "bin", "morvanta-helper"});
-    Home::put(system, "packaged");
+    const std::string system = h.packaged();
     h.processes.executable = system;
-    if (unit) {
-      std::filesystem::create_directories(fixtures::PathOf(h.places.UnitLink).parent_path());
-      // Dangling here, as the unit file is not in this test's /usr: the link alone says enabled.
-      std::filesystem::create_symlink("/usr/lib/systemd/user/morvanta-helper.service",
-                                      fixtures::PathOf(h.places.UnitLink));
-    }
+    std::string link;
+    if (by == UnitStart::ThisUser) link = h.enableForUser();
+    if (by == UnitStart::Everyone) link = h.enableForEveryone();
     auto installed = XdgSetUpWith(h.context, h.places, h.processes);
     ASSERT_TRUE(installed) << installed.error();
     EXPECT_TRUE(installed->Started);
@@ -199,16 +227,14 @@ TEST(XdgSetUp, AProgramOutsideTheHomeIsStartedWhereItIs) {
     if (unit) {
       EXPECT_FALSE(Home::exists(h.places.Autostart));
     } else {
-      EXPECT_EQ(fixtures::ContentsOf(h.places.Autostart), AutostartEntry(system));
+      EXPECT_EQ(fixtures::ContentsOf(h.places.Autostart), AutostartEntry(system, h.home));
       EXPECT_FALSE(Home::exists(h.places.Autostart + ".new"));
     }
     const std::vector<platform::StartRequest> serve{{system, "", "", 0, {"--serve"}}};
     EXPECT_EQ(h.processes.started, serve) << unit;
-    EXPECT_EQ(
-        h.logged,
-        std::vector<std::string>{
-            "Installed in " + system + ": it starts when you log in (" +
-            (unit ? "the systemd user unit " + h.places.UnitLink : h.places.Autostart) + ")."});
+    EXPECT_EQ(h.logged, std::vector<std::string>{
+                            "Installed in " + system + ": it starts when you log in (" +
+                            (unit ? "the systemd user unit " + link : h.places.Autostart) + ")."});
     EXPECT_EQ(fixtures::ContentsOf(system), "packaged");
   }
 }
@@ -222,13 +248,9 @@ TEST(XdgSetUp, AnEarlierCopyInTheHomeIsNoLongerStartedBesideThePackage) {
     ASSERT_TRUE(XdgSetUpWith(h.context, h.places, h.processes));
     Home::put(*h.places.PidFile, "61");
     h.processes.table[61] = {h.places.Program};
-    const std::string system = platform::JoinPath({h.root.path(), "usr", "bin", "morvanta-helper"});
-    Home::put(system, "packaged");
+    const std::string system = h.packaged();
     h.processes.executable = system;
-    if (unit) {
-      std::filesystem::create_directories(fixtures::PathOf(h.places.UnitLink).parent_path());
-      fixtures::WriteFile(h.places.UnitLink, "[Unit]\n");
-    }
+    if (unit) h.enableForUser();
     h.logged.clear();
     ASSERT_TRUE(XdgSetUpWith(h.context, h.places, h.processes)) << unit;
     EXPECT_EQ(h.processes.terminated, std::vector<uint32_t>{61}) << unit;
@@ -238,7 +260,7 @@ TEST(XdgSetUp, AnEarlierCopyInTheHomeIsNoLongerStartedBesideThePackage) {
       EXPECT_EQ(h.logged[0],
                 "Deleted " + h.places.Autostart + ": the systemd user unit starts it.");
     } else {
-      EXPECT_EQ(fixtures::ContentsOf(h.places.Autostart), AutostartEntry(system));
+      EXPECT_EQ(fixtures::ContentsOf(h.places.Autostart), AutostartEntry(system, h.home));
       ASSERT_EQ(h.logged.size(), 2u);
     }
     EXPECT_EQ(h.logged.back(), "An earlier copy stays in " + h.places.Program +
@@ -263,8 +285,7 @@ TEST(XdgSetUp, LinksCountForWhatTheyPointAt) {
   }
   {
     Home h;
-    const std::string system = platform::JoinPath({h.root.path(), "usr", "bin", "morvanta-helper"});
-    Home::put(system, "packaged");
+    const std::string system = h.packaged();
     const std::string link = platform::JoinPath({h.home, "bin", "morvanta-helper"});
     std::filesystem::create_directories(fixtures::PathOf(link).parent_path());
     std::filesystem::create_symlink(fixtures::PathOf(system), fixtures::PathOf(link));
@@ -275,16 +296,15 @@ TEST(XdgSetUp, LinksCountForWhatTheyPointAt) {
   }
 }
 
-TEST(XdgRemove, LeavesAProgramOutsideTheHomeAndAnEnabledUnitAndSaysSo) {
-  for (const bool unit : {false, true}) {
+TEST(XdgRemove, LeavesASystemInstallAndAnEnabledUnitAndSaysSo) {
+  for (const UnitStart by : {UnitStart::None, UnitStart::ThisUser, UnitStart::Everyone}) {
+    const bool unit = by != UnitStart::None;
     Home h;
-    const std::string system = platform::JoinPath({h.root.path(), "usr", "bin", "morvanta-helper"});
-    Home::put(system, "packaged");
+    const std::string system = h.packaged();
     h.processes.executable = system;
-    if (unit) {
-      std::filesystem::create_directories(fixtures::PathOf(h.places.UnitLink).parent_path());
-      fixtures::WriteFile(h.places.UnitLink, "[Unit]\n");
-    }
+    std::string link;
+    if (by == UnitStart::ThisUser) link = h.enableForUser();
+    if (by == UnitStart::Everyone) link = h.enableForEveryone();
     ASSERT_TRUE(XdgSetUpWith(h.context, h.places, h.processes));
     Home::put(*h.places.PidFile, "61");
     h.processes.table[61] = {system};
@@ -296,11 +316,13 @@ TEST(XdgRemove, LeavesAProgramOutsideTheHomeAndAnEnabledUnitAndSaysSo) {
     EXPECT_EQ(removal.LoginEntry, !unit);
     EXPECT_EQ(removal.Deleted, (std::vector<std::string>{h.places.Program, *h.places.DataDir}));
     EXPECT_EQ(removal.KeptProgram, system);
-    EXPECT_EQ(removal.UnitEnabled, unit);
+    EXPECT_EQ(removal.Unit, by);
     EXPECT_EQ(fixtures::ContentsOf(system), "packaged");
     EXPECT_FALSE(Home::exists(h.places.Autostart));
-    // The unit is systemd's: removal leaves the link for `systemctl --user disable`.
-    EXPECT_EQ(Home::exists(h.places.UnitLink), unit);
+    // The unit is systemd's: removal leaves the link for `systemctl disable`.
+    if (unit) {
+      EXPECT_TRUE(Home::exists(link));
+    }
   }
   {
     // The copy in the home removing itself keeps nothing.
@@ -309,23 +331,183 @@ TEST(XdgRemove, LeavesAProgramOutsideTheHomeAndAnEnabledUnitAndSaysSo) {
     h.processes.executable = h.places.Program;
     const Removal removal = XdgRemoveWith(h.context, h.places, h.processes);
     EXPECT_EQ(removal.KeptProgram, "");
-    EXPECT_FALSE(removal.UnitEnabled);
+    EXPECT_EQ(removal.Unit, UnitStart::None);
     EXPECT_FALSE(Home::exists(h.places.Program));
   }
 }
 
-TEST(AutostartEntry, PassesTheFreedesktopValidator) {
+// The unit's state from the links systemctl leaves, in the user's folder and the system's (under
+// the test's root), and the masks that hide it whatever wants it.
+TEST(UnitState, ReadsTheEnablingLinksAndTheMasks) {
+  using enum UnitStart;
+  // Each case: links to make, as (folder index, folder under it, target); folder 0 is the user's
+  // unit folder, 1.. the system's in their order.
+  struct Made {
+    size_t folder;
+    std::string_view under;
+    std::string target;  // "" for an empty file
+  };
+  const std::string unit = "/usr/lib/systemd/user/morvanta-helper.service";
+  const struct {
+    const char* what;
+    std::vector<Made> made;
+    UnitStart by;
+    int found;  // the index in made of the link UnitStateOf names; -1: none
+  } cases[] = {
+      {"nothing", {}, None, -1},
+      {"enabled by the user", {{0, "default.target.wants", unit}}, ThisUser, 0},
+      {"enabled by the user for another target",
+       {{0, "graphical-session.target.wants", unit}},
+       ThisUser,
+       0},
+      {"systemctl --global enable", {{1, "default.target.wants", unit}}, Everyone, 0},
+      {"enabled in /usr/local", {{2, "default.target.wants", unit}}, Everyone, 0},
+      {"enabled by the package itself", {{3, "default.target.wants", unit}}, Everyone, 0},
+      {"both: the user's link is named",
+       {{1, "default.target.wants", unit}, {0, "default.target.wants", unit}},
+       ThisUser,
+       1},
+      {"a link outside a wants folder enables nothing", {{0, "default.target", unit}}, None, -1},
+      {"masked by the user over a global enable",
+       {{1, "default.target.wants", unit}, {0, "", "/dev/null"}},
+       None,
+       -1},
+      {"masked for everyone over the user's enable",
+       {{0, "default.target.wants", unit}, {1, "", "/dev/null"}},
+       None,
+       -1},
+      {"masked by an empty file", {{1, "default.target.wants", unit}, {0, "", ""}}, None, -1},
+      {"the user's own unit file before a mask in /etc",
+       {{0, "default.target.wants", unit}, {0, "", unit}, {1, "", "/dev/null"}},
+       ThisUser,
+       0},
+  };
+  for (const auto& c : cases) {
+    Home h;
+    std::vector<std::string> folders{h.places.UserUnits};
+    folders.insert(folders.end(), h.places.SystemUnits.begin(), h.places.SystemUnits.end());
+    std::vector<std::string> paths;
+    for (const auto& m : c.made) {
+      if (m.target.empty()) {
+        const std::string path = platform::JoinPath({folders[m.folder], kUnitName});
+        Home::put(path, "");
+        paths.push_back(path);
+      } else {
+        paths.push_back(Home::link(folders[m.folder], m.under, m.target));
+      }
+    }
+    const UnitState want{c.by, c.found < 0 ? "" : paths[c.found]};
+    EXPECT_EQ(UnitStateOf(h.places), want) << c.what;
+  }
+}
+
+// What desktop-file-validate says of the entry at path, and whether it passed: a file that is not
+// UTF-8 passes with a warning, so a sound entry is one it says nothing of. None without it.
+std::optional<std::string> validatorOn(const std::string& path) {
   const char* validator = "/usr/bin/desktop-file-validate";
-  if (!std::filesystem::exists(validator)) GTEST_SKIP() << "desktop-file-utils is not installed";
+  if (!std::filesystem::exists(validator)) return std::nullopt;
+  const std::string command = std::string(validator) + " '" + path + "' 2>&1";
+  std::unique_ptr<FILE, int (*)(FILE*)> pipe(popen(command.c_str(), "r"), pclose);
+  if (!pipe) return "cannot start " + command;
+  std::string said;
+  char buffer[512];
+  while (size_t n = fread(buffer, 1, sizeof buffer, pipe.get())) said.append(buffer, n);
+  const int status = pclose(pipe.release());
+  if (status != 0) said += "(exit status " + std::to_string(status) + ")";
+  return said;
+}
+
+// Runs the Exec value of entry as a launcher does (fixtures::ExecWordsOf), with HOME set to
+// home; the shell's status, or -1 when no launcher would run it.
+int runExec(const std::string& entry, const std::string& home) {
+  const auto value = fixtures::EntryValueOf(entry, "Exec");
+  const auto words = value ? fixtures::ExecWordsOf(*value) : std::nullopt;
+  if (!words) return -1;
+  const auto shellWord = [](const std::string& text) {
+    std::string word = "'";
+    for (char c : text) word += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    return word + "'";
+  };
+  std::string command = "HOME=" + shellWord(home);
+  for (const auto& word : *words) command += " " + shellWord(word);
+  return std::system(command.c_str());
+}
+
+// A home named in ISO 8859-1: the entry stays UTF-8 (the validator takes it) and still starts
+// the copy, through the login's $HOME.
+TEST(XdgSetUp, AHomeThatIsNotUtf8GetsAnEntryThatStartsTheCopy) {
+  Home h("zo\xeb s");
+  const std::string marker = platform::JoinPath({h.root.path(), "started"});
+  Home::put(h.download, "#!/bin/sh\nprintf '%s\\n' \"$0\" \"$@\" >'" + marker + "'\n");
+  auto installed = XdgSetUpWith(h.context, h.places, h.processes);
+  ASSERT_TRUE(installed) << installed.error();
+  const std::string entry = fixtures::ContentsOf(h.places.Autostart);
+  EXPECT_EQ(entry, AutostartEntry(h.places.Program, h.places.Home));
+  EXPECT_NE(entry.find("Exec=/bin/sh -c "), std::string::npos) << entry;
+  ASSERT_EQ(runExec(entry, h.home), 0) << entry;
+  EXPECT_EQ(fixtures::ContentsOf(marker), h.places.Program + "\n--serve\n");
+  if (const auto said = validatorOn(h.places.Autostart)) {
+    EXPECT_EQ(*said, "") << entry;
+  }
+}
+
+// A system install whose own path is not text: no entry can name it, so none is written; it is
+// started all the same and the log says why nothing starts it at login.
+TEST(XdgSetUp, AProgramNoEntryCanNameServesWithoutAnEntry) {
+  Home h;
+  const std::string program = platform::JoinPath({h.system, "opt", "m\xf6rvanta", "helper"});
+  Home::put(program, "packaged");
+  h.processes.executable = program;
+  auto installed = XdgSetUpWith(h.context, h.places, h.processes);
+  ASSERT_TRUE(installed) << installed.error();
+  EXPECT_EQ(installed->Program, program);
+  EXPECT_FALSE(Home::exists(h.places.Autostart));
+  EXPECT_FALSE(Home::exists(h.places.Autostart + ".new"));
+  EXPECT_FALSE(Home::exists(h.places.Program));
+  EXPECT_EQ(h.processes.started,
+            (std::vector<platform::StartRequest>{{program, "", "", 0, {"--serve"}}}));
+  EXPECT_EQ(h.logged, std::vector<std::string>{
+                          "Installed in " + program +
+                          ": it serves now, but nothing starts it when you log in: an autostart "
+                          "entry cannot name a path that is not UTF-8 text."});
+}
+
+TEST(AutostartEntry, PassesTheFreedesktopValidator) {
   fixtures::TempFolder folder;
   const std::string entry = platform::JoinPath({folder.path(), "morvanta-helper.desktop"});
-  for (const std::string program :
-       {"/home/u/.local/bin/morvanta-helper", "/home/Zo\xc3\xab Smith/.local/bin/morvanta-helper",
-        "/home/a\"b/$HOME/`id`/x", "/home/back\\slash/x", "/home/100% it's/x", "/home/tab\there/x",
-        "/home/new\nline/x", "/home/(a)|b&c;d<e>f*g?h#i~j/x"}) {
-    fixtures::WriteFile(entry, AutostartEntry(program));
-    const std::string command = std::string(validator) + " '" + entry + "'";
-    EXPECT_EQ(std::system(command.c_str()), 0) << AutostartEntry(program);
+  const struct {
+    std::string program, home;
+  } cases[] = {
+      {"/home/u/.local/bin/morvanta-helper", "/home/u"},
+      {"/home/Zo\xc3\xab Smith/.local/bin/morvanta-helper", "/home/Zo\xc3\xab Smith"},
+      {"/home/a\"b/$HOME/`id`/x", "/home/a\"b"},
+      {"/home/back\\slash/x", "/home/back\\slash"},
+      {"/home/100% it's/x", "/home/100% it's"},
+      {"/home/tab\there/x", "/home/tab\there"},
+      {"/home/new\nline/x", "/home/new\nline"},
+      {"/home/(a)|b&c;d<e>f*g?h#i~j/x", "/home/(a)|b&c;d<e>f*g?h#i~j"},
+      {"/home/zo\xeb/.local/bin/morvanta-helper", "/home/zo\xeb"},
+      {"/home/zo\xeb/it's 100% \"$x\"/morvanta-helper", "/home/zo\xeb"},
+      {"/home/esc\x1b/.local/bin/morvanta-helper", "/home/esc\x1b"},
+      {"/home/a=b/.local/bin/morvanta-helper", "/home/a=b"},
+  };
+  for (const auto& c : cases) {
+    const auto text = AutostartEntry(c.program, c.home);
+    ASSERT_TRUE(text) << ::testing::PrintToString(c.program);
+    fixtures::WriteFile(entry, *text);
+    // What a launcher runs: the program itself, or the shell that starts it from $HOME.
+    const auto words = fixtures::ExecWordsOf(*fixtures::EntryValueOf(*text, "Exec"));
+    ASSERT_TRUE(words) << *text;
+    if (words->size() == 2) {
+      EXPECT_EQ(*words, (std::vector<std::string>{c.program, "--serve"}));
+    } else {
+      ASSERT_EQ(words->size(), 3u) << *text;
+      EXPECT_EQ((*words)[1], "-c");
+      EXPECT_TRUE((*words)[2].starts_with("exec \"$HOME\"")) << (*words)[2];
+    }
+    const auto said = validatorOn(entry);
+    if (!said) GTEST_SKIP() << "desktop-file-utils is not installed";
+    EXPECT_EQ(*said, "") << *text;
   }
 }
 

@@ -55,7 +55,9 @@ int startModes(const CommandLine& options, catalogue::Env env, const ModeSeams& 
     if (seams.waitForHelper(a.ports, 20s)) {
       TerminalLines terminal(seams.terminal && seams.tell,
                              a.data ? catalogue::logPath(a.env) : std::nullopt);
-      if (auto line = terminal.LineFor(TerminalEvent::Installed, 0, started->Program))
+      const TerminalEvent event = started->StartsAtLogin ? TerminalEvent::Installed
+                                                         : TerminalEvent::InstalledWithoutLoginStart;
+      if (auto line = terminal.LineFor(event, 0, started->Program))
         seams.tell(*line);
       if (!options.noOpen) seams.openURL(fontsPage);
       return 0;

@@ -156,7 +156,7 @@ TEST(StartModes, AnInstallSaysWhereOnTheTerminal) {
   for (bool answers : {true, false}) {
     Start s;
     std::vector<std::string> told;
-    s.setUp = desktop::Installed{true, "/h/.local/bin/morvanta-helper"};
+    s.setUp = desktop::Installed{true, "/h/.local/bin/morvanta-helper", true};
     s.answers = answers;
     CommandLine byHand;
     byHand.noOpen = true;
@@ -173,6 +173,21 @@ TEST(StartModes, AnInstallSaysWhereOnTheTerminal) {
           << told[0];
     }
   }
+  // Nothing could be set to start it at login: the line does not say it does.
+  Start s;
+  std::vector<std::string> told;
+  s.setUp = desktop::Installed{true, "/opt/m\xf6rvanta/helper", false};
+  s.answers = true;
+  CommandLine byHand;
+  byHand.noOpen = true;
+  s.go(byHand, [&](ModeSeams& seams) {
+    seams.terminal = true;
+    seams.tell = [&](const std::string& line) { told.push_back(line); };
+  });
+  ASSERT_EQ(told.size(), 1u);
+  EXPECT_TRUE(told[0].starts_with("Installed in /opt/m\xf6rvanta/helper: it runs now, but nothing "
+                                  "starts it when you log in; log in "))
+      << told[0];
 }
 
 TEST(StartModes, ServingMakesTheDataFolderFirst) {

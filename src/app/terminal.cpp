@@ -17,6 +17,9 @@ std::optional<std::string> TerminalLines::LineFor(TerminalEvent event, uint16_t 
       return "Every port is taken: waiting for a free port; " + log;
     case TerminalEvent::Installed:
       return "Installed in " + path + ": it runs now and starts when you log in; " + log;
+    case TerminalEvent::InstalledWithoutLoginStart:
+      return "Installed in " + path + ": it runs now, but nothing starts it when you log in; " +
+             log;
   }
   return std::nullopt;
 }

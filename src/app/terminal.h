@@ -16,6 +16,7 @@ enum class TerminalEvent {
   RunsAlready,  // another instance of the app answers on port: this one ends
   Waiting,      // every port is held by others: this one waits for one to come free
   Installed,    // installed in path and started from there (the start by hand)
+  InstalledWithoutLoginStart,  // the same, but nothing could be set to start it at login
 };
 
 // The lines of one start. Without a terminal, and when the log itself goes to standard error

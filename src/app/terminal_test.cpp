@@ -45,6 +45,13 @@ TEST(TerminalLines, OneLinePerSituation) {
        {Installed},
        {"Installed in /home/u/.local/bin/x: it runs now and starts when you log in; log in " + log +
         "."}},
+      {"installed, but no entry could name it",
+       true,
+       log,
+       {InstalledWithoutLoginStart},
+       {"Installed in /home/u/.local/bin/x: it runs now, but nothing starts it when you log in; "
+        "log in " +
+        log + "."}},
       {"no terminal: nothing",
        false,
        log,

@@ -22,6 +22,7 @@ namespace desktop {
 struct Installed {
   bool Started = false;  // the installed copy was started
   std::string Program;   // the installed program's path
+  bool StartsAtLogin = true;  // something starts it at login (false: no entry could name it)
 };
 
 // Installs the program for this user and starts the installed copy with --serve; the error that

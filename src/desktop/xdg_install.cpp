@@ -256,7 +256,7 @@ std::expected<Installed, std::string> start(const Context& context,
                    : "Installed in " + program +
                          ": it serves now, but nothing starts it when you log in: an autostart "
                          "entry cannot name a path that is not UTF-8 text.");
-  return Installed{true, program};
+  return Installed{true, program, how.has_value()};
 }
 
 // A system install: started where it is, by the entry or by the enabled unit.

@@ -80,6 +80,7 @@ TEST(XdgSetUp, CopiesWritesTheEntryAndStartsTheCopy) {
   auto installed = XdgSetUpWith(h.context, h.places, h.processes);
   ASSERT_TRUE(installed) << installed.error();
   EXPECT_TRUE(installed->Started);
+  EXPECT_TRUE(installed->StartsAtLogin);
   EXPECT_EQ(installed->Program, h.places.Program);
   EXPECT_EQ(fixtures::ContentsOf(h.places.Program), "program bytes");
   // The copy may be run; nothing is left under a temporary name.
@@ -461,6 +462,7 @@ TEST(XdgSetUp, AProgramNoEntryCanNameServesWithoutAnEntry) {
   auto installed = XdgSetUpWith(h.context, h.places, h.processes);
   ASSERT_TRUE(installed) << installed.error();
   EXPECT_EQ(installed->Program, program);
+  EXPECT_FALSE(installed->StartsAtLogin);
   EXPECT_FALSE(Home::exists(h.places.Autostart));
   EXPECT_FALSE(Home::exists(h.places.Autostart + ".new"));
   EXPECT_FALSE(Home::exists(h.places.Program));

@@ -1,7 +1,9 @@
 // The serving loop: what the program does for most of its life. serveUntil writes the pid file,
 // makes the Helper, claims a loopback port (waiting while every port is taken, ending when
 // another instance of the app holds one), starts the HTTP server in its own thread, makes the
-// first scan, logs the start, opens the Fonts page when asked, and waits for the stop.
+// first scan, logs the start, opens the Fonts page when asked, and waits for the stop. Each part
+// is a step of its own in serve.cpp: the pid file's owner (catalogue::PidFileOwner), the
+// service's options, the port loop and the start lines.
 //
 // `run` (app/run.cpp) calls it for the login item and for a start by hand. The service and the
 // operating system are reached through ServeSeams, so the loop's unit tests run with fakes and

@@ -10,6 +10,7 @@
 #include "app/command_line.h"
 #include "app/list_mode.h"
 #include "app/modes.h"
+#include "app/service_wiring.h"
 #include "platform/process_env.h"
 #ifndef _WIN32
 #include <string_view>

@@ -1,7 +1,7 @@
 #include "app/modes.h"
 
-#include "app/run.h"
 #include "app/terminal.h"
+#include "app/wait_for_helper.h"
 #include "catalogue/data_folder.h"
 #include "desktop/removal_lines.h"
 #include "platform/data_files.h"

@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "app/serve.h"
+#include "app/service_wiring.h"
 #include "catalogue/data_folder.h"
 #include "platform/process_env.h"
 #include "platform/stop_signals.h"

@@ -7,7 +7,7 @@
 //
 // `run` (app/run.cpp) calls it for the login item and for a start by hand. The service and the
 // operating system are reached through ServeSeams, so the loop's unit tests run with fakes and
-// the program wires the real ones (realServeSeams, service_wiring.cpp).
+// the program wires the real ones (realServeSeams, service_wiring.h).
 #pragma once
 
 #include <chrono>
@@ -61,9 +61,6 @@ struct ServeSeams {
   StartTimer timer = threadTimer;          // the hand-out batch's
   std::chrono::milliseconds retry{15000};  // between tries while every port is taken
 };
-
-// The real service, catalogue, site lists, 15 s wait and openURL.
-ServeSeams realServeSeams();
 
 // Waits for delay or until stop; true when the stop came (at once when it already had).
 bool waitOrStop(std::stop_token stop, std::chrono::milliseconds delay);

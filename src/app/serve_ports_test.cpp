@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "app/serve.h"
+#include "app/service_wiring.h"
 #include "fixtures/http_server.h"
 #include "fixtures/log_capture.h"
 #include "service/probe.h"

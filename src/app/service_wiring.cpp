@@ -1,5 +1,5 @@
-// The real collaborators of the serving loop and of waitForHelper: the local HTTP service, the
-// catalogue, the site's lists, the real clock and the browser.
+#include "app/service_wiring.h"
+
 #include <atomic>
 #include <chrono>
 #include <memory>
@@ -7,9 +7,7 @@
 #include <string>
 #include <thread>
 
-#include "app/modes.h"
 #include "app/run.h"
-#include "app/serve.h"
 #include "app/site_lists.h"
 #include "catalogue/data_folder.h"
 #include "catalogue/saved_catalogue.h"

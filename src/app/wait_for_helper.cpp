@@ -1,4 +1,6 @@
-#include "app/run.h"
+#include "app/wait_for_helper.h"
+
+#include "app/app.h"
 
 namespace app {
 

@@ -2,7 +2,7 @@
 
 #include <deque>
 
-#include "app/run.h"
+#include "app/wait_for_helper.h"
 
 namespace app {
 namespace {

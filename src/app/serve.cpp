@@ -68,7 +68,7 @@ service::Options serviceOptions(const app& a, const ServeSeams& seams) {
   options.Scan = [cell, env = a.env, site = a.site, siteLists = seams.siteLists,
                   scan = seams.scan] {
     std::optional<catalogue::OSLists> lists;
-    if (env.OS == catalogue::OS::Windows) {
+    if (catalogue::IsWindows(env)) {
       std::lock_guard lock(cell->mu);
       if (!cell->lists) cell->lists = siteLists(site);
       lists = cell->lists;

@@ -91,6 +91,25 @@ TEST(DataDir, WindowsAndXdgRules) {
   }
 }
 
+TEST(JoinIn, InTheStyleOfTheSystem) {
+  const struct {
+    OS os;
+    bool windows;
+    std::string_view path, name, joined;
+  } cases[] = {
+      {OS::Windows, true, "C:/Users/u", "helper.pid", "C:\\Users\\u\\helper.pid"},
+      {OS::Windows, true, "\\\\server\\s\\", "x", "\\\\server\\s\\x"},
+      {OS::Linux, false, "/home/u/", "helper.pid", "/home/u/helper.pid"},
+      {OS::Linux, false, "/a\\b", "c", "/a\\b/c"},  // "\\" is no separator there
+      {OS::Macos, false, "/Users/u", "", "/Users/u"},
+  };
+  for (const auto& c : cases) {
+    const Env env{c.os, "", {}};
+    EXPECT_EQ(IsWindows(env), c.windows) << c.joined;
+    EXPECT_EQ(JoinIn(env, {c.path, c.name}), c.joined) << c.joined;
+  }
+}
+
 TEST(IsAbsolutePath, InTheStyleOfTheSystem) {
   const Env windows{catalogue::OS::Windows, "", {}}, posix{catalogue::OS::Linux, "", {}};
   const struct {

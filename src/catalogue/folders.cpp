@@ -3,6 +3,7 @@
 
 #include <algorithm>
 
+#include "catalogue/data_folder.h"
 #include "platform/ascii.h"
 #include "platform/files.h"
 #include "platform/paths.h"
@@ -15,15 +16,8 @@ namespace {
 
 using fonts::Origin;
 
-bool isWindows(const Env& env) {
-  return env.OS == OS::Windows;
-}
 bool isMacos(const Env& env) {
   return env.OS == OS::Macos;
-}
-
-std::string joinFor(const Env& env, std::initializer_list<std::string_view> parts) {
-  return isWindows(env) ? platform::JoinWindows(parts) : platform::JoinPosix(parts);
 }
 
 std::string withoutTrailing(std::string text, char c) {
@@ -47,25 +41,25 @@ std::string windowsDir(const Env& env) {
 }
 
 std::string adobeFolder(const Env& env) {
-  if (isWindows(env)) {
+  if (IsWindows(env)) {
     std::string base = env.get({"APPDATA"});
-    if (base.empty() && !env.Home.empty()) base = joinFor(env, {env.Home, "AppData", "Roaming"});
+    if (base.empty() && !env.Home.empty()) base = JoinIn(env, {env.Home, "AppData", "Roaming"});
     if (base.empty()) return {};
-    return joinFor(env, {base, "Adobe", "CoreSync", "plugins", "livetype"});
+    return JoinIn(env, {base, "Adobe", "CoreSync", "plugins", "livetype"});
   }
   if (isMacos(env) && !env.Home.empty())
-    return joinFor(env, {env.Home, "Library/Application Support/Adobe/CoreSync/plugins/livetype"});
+    return JoinIn(env, {env.Home, "Library/Application Support/Adobe/CoreSync/plugins/livetype"});
   return {};
 }
 
 std::vector<std::string> fontFolderCandidates(const Env& env) {
   auto underHome = [&](std::string_view rest) {
-    return env.Home.empty() ? std::string() : joinFor(env, {env.Home, rest});
+    return env.Home.empty() ? std::string() : JoinIn(env, {env.Home, rest});
   };
-  if (isWindows(env)) {
+  if (IsWindows(env)) {
     const auto local = localAppData(env);
-    return {joinFor(env, {windowsDir(env), "Fonts"}),
-            local ? joinFor(env, {*local, "Microsoft", "Windows", "Fonts"}) : std::string(),
+    return {JoinIn(env, {windowsDir(env), "Fonts"}),
+            local ? JoinIn(env, {*local, "Microsoft", "Windows", "Fonts"}) : std::string(),
             adobeFolder(env)};
   }
   if (isMacos(env))
@@ -135,7 +129,7 @@ bool adobePattern(std::string_view path) {
 
 SourceRules::SourceRules(const Env& env, const std::optional<OSLists>& lists)
     : os_(env.OS), home_(withoutTrailing(env.Home, '/')) {
-  if (isWindows(env)) {
+  if (IsWindows(env)) {
     windowsFolder_ = withoutTrailing(platform::LowerCase(windowsDir(env)), '\\');
     if (const auto local = localAppData(env))
       userFontsFolder_ =

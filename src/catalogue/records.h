@@ -74,6 +74,11 @@ struct Env {
   }
 };
 
+// Whether env is a Windows one: its paths, folders and lists follow Windows' rules.
+inline bool IsWindows(const Env& env) {
+  return env.OS == OS::Windows;
+}
+
 // The site's lists of the fonts that come with Windows ("/os-fonts.json"). Entries are family
 // keys in OSFontKey form and are compared exactly as they stand.
 struct WindowsLists {

@@ -44,7 +44,7 @@ std::expected<void, std::string> setOnOff(CommandLine& options, std::string_view
 // the Fonts page, so it meets the same rule as --allow-origin: a bare origin, nothing after the
 // host and port.
 std::expected<void, std::string> setOrigin(CommandLine& options, std::string_view value) {
-  origins checked;
+  OriginList checked;
   if (auto set = checked.Set(value); !set) return set;
   options.origin = checked.values().front();
   return {};

@@ -41,11 +41,11 @@ int run(const std::vector<std::string>& arguments) {
   if (options.list) {
     // Logs nothing and leaves the data folder alone: a look at the list changes nothing.
     app::printFontList(app::environment(),
-                       std::string(app::withoutTrailingSlashes(options.origin)));
+                       std::string(app::WithoutTrailingSlashes(options.origin)));
     return 0;
   }
 
-  return app::startModes(options, app::environment(), app::realModeSeams());
+  return app::StartModes(options, app::environment(), app::RealModeSeams());
 }
 
 }  // namespace

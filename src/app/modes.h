@@ -1,6 +1,6 @@
 // The modes of a start after --version and --list: removal, handing over to the same version
 // that already answers, the login item (--serve), and install-and-serve for a start by hand.
-// main.cpp calls startModes with the real collaborators (realModeSeams, service_wiring.h); its
+// main.cpp calls StartModes with the real collaborators (RealModeSeams, service_wiring.h); its
 // tests give fakes.
 #pragma once
 
@@ -45,6 +45,6 @@ desktop::Context ContextOf(const app& a);
 
 // Builds the app record from options and env and does what this start does; gives the exit
 // status (always 0: every mode that gets here ends normally).
-int startModes(const CommandLine& options, catalogue::Env env, const ModeSeams& seams);
+int StartModes(const CommandLine& options, catalogue::Env env, const ModeSeams& seams);
 
 }  // namespace app

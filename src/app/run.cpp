@@ -18,11 +18,11 @@ void WriteToTerminal(const std::string& line) {
 void run(app& a, bool open, const std::string& fontsPage) {
   std::stop_source stop;
   platform::StopSignals signals(stop);
-  ServeSeams seams = realServeSeams();
+  ServeSeams seams = RealServeSeams();
   seams.terminal = platform::StandardErrorIsTerminal();
   seams.tell = WriteToTerminal;
   // The log is the data folder's file whenever there is a data folder (modes.cpp opens it).
-  if (a.data) seams.logFile = catalogue::logPath(a.env);
+  if (a.data) seams.logFile = catalogue::LogPath(a.env);
   serveUntil(stop.get_token(), a, open, fontsPage, seams);
   signals.Finished();
 }

@@ -13,7 +13,7 @@ namespace {
 
 // The site's lists, fetched during the first scan and again at each later scan until one fetch
 // succeeds; from then on the same lists serve for the life of the process.
-struct listsCell {
+struct ListsCell {
   std::mutex mu;
   std::optional<catalogue::OSLists> lists;
 };
@@ -38,9 +38,9 @@ std::string joined(const std::vector<std::string>& texts, std::string_view separ
 
 // Where the loop's lines go: every line to the log (when there is one), and the few the terminal
 // shows to it (TerminalLines decides which, and says the waiting line once).
-class loopLines {
+class LoopLines {
  public:
-  loopLines(const app& a, const ServeSeams& seams)
+  LoopLines(const app& a, const ServeSeams& seams)
       : log_(a.log), tell_(seams.tell), terminal_(seams.terminal && seams.tell, seams.logFile) {}
 
   void Log(const std::string& line) const {
@@ -59,8 +59,8 @@ class loopLines {
 // The options the service is made with: the scan (through the site's lists on Windows), the
 // origins and version it answers with, and the operations that log what the pages took.
 service::Options serviceOptions(const app& a, const ServeSeams& seams) {
-  auto cell = std::make_shared<listsCell>();
-  auto handOuts = newBatch(a.log, seams.timer);
+  auto cell = std::make_shared<ListsCell>();
+  auto handOuts = NewBatch(a.log, seams.timer);
 
   service::Options options;
   // The scan operation. The lists are copied out under the cell's lock; only one scan runs at a
@@ -86,7 +86,7 @@ service::Options serviceOptions(const app& a, const ServeSeams& seams) {
         log->Log("The page read the list of installed fonts (" + std::to_string(handOut.Families) +
                  " families).");
     } else if (handOut.Face) {
-      handOuts->add(handOut.Word, faceName(*handOut.Face));
+      handOuts->add(handOut.Word, FaceName(*handOut.Face));
     }
   };
   // The HTTP server's own failures (a connection that threw), each logged once.
@@ -98,15 +98,15 @@ service::Options serviceOptions(const app& a, const ServeSeams& seams) {
 
 // How the port loop ended: a port claimed, another instance of the app found on a port, or
 // neither (the stop came while waiting).
-struct portOutcome {
+struct PortOutcome {
   std::optional<Claim> claim;
   std::optional<int> appOnPort;
 };
 
 // The port loop: listens until a port is claimed, waiting between tries while every port is
 // held; each waiting line is logged once per change of situation.
-portOutcome claimPort(std::stop_token stop, const app& a, const ServeSeams& seams,
-                      loopLines& lines) {
+PortOutcome claimPort(std::stop_token stop, const app& a, const ServeSeams& seams,
+                      LoopLines& lines) {
   std::string lastLine;
   while (true) {
     Claimed got = seams.listen(a.ports);
@@ -128,13 +128,13 @@ portOutcome claimPort(std::stop_token stop, const app& a, const ServeSeams& seam
 }
 
 // The start lines, once the first scan's list body is made and the service listens on port.
-void logStart(const loopLines& lines, const service::Body& body, uint16_t port,
+void logStart(const LoopLines& lines, const service::Body& body, uint16_t port,
               const std::vector<std::string>& origins) {
   size_t faces = 0;
   for (const auto& family : body.Families) faces += family.Faces.size();
   lines.Log("Started (version " + std::string(version) + "): " +
             std::to_string(body.Families.size()) + " font families (" + std::to_string(faces) +
-            " fonts) found, read through " + readThrough(body.ReadFrom) + ".");
+            " fonts) found, read through " + ReadThrough(body.ReadFrom) + ".");
   lines.Log("Listening on port " + std::to_string(port) + ", for pages of " +
             joined(origins, ", ") + ".");
 }
@@ -148,12 +148,12 @@ void waitForStop(std::stop_token stop) {
 
 }  // namespace
 
-std::optional<std::string> pidPath(const app& a) {
+std::optional<std::string> PidPathOf(const app& a) {
   if (!a.data) return std::nullopt;
   return catalogue::PidFileIn(a.env, *a.data);
 }
 
-std::string readThrough(catalogue::ReadFrom readFrom) {
+std::string ReadThrough(catalogue::ReadFrom readFrom) {
   switch (readFrom) {
     case catalogue::ReadFrom::Registry:
       return "the font folders and the registry of Windows";
@@ -167,7 +167,7 @@ std::string readThrough(catalogue::ReadFrom readFrom) {
   return "the font folders";
 }
 
-bool waitOrStop(std::stop_token stop, std::chrono::milliseconds delay) {
+bool WaitOrStop(std::stop_token stop, std::chrono::milliseconds delay) {
   std::mutex mu;
   std::condition_variable_any cv;
   std::unique_lock lock(mu);
@@ -179,11 +179,12 @@ void serveUntil(std::stop_token stop, const app& a, bool open, const std::string
                 const ServeSeams& seams) {
   // Without a data folder there is no pid file: nothing is written under the working folder.
   // The file goes when the loop returns, while it still names this process.
-  catalogue::PidFileOwner pidFile(pidPath(a), static_cast<uint32_t>(platform::CurrentProcessID()));
-  loopLines lines(a, seams);
+  catalogue::PidFileOwner pidFile(PidPathOf(a),
+                                  static_cast<uint32_t>(platform::CurrentProcessID()));
+  LoopLines lines(a, seams);
   auto helper = seams.newHelper(serviceOptions(a, seams));
 
-  portOutcome got = claimPort(stop, a, seams, lines);
+  PortOutcome got = claimPort(stop, a, seams, lines);
   if (got.appOnPort) {
     lines.Log("Morvanta Helper runs already (port " + std::to_string(*got.appOnPort) +
               "): this one stops.");

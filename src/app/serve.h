@@ -7,7 +7,7 @@
 //
 // `run` (app/run.cpp) calls it for the login item and for a start by hand. The service and the
 // operating system are reached through ServeSeams, so the loop's unit tests run with fakes and
-// the program wires the real ones (realServeSeams, service_wiring.h).
+// the program wires the real ones (RealServeSeams, service_wiring.h).
 #pragma once
 
 #include <chrono>
@@ -58,12 +58,12 @@ struct ServeSeams {
   bool terminal = false;
   std::function<void(const std::string&)> tell;
   std::optional<std::string> logFile;
-  StartTimer timer = threadTimer;          // the hand-out batch's
+  StartTimer timer = ThreadTimer;          // the hand-out batch's
   std::chrono::milliseconds retry{15000};  // between tries while every port is taken
 };
 
 // Waits for delay or until stop; true when the stop came (at once when it already had).
-bool waitOrStop(std::stop_token stop, std::chrono::milliseconds delay);
+bool WaitOrStop(std::stop_token stop, std::chrono::milliseconds delay);
 
 // Serves until stop; returns when the loop ends (another instance runs, the stop came while
 // waiting for a port, or the stop came while serving). fontsPage is opened with openURL once
@@ -72,9 +72,9 @@ void serveUntil(std::stop_token stop, const app& a, bool open, const std::string
                 const ServeSeams& seams);
 
 // The text the start line gives for a list body's ReadFrom.
-std::string readThrough(catalogue::ReadFrom readFrom);
+std::string ReadThrough(catalogue::ReadFrom readFrom);
 
 // The pid file of the data folder; none without a data folder.
-std::optional<std::string> pidPath(const app& a);
+std::optional<std::string> PidPathOf(const app& a);
 
 }  // namespace app

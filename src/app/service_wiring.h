@@ -12,12 +12,12 @@
 namespace app {
 
 // The real service, catalogue, site lists, 15 s wait and openURL.
-ServeSeams realServeSeams();
+ServeSeams RealServeSeams();
 
 // The real probe (service::Running), steady clock and sleep.
-WaitSeams realWaitSeams();
+WaitSeams RealWaitSeams();
 
 // The real serving loop (run), set-up, wait for the login item, browser, removal and log.
-ModeSeams realModeSeams();
+ModeSeams RealModeSeams();
 
 }  // namespace app

@@ -4,11 +4,11 @@
 
 namespace app {
 
-bool sameProgram(const service::Hello& hello) {
+bool SameProgram(const service::Hello& hello) {
   return hello.Kind == "app" && hello.Version == version;
 }
 
-bool waitForHelper(const std::vector<uint16_t>& ports, std::chrono::milliseconds limit,
+bool WaitForHelper(const std::vector<uint16_t>& ports, std::chrono::milliseconds limit,
                    const WaitSeams& seams) {
   const auto deadline = seams.now() + limit;
   while (seams.now() < deadline) {

@@ -1,7 +1,7 @@
 // After set-up has started the login item: whether a helper answers on the ports in time
-// (waitForHelper), and whether a helper that answers is this same program (sameProgram). The
+// (waitForHelper), and whether a helper that answers is this same program (SameProgram). The
 // modes (modes.cpp) call both; the real probe, clock and sleep are wired in service_wiring.cpp
-// (realWaitSeams), and the tests give a clock of their own.
+// (RealWaitSeams), and the tests give a clock of their own.
 #pragma once
 
 #include <chrono>
@@ -14,7 +14,7 @@
 namespace app {
 
 // Whether a hello shows this same program: kind "app" and this version.
-bool sameProgram(const service::Hello& hello);
+bool SameProgram(const service::Hello& hello);
 
 struct WaitSeams {
   // The Hello of the first helper answering on ports within the time-out (service::Running).
@@ -28,7 +28,7 @@ struct WaitSeams {
 // Probes ports (1.5 s per port) every 300 ms until limit has passed; yes as soon as a helper
 // answers that is not an app of another version. An attempt under way runs to its end, so the
 // wait may pass limit by one attempt.
-bool waitForHelper(const std::vector<uint16_t>& ports, std::chrono::milliseconds limit,
+bool WaitForHelper(const std::vector<uint16_t>& ports, std::chrono::milliseconds limit,
                    const WaitSeams& seams);
 
 }  // namespace app

@@ -44,7 +44,7 @@ std::optional<std::string> dataDir(const Env& env) {
   return platform::JoinPosix({env.Home, ".local", "state", "morvanta-helper"});
 }
 
-std::optional<std::string> logPath(const Env& env) {
+std::optional<std::string> LogPath(const Env& env) {
   return within(env, dataDir(env), "helper.log");
 }
 

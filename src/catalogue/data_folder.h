@@ -30,7 +30,7 @@ std::optional<std::string> localAppData(const Env& env);
 std::optional<std::string> dataDir(const Env& env);
 
 // The log file: dataDir joined with "helper.log"; none without a data folder.
-std::optional<std::string> logPath(const Env& env);
+std::optional<std::string> LogPath(const Env& env);
 
 // parts joined in the path style of env's OS (platform::JoinWindows or JoinPosix).
 std::string JoinIn(const Env& env, std::initializer_list<std::string_view> parts);

@@ -84,7 +84,7 @@ TEST(DataDir, WindowsAndXdgRules) {
     EXPECT_EQ(localAppData(c.env), c.local) << c.what;
     EXPECT_EQ(dataDir(c.env), c.data) << c.what;
     const std::string separator = c.env.OS == OS::Windows ? "\\" : "/";
-    EXPECT_EQ(logPath(c.env), c.data ? *c.data + separator + "helper.log" : none) << c.what;
+    EXPECT_EQ(LogPath(c.env), c.data ? *c.data + separator + "helper.log" : none) << c.what;
     EXPECT_EQ(PidPath(c.env), c.data ? *c.data + separator + "helper.pid" : none) << c.what;
     EXPECT_EQ(SavedCataloguePath(c.env), c.data ? *c.data + separator + "fonts.catalogue" : none)
         << c.what;

@@ -99,7 +99,7 @@ struct OSLists {
 
 // Origins, ranked where one face or family is preferred over another: lower is better, no
 // origin last.
-constexpr int originRank(fonts::Origin origin) {
+constexpr int OriginRank(fonts::Origin origin) {
   switch (origin) {
     case fonts::Origin::Own:
       return 0;

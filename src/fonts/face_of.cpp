@@ -91,7 +91,7 @@ std::expected<Face, std::string> faceOf(const FontFile& file, const std::string&
   if (!dir) return std::unexpected(dir.error());
   const int64_t end = place.end;
 
-  auto names = nameRecords(file, lookup(dir->tables, "name", end));
+  auto names = NameRecords(file, lookup(dir->tables, "name", end));
   if (!names) return std::unexpected(names.error());
 
   // The bytes of 'OS/2' and 'head' that are used. When no window holds them yet but they lie
@@ -136,11 +136,11 @@ std::expected<Face, std::string> faceOf(const FontFile& file, const std::string&
 
   const std::vector<NameRecord>& records = names->records;
   Face face;
-  face.Style = nameOf(records, 17).or_else([&] { return nameOf(records, 2); }).value_or("");
+  face.Style = NameOf(records, 17).or_else([&] { return NameOf(records, 2); }).value_or("");
   const uint16_t fsSelection = os2Fields.fsSelection.value_or(0);
-  face.Family = nameOf(records, 16).or_else([&] { return nameOf(records, 1); }).value_or("");
-  face.FullName = nameOf(records, 4).value_or("");
-  face.PostscriptName = nameOf(records, 6).value_or("");
+  face.Family = NameOf(records, 16).or_else([&] { return NameOf(records, 1); }).value_or("");
+  face.FullName = NameOf(records, 4).value_or("");
+  face.PostscriptName = NameOf(records, 6).value_or("");
   face.FsType = os2Fields.fsType.transform([](uint16_t v) { return int64_t{v}; }).value_or(-1);
   face.Variable = std::any_of(dir->tables.begin(), dir->tables.end(),
                               [](const Table& t) { return t.Tag == "fvar"; });

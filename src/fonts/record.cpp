@@ -75,14 +75,14 @@ void setAdjustment(std::vector<uint8_t>& out, size_t at, uint32_t v) {
   FixedOutAt<kHeadAdjustmentEnd>(out, at)->u32<kHeadAdjustmentAt>(v);
 }
 
-// The record's exact size, or none when it would pass MaxRecordBytes.
+// The record's exact size, or none when it would pass kMaxRecordBytes.
 std::optional<int64_t> sizeOf(const std::vector<Part>& parts) {
   int64_t size = kHeaderBytes + kTableRecordBytes * static_cast<int64_t>(parts.size());
   for (const Part& p : parts) {
     // Checked part by part, so that no length, however large, can overflow the sum.
-    if (p.length > MaxRecordBytes) return std::nullopt;
+    if (p.length > kMaxRecordBytes) return std::nullopt;
     size += padded(p.length);
-    if (size > MaxRecordBytes) return std::nullopt;
+    if (size > kMaxRecordBytes) return std::nullopt;
   }
   return size;
 }

@@ -230,7 +230,7 @@ void faceRoute(Helper& helper, Answer& a, std::string_view kind, std::string_vie
     if (record.error() == fonts::RecordRefusal::TooLarge) return a.replyError(422, "too_large");
     return a.replyError(422, "no_record");
   }
-  if (static_cast<int64_t>(record->size()) > fonts::MaxRecordBytes)
+  if (static_cast<int64_t>(record->size()) > fonts::kMaxRecordBytes)
     return a.replyError(422, "too_large");
   helper.options().Log(HandOut{std::string(kind), 0, face});
   a.set("Content-Type", "application/octet-stream");

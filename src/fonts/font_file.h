@@ -1,5 +1,6 @@
 // One open font file for bounded, positioned reads. The reader's lowest layer: every byte of a
-// font file that the program looks at arrives through FontFile.
+// font file that the program looks at arrives through FontFile: ReadFont opens one per file and
+// the reader's parts (directory, names, faces, collections, records) read from it.
 //
 // Opening never blocks and never follows anything but a regular file: a pipe, device, socket or
 // folder named as a font fails with "not a file" before a byte is read.

@@ -40,7 +40,7 @@ int run(const std::vector<std::string>& arguments) {
 
   if (options.list) {
     // Logs nothing and leaves the data folder alone: a look at the list changes nothing.
-    app::printFontList(app::environment(),
+    app::PrintFontList(app::environment(),
                        std::string(app::WithoutTrailingSlashes(options.origin)));
     return 0;
   }

@@ -35,7 +35,7 @@ std::string windowsTestForm(std::string_view path) {
 
 }  // namespace
 
-std::string windowsDir(const Env& env) {
+std::string WindowsDir(const Env& env) {
   std::string dir = env.get({"WINDIR", "SystemRoot"});
   return dir.empty() ? "C:\\Windows" : dir;
 }
@@ -58,7 +58,7 @@ std::vector<std::string> FontFolderCandidates(const Env& env) {
   };
   if (IsWindows(env)) {
     const auto local = localAppData(env);
-    return {JoinIn(env, {windowsDir(env), "Fonts"}),
+    return {JoinIn(env, {WindowsDir(env), "Fonts"}),
             local ? JoinIn(env, {*local, "Microsoft", "Windows", "Fonts"}) : std::string(),
             AdobeFolder(env)};
   }
@@ -130,7 +130,7 @@ bool AdobePattern(std::string_view path) {
 SourceRules::SourceRules(const Env& env, const std::optional<OSLists>& lists)
     : os_(env.OS), home_(withoutTrailing(env.Home, '/')) {
   if (IsWindows(env)) {
-    windowsFolder_ = withoutTrailing(platform::LowerCase(windowsDir(env)), '\\');
+    windowsFolder_ = withoutTrailing(platform::LowerCase(WindowsDir(env)), '\\');
     if (const auto local = localAppData(env))
       userFontsFolder_ =
           withoutTrailing(platform::LowerCase(*local), '\\') + "\\microsoft\\windows\\fonts\\";

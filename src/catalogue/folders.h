@@ -20,7 +20,7 @@
 namespace catalogue {
 
 // The Windows folder: WINDIR, else SystemRoot, else "C:\Windows".
-std::string windowsDir(const Env& env);
+std::string WindowsDir(const Env& env);
 
 // The folder where Adobe Fonts keeps its fonts; empty for an OS that has none, or when the
 // folder it sits in is unknown.

@@ -56,7 +56,7 @@ TEST(FoldersTest, WindowsFolders) {
        "C:\\Users\\u\\AppData\\Roaming\\Adobe\\CoreSync\\plugins\\livetype"},
   };
   for (const auto& c : cases) {
-    EXPECT_EQ(windowsDir(c.env), c.windows) << c.what;
+    EXPECT_EQ(WindowsDir(c.env), c.windows) << c.what;
     EXPECT_EQ(localAppData(c.env).value_or(""), c.local) << c.what;
     EXPECT_EQ(AdobeFolder(c.env), c.adobe) << c.what;
   }

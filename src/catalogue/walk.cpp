@@ -18,7 +18,7 @@ struct Pending {
 
 }  // namespace
 
-std::vector<std::string> walk(const std::vector<std::string>& roots, int maxDepth, size_t limit,
+std::vector<std::string> Walk(const std::vector<std::string>& roots, int maxDepth, size_t limit,
                               const WalkFilter& filter) {
   std::vector<Pending> stack;
   for (const auto& root : roots) stack.push_back({root, 0});

@@ -1,5 +1,5 @@
 // After set-up has started the login item: whether a helper answers on the ports in time
-// (waitForHelper), and whether a helper that answers is this same program (SameProgram). The
+// (WaitForHelper), and whether a helper that answers is this same program (SameProgram). The
 // modes (modes.cpp) call both; the real probe, clock and sleep are wired in service_wiring.cpp
 // (RealWaitSeams), and the tests give a clock of their own.
 #pragma once

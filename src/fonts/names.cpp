@@ -76,7 +76,7 @@ bool isEnglish(const NameRecord& r) {
          (r.platform == kPlatformWindows && r.lang == kLanguageWindowsEnglishUS);
 }
 
-// Whether textOf would succeed, without building the text when that is certain from the
+// Whether TextOf would succeed, without building the text when that is certain from the
 // length alone: UTF-16 records fail only for an odd length.
 bool isUtf16Record(const NameRecord& r) {
   return r.platform == kPlatformUnicode ||

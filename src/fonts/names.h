@@ -74,7 +74,7 @@ std::optional<std::string> CleanName(const std::optional<std::string>& text);
 // Windows English, United States) that decodes, else the last record that decodes.
 std::optional<std::string> NameOf(const std::vector<NameRecord>& records, int id);
 
-// How many string bytes one nameOf or makerInfo call decodes at most. A 4 MiB table can point
+// How many string bytes one NameOf or makerInfo call decodes at most. A 4 MiB table can point
 // 65535 records at one 64 KiB string; without a budget that would be gigabytes of decoding and
 // text for one face. Real fonts stay far below it.
 inline constexpr size_t kDecodeBudget = 256 * 1024;

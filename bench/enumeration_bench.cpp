@@ -80,8 +80,8 @@ BENCHMARK(BM_FcListCommand)->Unit(benchmark::kMillisecond)->UseRealTime();
 void BM_WalkFontFolders(benchmark::State& state) {
   size_t files = 0;
   for (auto _ : state) {
-    auto walked = catalogue::walk(catalogue::FontFolders(linuxEnv()), catalogue::walkDepth,
-                                  catalogue::walkLimit);
+    auto walked = catalogue::Walk(catalogue::FontFolders(linuxEnv()), catalogue::kWalkDepth,
+                                  catalogue::kWalkLimit);
     files = walked.size();
     benchmark::DoNotOptimize(walked);
   }

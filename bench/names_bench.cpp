@@ -37,7 +37,7 @@ const std::vector<fonts::NameTable>& installedNameTables() {
         if (!dir) continue;
         for (const fonts::Table& t : dir->tables) {
           if (t.Tag != "name") continue;
-          if (auto names = fonts::nameRecords(*file, &t)) out.push_back(std::move(*names));
+          if (auto names = fonts::NameRecords(*file, &t)) out.push_back(std::move(*names));
           break;
         }
       }
@@ -61,10 +61,10 @@ void BM_NamesOfInstalledFaces(benchmark::State& state) {
   for (auto _ : state) {
     for (const fonts::NameTable& t : tables) {
       const auto& r = t.records;
-      auto style = fonts::nameOf(r, 17).or_else([&] { return fonts::nameOf(r, 2); });
-      auto family = fonts::nameOf(r, 16).or_else([&] { return fonts::nameOf(r, 1); });
-      auto full = fonts::nameOf(r, 4);
-      auto postscript = fonts::nameOf(r, 6);
+      auto style = fonts::NameOf(r, 17).or_else([&] { return fonts::NameOf(r, 2); });
+      auto family = fonts::NameOf(r, 16).or_else([&] { return fonts::NameOf(r, 1); });
+      auto full = fonts::NameOf(r, 4);
+      auto postscript = fonts::NameOf(r, 6);
       fonts::Maker maker = fonts::makerInfo(r, "TEST");
       benchmark::DoNotOptimize(style);
       benchmark::DoNotOptimize(family);
@@ -93,7 +93,7 @@ void decodeAll(benchmark::State& state, bool direct) {
       for (const fonts::NameRecord& r : t.records) {
         if (r.platform != fonts::kPlatformWindows && r.platform != fonts::kPlatformUnicode)
           continue;
-        auto text = direct ? fonts::utf16be(r.bytes) : fonts::Utf16BeByConverter(r.bytes);
+        auto text = direct ? fonts::Utf16Be(r.bytes) : fonts::Utf16BeByConverter(r.bytes);
         benchmark::DoNotOptimize(text);
         ++strings;
       }

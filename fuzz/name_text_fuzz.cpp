@@ -43,12 +43,12 @@ std::optional<std::string> cleanByCharacters(const std::string& s) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::span<const uint8_t> bytes(data, size);
-  if (fonts::utf16be(bytes) != fonts::Utf16BeByConverter(bytes)) std::abort();
+  if (fonts::Utf16Be(bytes) != fonts::Utf16BeByConverter(bytes)) std::abort();
   const fonts::NameRecord roman{fonts::kPlatformMacintosh, 0, 0, 1, bytes};
-  if (fonts::textOf(roman) != platform::DecodeLegacy(platform::LegacyEncoding::MacRoman, bytes))
+  if (fonts::TextOf(roman) != platform::DecodeLegacy(platform::LegacyEncoding::MacRoman, bytes))
     std::abort();
   const std::string raw(bytes.begin(), bytes.end());
-  if (fonts::clean(raw) != cleanByCharacters(raw)) std::abort();
+  if (fonts::CleanName(raw) != cleanByCharacters(raw)) std::abort();
   if (platform::LowerCase(raw) != platform::SystemLowerCase(raw)) std::abort();
   if (platform::Nfkc(raw) != platform::SystemNfkc(raw)) std::abort();
   return 0;

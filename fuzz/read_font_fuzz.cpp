@@ -69,7 +69,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (++served > 4) continue;
     if (auto record = fonts::RecordOf(face)) {
       check(!face.Damaged);
-      check(record->size() % 4 == 0 && record->size() <= fonts::MaxRecordBytes);
+      check(record->size() % 4 == 0 && record->size() <= fonts::kMaxRecordBytes);
       const fonts::Bytes r(*record);
       check(r.u32(0) == face.Version);
       check(r.u16(4) >= 6 && r.u16(4) <= 8);

@@ -17,19 +17,16 @@ jobs=${MH_JOBS:-6}
 
 # Folders and files that follow the rule.
 checked=(
+  src/app
+  src/catalogue
   src/fonts
   src/platform
-  src/catalogue/families.h src/catalogue/families.cpp src/catalogue/families_test.cpp
-  src/catalogue/scan.h src/catalogue/scan.cpp src/catalogue/scan_test.cpp
-  src/catalogue/scan_posix_test.cpp
   src/desktop
+  tests
+  tests/fixtures
 )
 # Files of those folders whose names still wait for a rename in files outside the list.
-waiting=(
-  src/fonts/names.h src/fonts/names.cpp src/fonts/names_test.cpp
-  src/fonts/font_file.h  # ErrPastEnd and its kin, which names_test.cpp uses
-  src/fonts/record.h     # MaxRecordBytes, which the service and a fuzz target use
-)
+waiting=()
 
 [ -f "$build/compile_commands.json" ] ||
   { echo "no $build/compile_commands.json: build the native preset first" >&2; exit 2; }
@@ -39,9 +36,11 @@ trap 'rm -rf "$work"' EXIT
 
 # clang-tidy 14 parses C++23 as c++2b. libstdc++ declares std::expected only for compilers whose
 # __cpp_concepts says they have conditionally trivial special members, which clang 14 lacks: it
-# is told it has them, so that every declaration reads; the bodies that destroy an expected then
-# fail to compile (a deleted destructor), an error that leaves the names checked and is passed
-# over below. Any other compile error fails the check.
+# is told it has them, so that every declaration reads; the bodies that destroy an expected (or a
+# variant, which takes the same path) then fail to compile (a deleted destructor), an error that
+# leaves the names checked and is passed over below, with what follows from it in the same source:
+# a struct holding one that cannot be made, a std::function that cannot take a lambda returning
+# one, an array of such structs that cannot be walked. Any other compile error fails the check.
 sed 's/-std=c++23/-std=c++2b/g' "$build/compile_commands.json" >"$work/compile_commands.json"
 args=(--quiet --extra-arg=-U__cpp_concepts --extra-arg=-D__cpp_concepts=202002L)
 
@@ -50,7 +49,9 @@ findings_py=$(cat <<'PY'
 import re, sys
 naming = re.compile(r"^(/[^:]+):(\d+):\d+: error: invalid case style for [^']*'([^']+)'")
 error = re.compile(r"^(/[^:]+):\d+:\d+: error: (.*)$")
+library = re.compile(r"/c\+\+/(\d+/)?(expected|variant):")
 lines = sys.stdin.read().splitlines()
+errors = []  # (line, the known failure itself)
 for i, line in enumerate(lines):
     m = naming.match(line)
     if m:
@@ -63,10 +64,20 @@ for i, line in enumerate(lines):
             if re.match(r"^/[^:]+:\d+:\d+: (error|warning): ", follow):
                 break
             notes.append(follow)
-        known = m.group(2).startswith("attempt to use a deleted function") and any(
-            "note:" in n and re.search(r"/c\+\+/(\d+/)?expected:", n) for n in notes)
-        if not known:
-            print(f"error {line}")
+        root = m.group(2).startswith("attempt to use a deleted function") and (
+            library.search(m.group(1) + ":") is not None or
+            any("note:" in n and library.search(n) for n in notes))
+        errors.append((line, root))
+# What follows from the known failure, and only in a source where it happened.
+follows = ("attempt to use a deleted function", "no viable overloaded '='",
+           "cannot use incomplete type")
+rooted = any(root for _, root in errors)
+for line, root in errors:
+    if root:
+        continue
+    if rooted and error.match(line).group(2).startswith(follows):
+        continue
+    print(f"error {line}")
 PY
 )
 findings() { python3 -c "$findings_py"; }

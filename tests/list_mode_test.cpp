@@ -69,7 +69,7 @@ TEST(ListMode, ThisLinuxMachine) {
   fixtures::HttpServer site;
   site.on("/os-fonts.json", {200, R"({"windows":{"system":["dejavusans"]}})"});
 
-  const std::string text = app::fontListText(env, site.origin());
+  const std::string text = app::FontListText(env, site.origin());
   expectIndentedText(text);
   const json list = json::parse(text);
   expectWellFormed(list);
@@ -92,7 +92,7 @@ TEST(ListMode, ThisLinuxMachine) {
   EXPECT_GE(list["skipped"].get<int>(), unreadable);
 
   // Ids depend on path and index alone: a second scan lists the same text.
-  EXPECT_EQ(app::fontListText(env, site.origin()), text);
+  EXPECT_EQ(app::FontListText(env, site.origin()), text);
 }
 
 TEST(ListMode, TheProgramPrintsTheList) {
@@ -158,7 +158,7 @@ class WineList : public ::testing::Test {
 TEST_F(WineList, RegistryOwnAndSystemFonts) {
   fixtures::HttpServer site;
   site.on("/os-fonts.json", {200, R"({"windows":{"system":["morvantasystemtest"]}})"});
-  const std::string text = app::fontListText(env_, site.origin());
+  const std::string text = app::FontListText(env_, site.origin());
   EXPECT_EQ(site.hits("/os-fonts.json"), 1);
   expectIndentedText(text);
   const json list = json::parse(text);
@@ -236,7 +236,7 @@ TEST_F(WineList, TheProgramPrintsTheList) {
 
 TEST_F(WineList, WithoutTheSiteListsWindowsFontsAreUndecided) {
   fixtures::HttpServer site;  // answers 404 for everything
-  const json list = json::parse(app::fontListText(env_, site.origin()));
+  const json list = json::parse(app::FontListText(env_, site.origin()));
   EXPECT_EQ(site.hits("/os-fonts.json"), 1);
   const json* system = familyNamed(list, "Morvanta System Test");
   ASSERT_NE(system, nullptr);

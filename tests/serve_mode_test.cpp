@@ -43,10 +43,10 @@ using service::testclient::Client;
 
 // A real font (records are made only from complete fonts, and fontconfig lists only what
 // FreeType loads), reached under Wine through its drive for the host's files.
-const std::string realFont =
+const std::string kRealFont =
     platform::JoinPath({fixtures::InstalledFontsRoot(), "truetype", "dejavu", "DejaVuSans.ttf"});
-constexpr const char* family = "DejaVu Sans";
-constexpr const char* site = "https://morvanta.com";
+constexpr const char* kFamily = "DejaVu Sans";
+constexpr const char* kSite = "https://morvanta.com";
 
 // A port no one listens on now: one the system handed out, closed again at once.
 uint16_t freePort() {
@@ -87,7 +87,7 @@ class World {
  public:
   World() : root_(platform::JoinPath({temp_.path(), "Zo\xc3\xab"})) {
     std::filesystem::create_directories(fixtures::PathOf(root_));
-    fontBytes_ = fixtures::ContentsOf(realFont);
+    fontBytes_ = fixtures::ContentsOf(kRealFont);
 #ifdef _WIN32
     // The user's own Fonts folder, which the scan walks beside the registry.
     env_ = {{"LOCALAPPDATA", root_}};
@@ -175,7 +175,7 @@ std::optional<Answer> request(uint16_t port, const std::string& target, const st
 }
 
 std::optional<Answer> fromSite(uint16_t port, const std::string& target) {
-  return request(port, target, std::string("Origin: ") + site + "\r\n");
+  return request(port, target, std::string("Origin: ") + kSite + "\r\n");
 }
 
 // Asks the program to stop as the system does when the user logs out or ends it.
@@ -193,8 +193,8 @@ class ServeMode : public ::testing::Test {
 #ifdef _WIN32
     if (noDisplay()) GTEST_SKIP() << "Wine without a display makes no windows";
 #endif
-    if (!std::filesystem::exists(fixtures::PathOf(realFont)))
-      GTEST_SKIP() << realFont << " is not installed";
+    if (!std::filesystem::exists(fixtures::PathOf(kRealFont)))
+      GTEST_SKIP() << kRealFont << " is not installed";
     port_ = freePort();
     ASSERT_NE(port_, 0);
   }
@@ -229,7 +229,7 @@ TEST_F(ServeMode, AnswersThePagesLogsAndStops) {
   ASSERT_EQ(list->result_int(), 200);
   EXPECT_TRUE(list->body().starts_with(R"({"app":"morvanta-helper","version":"0.1.3",)"))
       << list->body().substr(0, 80);
-  EXPECT_EQ((*list)["Access-Control-Allow-Origin"], site);
+  EXPECT_EQ((*list)["Access-Control-Allow-Origin"], kSite);
   EXPECT_EQ((*list)["Access-Control-Allow-Private-Network"], "true");
   EXPECT_EQ((*list)["Vary"], "Origin");
   const json body = json::parse(list->body());
@@ -240,7 +240,7 @@ TEST_F(ServeMode, AnswersThePagesLogsAndStops) {
     // The copy in the user's folder; under Wine the host's DejaVu files are listed too, and
     // the one of the same style is the same file.
     for (const auto& face : f["faces"])
-      if (f["name"] == family && face["style"] == "Book" && id.empty()) id = face["id"];
+      if (f["name"] == kFamily && face["style"] == "Book" && id.empty()) id = face["id"];
   }
   ASSERT_FALSE(id.empty()) << "the user font is not in the list";
 
@@ -248,7 +248,7 @@ TEST_F(ServeMode, AnswersThePagesLogsAndStops) {
   const auto foreign = request(port_, "/v1/fonts", "Origin: https://evil.example\r\n");
   ASSERT_TRUE(foreign);
   EXPECT_EQ(foreign->result_int(), 403);
-  const auto rebound = request(port_, "/v1/fonts", std::string("Origin: ") + site + "\r\n",
+  const auto rebound = request(port_, "/v1/fonts", std::string("Origin: ") + kSite + "\r\n",
                                "evil.example:" + std::to_string(port_));
   ASSERT_TRUE(rebound);
   EXPECT_EQ(rebound->result_int(), 421);
@@ -268,7 +268,7 @@ TEST_F(ServeMode, AnswersThePagesLogsAndStops) {
   EXPECT_TRUE(file->body() == world_.fontBytes());  // not printed: a font file is long
   ASSERT_TRUE(fromSite(port_, "/v1/fonts"));
   ASSERT_TRUE(world_.waitForLog(
-      "Handed the font file of 1 font to the page: " + std::string(family), program, 20s))
+      "Handed the font file of 1 font to the page: " + std::string(kFamily), program, 20s))
       << world_.log();
 
   askToStop(program);
@@ -297,7 +297,7 @@ TEST_F(ServeMode, AnswersThePagesLogsAndStops) {
     if (std::regex_match(line, found, records)) {
       ++recordLines;
       recordsNamed += std::stoi(found[1]);
-      EXPECT_TRUE(found[2].str().starts_with(family)) << line;
+      EXPECT_TRUE(found[2].str().starts_with(kFamily)) << line;
     }
     if (line.starts_with("Handed the font file")) ++fileLines;
   }
@@ -478,6 +478,6 @@ TEST_F(ServeMode, SavesTheCatalogueThatListReadsWithoutWriting) {
   std::filesystem::remove(fixtures::PathOf(saved));
   const fixtures::ProgramRun without = fixtures::RunProgram(list, world_.env());
   EXPECT_FALSE(exists());
-  EXPECT_NE(with.out.find(family), std::string::npos);
+  EXPECT_NE(with.out.find(kFamily), std::string::npos);
   EXPECT_EQ(with.out, without.out);
 }

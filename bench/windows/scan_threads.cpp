@@ -69,7 +69,7 @@ int main(int argc, char** argv) {
   auto enumerate = [&] {
     if (!folder.empty()) {
       catalogue::InstalledFiles set;
-      set.files = catalogue::walk({folder}, catalogue::walkDepth, catalogue::walkLimit);
+      set.files = catalogue::Walk({folder}, catalogue::kWalkDepth, catalogue::kWalkLimit);
       return set;
     }
     return catalogue::Installed(env);
@@ -85,8 +85,8 @@ int main(int argc, char** argv) {
   for (int r = 0; r < rounds; ++r) {
     auto t0 = Clock::now();
     if (folder.empty())
-      (void)catalogue::walk(catalogue::FontFolders(env), catalogue::walkDepth,
-                            catalogue::walkLimit);
+      (void)catalogue::Walk(catalogue::FontFolders(env), catalogue::kWalkDepth,
+                            catalogue::kWalkLimit);
     walkMs.push_back(msSince(t0));
     t0 = Clock::now();
     if (folder.empty()) {
@@ -97,7 +97,7 @@ int main(int argc, char** argv) {
       const auto& registry = platform::SystemRegistry();
       for (auto root :
            {platform::RegistryRoot::LocalMachine, platform::RegistryRoot::CurrentUser}) {
-        auto key = registry.Open(root, catalogue::fontsKey);
+        auto key = registry.Open(root, catalogue::kFontsKey);
         if (!key) continue;
         for (const auto& name : key->ValueNames().value_or(std::vector<std::string>{})) {
           if (auto value = key->Value(name))

@@ -8,7 +8,7 @@
 namespace app {
 app MakeApp(const CommandLine& options, catalogue::Env env) {
   app made;
-  made.site = withoutTrailingSlashes(options.origin);
+  made.site = WithoutTrailingSlashes(options.origin);
   made.env = std::move(env);
   made.quiet = options.quiet;
   made.origins.assign(DefaultOrigins.begin(), DefaultOrigins.end());

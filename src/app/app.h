@@ -1,7 +1,8 @@
-// The settings of one start (the app record) and the small services the modes lean on: the
-// constants built into the program and the environment record the catalogue works in. The data
-// folder and the paths in it are catalogue::dataDir and its neighbours (catalogue/data_folder.h).
-// main.cpp builds the record once; every mode reads it.
+// The settings of one start (the app record, made by MakeApp), the constants built into the
+// program (version, origins, ports) and the environment record the catalogue works in
+// (environment, EnvOf). The data folder and the paths in it are catalogue::dataDir and its
+// neighbours (catalogue/data_folder.h). main.cpp makes the environment record; StartModes
+// (modes.cpp) makes the app record from it once, and every mode reads that.
 #pragma once
 
 #include <array>

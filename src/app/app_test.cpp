@@ -17,7 +17,7 @@ namespace app {
 namespace {
 
 using Strings = std::vector<std::string>;
-const std::string first(DefaultOrigins[0]), second(DefaultOrigins[1]);
+const std::string kFirst(DefaultOrigins[0]), kSecond(DefaultOrigins[1]);
 
 CommandLine parsed(const std::vector<std::string>& args) {
   auto options = ParseCommandLine(args, catalogue::OS::Linux);
@@ -31,17 +31,17 @@ TEST(MakeApp, SiteAndOrigins) {
     std::string site;
     Strings origins;
   } cases[] = {
-      {{}, first, {first, second}},
-      {{"--origin", first + "/"}, first, {first, second}},
-      {{"--origin", second}, second, {first, second, second}},  // the www form comes twice
+      {{}, kFirst, {kFirst, kSecond}},
+      {{"--origin", kFirst + "/"}, kFirst, {kFirst, kSecond}},
+      {{"--origin", kSecond}, kSecond, {kFirst, kSecond, kSecond}},  // the www form comes twice
       {{"--origin=http://localhost:8787/"},
        "http://localhost:8787",
-       {first, second, "http://localhost:8787"}},
+       {kFirst, kSecond, "http://localhost:8787"}},
       {{"--origin=http://localhost:8787", "--allow-origin=http://a.test/", "--allow-origin",
         "http://b.test"},
        "http://localhost:8787",
-       {first, second, "http://localhost:8787", "http://a.test", "http://b.test"}},
-      {{"--allow-origin", first}, first, {first, second, first}},
+       {kFirst, kSecond, "http://localhost:8787", "http://a.test", "http://b.test"}},
+      {{"--allow-origin", kFirst}, kFirst, {kFirst, kSecond, kFirst}},
   };
   for (const auto& c : cases) {
     app made = MakeApp(parsed(c.args), {});

@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "app/app.h"
+#include "platform/hex.h"
 
 namespace app {
 namespace {
@@ -43,7 +44,7 @@ std::expected<void, std::string> setOnOff(CommandLine& options, std::string_view
 // the Fonts page, so it meets the same rule as --allow-origin: a bare origin, nothing after the
 // host and port.
 std::expected<void, std::string> setOrigin(CommandLine& options, std::string_view value) {
-  origins checked;
+  OriginList checked;
   if (auto set = checked.Set(value); !set) return set;
   options.origin = checked.values().front();
   return {};
@@ -108,7 +109,6 @@ const Option* find(std::string_view name) {
 // text with its control characters escaped, so that an odd argument cannot garble the report or
 // the terminal it lands on; inQuotes escapes quotes and backslashes too.
 std::string escaped(std::string_view text, bool inQuotes = false) {
-  static constexpr char hex[] = "0123456789abcdef";
   std::string out;
   for (char c : text) {
     auto byte = static_cast<unsigned char>(c);
@@ -117,8 +117,8 @@ std::string escaped(std::string_view text, bool inQuotes = false) {
       out += c;
     } else if (byte < 0x20 || byte == 0x7f) {
       out += "\\x";
-      out += hex[byte >> 4];
-      out += hex[byte & 15];
+      out += platform::HexDigit(byte >> 4);
+      out += platform::HexDigit(byte);
     } else {
       out += c;
     }

@@ -28,7 +28,7 @@ struct CommandLine {
   int port = 0;        // 0..65535; 0 means the default ports
   bool version = false;
   bool list = false;
-  origins allowOrigin;
+  OriginList allowOrigin;
 };
 
 // Why parsing ended the program. A request for help ends with status 0 and the listing for

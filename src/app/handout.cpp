@@ -7,7 +7,7 @@
 
 namespace app {
 
-void threadTimer(std::chrono::milliseconds delay, std::function<void()> fire) {
+void ThreadTimer(std::chrono::milliseconds delay, std::function<void()> fire) {
   // Detached: the process ends as soon as the serving loop returns, and hand-outs not yet
   // written then are not written, so nothing ever waits for this thread.
   std::thread([delay, fire = std::move(fire)] {
@@ -16,14 +16,14 @@ void threadTimer(std::chrono::milliseconds delay, std::function<void()> fire) {
   }).detach();
 }
 
-batch::batch(std::shared_ptr<Logger> log, StartTimer startTimer)
+HandOutBatch::HandOutBatch(std::shared_ptr<Logger> log, StartTimer startTimer)
     : log_(std::move(log)), startTimer_(std::move(startTimer)) {}
 
-std::shared_ptr<batch> newBatch(std::shared_ptr<Logger> log, StartTimer startTimer) {
-  return std::make_shared<batch>(std::move(log), std::move(startTimer));
+std::shared_ptr<HandOutBatch> NewBatch(std::shared_ptr<Logger> log, StartTimer startTimer) {
+  return std::make_shared<HandOutBatch>(std::move(log), std::move(startTimer));
 }
 
-void batch::add(std::string_view word, std::string name) {
+void HandOutBatch::add(std::string_view word, std::string name) {
   std::lock_guard lock(mu_);
   auto it = names_.find(word);
   if (it == names_.end()) it = names_.emplace(std::string(word), std::vector<std::string>{}).first;
@@ -31,12 +31,12 @@ void batch::add(std::string_view word, std::string name) {
   if (timer_) return;
   timer_ = true;
   // The timer holds the batch weakly: a batch that is gone (in tests) has nothing to write.
-  startTimer_(batchWindow, [weak = weak_from_this()] {
+  startTimer_(kBatchWindow, [weak = weak_from_this()] {
     if (auto self = weak.lock()) self->flush();
   });
 }
 
-void batch::flush() {
+void HandOutBatch::flush() {
   // The lines are written under the lock, so an add waiting for it lands in the next window
   // and never between the lines of this one.
   std::lock_guard lock(mu_);
@@ -47,11 +47,11 @@ void batch::flush() {
     std::vector<std::string> names = std::move(it->second);
     names_.erase(it);
     if (names.empty()) continue;
-    if (log_) log_->Log(handOutLine(word, names));
+    if (log_) log_->Log(HandOutLine(word, names));
   }
 }
 
-std::string handOutLine(std::string_view word, const std::vector<std::string>& names) {
+std::string HandOutLine(std::string_view word, const std::vector<std::string>& names) {
   const size_t n = names.size();
   const std::string count = n == 1 ? "1 font" : std::to_string(n) + " fonts";
   std::string subject;
@@ -68,7 +68,7 @@ std::string handOutLine(std::string_view word, const std::vector<std::string>& n
   return "Handed " + subject + " to the page: " + shown + tail;
 }
 
-std::string faceName(const fonts::Face& face) {
+std::string FaceName(const fonts::Face& face) {
   if (!face.Family.empty() && !face.Style.empty()) return face.Family + " " + face.Style;
   if (!face.FullName.empty()) return face.FullName;
   if (!face.PostscriptName.empty()) return face.PostscriptName;

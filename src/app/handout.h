@@ -19,7 +19,7 @@
 namespace app {
 
 // How long a batch gathers names after the first hand-out since the last flush.
-inline constexpr std::chrono::milliseconds batchWindow{1500};
+inline constexpr std::chrono::milliseconds kBatchWindow{1500};
 
 // Starts a one-shot timer: fire is called once, from another thread, after delay. A seam so that
 // tests fire the flush themselves instead of waiting.
@@ -27,12 +27,12 @@ using StartTimer = std::function<void(std::chrono::milliseconds delay, std::func
 
 // The real timer: a detached thread that sleeps, then fires. It holds nothing the process needs
 // at its end, so the process may end while it sleeps.
-void threadTimer(std::chrono::milliseconds delay, std::function<void()> fire);
+void ThreadTimer(std::chrono::milliseconds delay, std::function<void()> fire);
 
-class batch : public std::enable_shared_from_this<batch> {
+class HandOutBatch : public std::enable_shared_from_this<HandOutBatch> {
  public:
-  // Use newBatch.
-  batch(std::shared_ptr<Logger> log, StartTimer startTimer);
+  // Use NewBatch.
+  HandOutBatch(std::shared_ptr<Logger> log, StartTimer startTimer);
 
   // Records one hand-out of the face named name under word, and starts the timer unless one
   // already runs: the window counts from the first hand-out after the last flush.
@@ -50,13 +50,14 @@ class batch : public std::enable_shared_from_this<batch> {
 };
 
 // A batch writing to log, idle: no names, no timer.
-std::shared_ptr<batch> newBatch(std::shared_ptr<Logger> log, StartTimer startTimer = threadTimer);
+std::shared_ptr<HandOutBatch> NewBatch(std::shared_ptr<Logger> log,
+                                       StartTimer startTimer = ThreadTimer);
 
 // The line one flush writes for the names handed out under word (not empty).
-std::string handOutLine(std::string_view word, const std::vector<std::string>& names);
+std::string HandOutLine(std::string_view word, const std::vector<std::string>& names);
 
 // The name that names a face in the log: "Family Style", else the full name, else the PostScript
 // name, else the file name of its path.
-std::string faceName(const fonts::Face& face);
+std::string FaceName(const fonts::Face& face);
 
 }  // namespace app

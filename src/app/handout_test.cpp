@@ -54,7 +54,7 @@ TEST(HandOutLine, SubjectCountAndTail) {
       {"record", {"A", "A", "A"}, "Handed the description of 3 fonts to the page: A, A, A"},
   };
   for (const auto& c : cases)
-    EXPECT_EQ(handOutLine(c.word, c.names), c.line) << c.word << " " << c.names.size();
+    EXPECT_EQ(HandOutLine(c.word, c.names), c.line) << c.word << " " << c.names.size();
 }
 
 TEST(FaceName, FirstNameThatIsThere) {
@@ -84,13 +84,13 @@ TEST(FaceName, FirstNameThatIsThere) {
       {face("Arial", "", "", "", path), "arial.ttf"},
       {face("", "", "", "", "bare.otf"), "bare.otf"},
   };
-  for (const auto& c : cases) EXPECT_EQ(faceName(c.face), c.name);
+  for (const auto& c : cases) EXPECT_EQ(FaceName(c.face), c.name);
 }
 
 TEST(Batch, OneWindowGivesOneLinePerWordRecordFirst) {
   fixtures::LogCapture log;
   ManualTimer timer;
-  auto b = newBatch(log.logger(), timer.seam());
+  auto b = NewBatch(log.logger(), timer.seam());
   b->add("file", "F1");
   b->add("record", "R1");
   b->add("file", "F2");
@@ -109,7 +109,7 @@ TEST(Batch, OneWindowGivesOneLinePerWordRecordFirst) {
 TEST(Batch, HandOutAfterTheFlushStartsANewWindow) {
   fixtures::LogCapture log;
   ManualTimer timer;
-  auto b = newBatch(log.logger(), timer.seam());
+  auto b = NewBatch(log.logger(), timer.seam());
   b->add("record", "A");
   timer.fireAll();
   // An empty flush (a stray timer) writes nothing.
@@ -130,7 +130,7 @@ TEST(Batch, HandOutAfterTheFlushStartsANewWindow) {
 TEST(Batch, GoneBeforeItsTimerFiresWritesNothing) {
   fixtures::LogCapture log;
   ManualTimer timer;
-  auto b = newBatch(log.logger(), timer.seam());
+  auto b = NewBatch(log.logger(), timer.seam());
   b->add("record", "A");
   b.reset();
   timer.fireAll();
@@ -141,7 +141,7 @@ TEST(Batch, GoneBeforeItsTimerFiresWritesNothing) {
 // word, never more than two lines in the window.
 TEST(Batch, RealTimerManyHandOutsAtMostTwoLines) {
   fixtures::LogCapture log;
-  auto b = newBatch(log.logger());
+  auto b = NewBatch(log.logger());
   std::vector<std::thread> threads;
   for (int t = 0; t < 8; ++t)
     threads.emplace_back([&, t] {

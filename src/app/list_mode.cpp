@@ -47,11 +47,11 @@ ListedScan listScan(const catalogue::Env& env, const std::string& site) {
 
 }  // namespace
 
-std::string fontListText(const catalogue::Env& env, const std::string& site) {
+std::string FontListText(const catalogue::Env& env, const std::string& site) {
   return listScan(env, site).text;
 }
 
-void printFontList(const catalogue::Env& env, const std::string& site) {
+void PrintFontList(const catalogue::Env& env, const std::string& site) {
   const ListedScan listed = listScan(env, site);
   const std::string& text = listed.text;
   // One write of the whole text, so that a reader never sees half a list: unbuffered, the

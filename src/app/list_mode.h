@@ -9,9 +9,9 @@
 namespace app {
 
 // site is the --origin value with its trailing "/" removed.
-void printFontList(const catalogue::Env& env, const std::string& site);
+void PrintFontList(const catalogue::Env& env, const std::string& site);
 
-// What printFontList writes: the Body indented by two spaces, and one line break.
-std::string fontListText(const catalogue::Env& env, const std::string& site);
+// What PrintFontList writes: the Body indented by two spaces, and one line break.
+std::string FontListText(const catalogue::Env& env, const std::string& site);
 
 }  // namespace app

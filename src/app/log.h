@@ -1,6 +1,6 @@
 // The program's one logger: no levels, no prefix, each line "YYYY/MM/DD HH:MM:SS message" in
 // local time. The login item and install-and-serve log to helper.log in the data folder
-// (openLog, given catalogue::logPath); removal and the running dialog log to standard error. Any
+// (openLog, given catalogue::LogPath); removal and the running dialog log to standard error. Any
 // thread may log.
 //
 // The log file stays small while the program runs: a line that would take it past 1 MiB first

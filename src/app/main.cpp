@@ -10,6 +10,7 @@
 #include "app/command_line.h"
 #include "app/list_mode.h"
 #include "app/modes.h"
+#include "app/service_wiring.h"
 #include "platform/process_env.h"
 #ifndef _WIN32
 #include <string_view>
@@ -39,12 +40,12 @@ int run(const std::vector<std::string>& arguments) {
 
   if (options.list) {
     // Logs nothing and leaves the data folder alone: a look at the list changes nothing.
-    app::printFontList(app::environment(),
-                       std::string(app::withoutTrailingSlashes(options.origin)));
+    app::PrintFontList(app::environment(),
+                       std::string(app::WithoutTrailingSlashes(options.origin)));
     return 0;
   }
 
-  return app::startModes(options, app::environment(), app::realModeSeams());
+  return app::StartModes(options, app::environment(), app::RealModeSeams());
 }
 
 }  // namespace

@@ -1,7 +1,7 @@
 #include "app/modes.h"
 
-#include "app/run.h"
 #include "app/terminal.h"
+#include "app/wait_for_helper.h"
 #include "catalogue/data_folder.h"
 #include "desktop/removal_lines.h"
 #include "platform/data_files.h"
@@ -16,7 +16,7 @@ desktop::Context ContextOf(const app& a) {
   return context;
 }
 
-int startModes(const CommandLine& options, catalogue::Env env, const ModeSeams& seams) {
+int StartModes(const CommandLine& options, catalogue::Env env, const ModeSeams& seams) {
   app a = MakeApp(options, std::move(env));
 
   if (options.uninstall) {
@@ -32,7 +32,7 @@ int startModes(const CommandLine& options, catalogue::Env env, const ModeSeams& 
     // Started by hand while this same version already answers: hand over to it. Another kind
     // or another version goes on to set-up, which replaces an older copy.
     const auto running = seams.running(a.ports, 1500ms);
-    if (running && sameProgram(*running)) {
+    if (running && SameProgram(*running)) {
       a.log = seams.standardError();
       seams.whileRunning(a, fontsPage, *running, !options.noOpen);
       return 0;
@@ -42,7 +42,7 @@ int startModes(const CommandLine& options, catalogue::Env env, const ModeSeams& 
   // The data folder is made here and nowhere else (0700; a failure is passed over). Without one
   // the log goes to standard error and nothing is written under the working folder.
   if (a.data) (void)platform::MakeFolders(*a.data);
-  a.log = seams.openLog(catalogue::logPath(a.env));
+  a.log = seams.openLog(catalogue::LogPath(a.env));
 
   if (options.serve) {
     seams.run(a, false, fontsPage);
@@ -54,7 +54,7 @@ int startModes(const CommandLine& options, catalogue::Env env, const ModeSeams& 
   if (started && started->Started) {
     if (seams.waitForHelper(a.ports, 20s)) {
       TerminalLines terminal(seams.terminal && seams.tell,
-                             a.data ? catalogue::logPath(a.env) : std::nullopt);
+                             a.data ? catalogue::LogPath(a.env) : std::nullopt);
       const TerminalEvent event = started->StartsAtLogin ? TerminalEvent::Installed
                                                          : TerminalEvent::InstalledWithoutLoginStart;
       if (auto line = terminal.LineFor(event, 0, started->Program))

@@ -1,6 +1,7 @@
 // The modes of a start after --version and --list: removal, handing over to the same version
 // that already answers, the login item (--serve), and install-and-serve for a start by hand.
-// main.cpp calls startModes with the real collaborators (realModeSeams); its tests give fakes.
+// main.cpp calls StartModes with the real collaborators (RealModeSeams, service_wiring.h); its
+// tests give fakes.
 #pragma once
 
 #include <chrono>
@@ -37,7 +38,6 @@ struct ModeSeams {
   bool terminal = false;
   std::function<void(const std::string&)> tell;
 };
-ModeSeams realModeSeams();
 
 // What the desktop integration needs of a: its site, environment and --quiet, and a log that
 // writes to a.log (when the mode has set one by then).
@@ -45,6 +45,6 @@ desktop::Context ContextOf(const app& a);
 
 // Builds the app record from options and env and does what this start does; gives the exit
 // status (always 0: every mode that gets here ends normally).
-int startModes(const CommandLine& options, catalogue::Env env, const ModeSeams& seams);
+int StartModes(const CommandLine& options, catalogue::Env env, const ModeSeams& seams);
 
 }  // namespace app

@@ -69,11 +69,11 @@ struct Start {
     catalogue::Env env{catalogue::OS::Linux, home.path(), {}};
 #endif
     if (change) change(s);
-    return startModes(options, env, s);
+    return StartModes(options, env, s);
   }
 };
 
-const std::string page = "http://localhost:8787/app/fonts/";
+const std::string kPage = "http://localhost:8787/app/fonts/";
 
 TEST(StartModes, WhatEachStartDoes) {
   CommandLine byHand, noOpen, serve, remove;
@@ -99,26 +99,27 @@ TEST(StartModes, WhatEachStartDoes) {
        Calls{"Morvanta Helper is not installed for this user: there was nothing to take away."},
        Calls{}},
       {"same version runs", byHand, same, notStarted, false,
-       Calls{"running 3 1500", "whileRunning " + page + " 36687 open to stderr"}, Calls{}, Calls{}},
+       Calls{"running 3 1500", "whileRunning " + kPage + " 36687 open to stderr"}, Calls{},
+       Calls{}},
       {"same version runs, --no-open", noOpen, same, notStarted, false,
-       Calls{"running 3 1500", "whileRunning " + page + " 36687 closed to stderr"}, Calls{},
+       Calls{"running 3 1500", "whileRunning " + kPage + " 36687 closed to stderr"}, Calls{},
        Calls{}},
       // The login item never probes: it is what the others probe for.
-      {"login item", serve, same, notStarted, false, Calls{"run closed " + page + " to file"},
+      {"login item", serve, same, notStarted, false, Calls{"run closed " + kPage + " to file"},
        Calls{}, Calls{}},
       {"older version runs: set up", byHand, older, notStarted, false,
-       Calls{"running 3 1500", "setUp", "run open " + page + " to file"}, Calls{}, Calls{}},
+       Calls{"running 3 1500", "setUp", "run open " + kPage + " to file"}, Calls{}, Calls{}},
       {"another kind runs: set up", noOpen, other, notStarted, false,
-       Calls{"running 3 1500", "setUp", "run closed " + page + " to file"}, Calls{}, Calls{}},
+       Calls{"running 3 1500", "setUp", "run closed " + kPage + " to file"}, Calls{}, Calls{}},
       {"set-up fails", byHand, std::nullopt, std::unexpected("not built yet"), false,
-       Calls{"running 3 1500", "setUp", "run open " + page + " to file"}, Calls{},
+       Calls{"running 3 1500", "setUp", "run open " + kPage + " to file"}, Calls{},
        Calls{"Setting up did not finish: not built yet"}},
       {"login item answers", byHand, std::nullopt, started, true,
-       Calls{"running 3 1500", "setUp", "wait 20000", "open " + page}, Calls{}, Calls{}},
+       Calls{"running 3 1500", "setUp", "wait 20000", "open " + kPage}, Calls{}, Calls{}},
       {"login item answers, --no-open", noOpen, std::nullopt, started, true,
        Calls{"running 3 1500", "setUp", "wait 20000"}, Calls{}, Calls{}},
       {"login item silent", byHand, std::nullopt, started, false,
-       Calls{"running 3 1500", "setUp", "wait 20000", "run open " + page + " to file"}, Calls{},
+       Calls{"running 3 1500", "setUp", "wait 20000", "run open " + kPage + " to file"}, Calls{},
        Calls{"The login item did not answer in time: this one answers the pages until you log "
              "out."}},
   };

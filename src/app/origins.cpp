@@ -28,20 +28,20 @@ bool isBareOrigin(std::string_view value) {
 
 }  // namespace
 
-std::string_view withoutTrailingSlashes(std::string_view value) {
+std::string_view WithoutTrailingSlashes(std::string_view value) {
   while (!value.empty() && value.back() == '/') value.remove_suffix(1);
   return value;
 }
 
-std::expected<void, std::string> origins::Set(std::string_view value) {
-  std::string_view origin = withoutTrailingSlashes(value);
+std::expected<void, std::string> OriginList::Set(std::string_view value) {
+  std::string_view origin = WithoutTrailingSlashes(value);
   if (!isBareOrigin(origin))
     return std::unexpected("an origin such as http://localhost:8787, not " + std::string(origin));
   values_.emplace_back(origin);
   return {};
 }
 
-std::string origins::String() const {
+std::string OriginList::String() const {
   std::string joined;
   for (const auto& value : values_) {
     if (!joined.empty()) joined += ',';

@@ -1,4 +1,4 @@
-// origins: the list of origins given with --allow-origin, checked as they come in. The command
+// OriginList: the list of origins given with --allow-origin, checked as they come in. The command
 // line (command_line.cpp) calls Set once per value; the app record copies the list.
 #pragma once
 
@@ -9,7 +9,7 @@
 
 namespace app {
 
-class origins {
+class OriginList {
  public:
   // Takes value without its trailing "/"s and appends it when it is a bare origin
   // (http or https, "://", a host without "/" or white space, nothing after). A refusal says
@@ -25,6 +25,6 @@ class origins {
 };
 
 // value with every trailing "/" removed.
-std::string_view withoutTrailingSlashes(std::string_view value);
+std::string_view WithoutTrailingSlashes(std::string_view value);
 
 }  // namespace app

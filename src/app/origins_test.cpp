@@ -18,7 +18,7 @@ TEST(Origins, SetKeepsBareOriginsWithoutTrailingSlashes) {
       {"http://a?b#c", "http://a?b#c"},
   };
   for (const auto& c : cases) {
-    origins list;
+    OriginList list;
     auto set = list.Set(c.value);
     ASSERT_TRUE(set) << c.value << ": " << set.error();
     EXPECT_EQ(list.String(), c.stored);
@@ -46,7 +46,7 @@ TEST(Origins, SetRefusesAnythingButABareOrigin) {
       {"", ""},
   };
   for (const auto& c : cases) {
-    origins list;
+    OriginList list;
     auto set = list.Set(c.value);
     ASSERT_FALSE(set) << "accepted " << c.value;
     EXPECT_EQ(set.error(), "an origin such as http://localhost:8787, not " + std::string(c.shown));
@@ -55,7 +55,7 @@ TEST(Origins, SetRefusesAnythingButABareOrigin) {
 }
 
 TEST(Origins, StringJoinsInOrder) {
-  origins list;
+  OriginList list;
   EXPECT_EQ(list.String(), "");
   ASSERT_TRUE(list.Set("http://b.test"));
   ASSERT_TRUE(list.Set("http://a.test/"));

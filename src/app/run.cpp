@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "app/serve.h"
+#include "app/service_wiring.h"
 #include "catalogue/data_folder.h"
 #include "platform/process_env.h"
 #include "platform/stop.h"
@@ -18,11 +19,11 @@ void WriteToTerminal(const std::string& line) {
 void run(app& a, bool open, const std::string& fontsPage) {
   platform::StopSource stop;
   platform::StopSignals signals(stop);
-  ServeSeams seams = realServeSeams();
+  ServeSeams seams = RealServeSeams();
   seams.terminal = platform::StandardErrorIsTerminal();
   seams.tell = WriteToTerminal;
   // The log is the data folder's file whenever there is a data folder (modes.cpp opens it).
-  if (a.data) seams.logFile = catalogue::logPath(a.env);
+  if (a.data) seams.logFile = catalogue::LogPath(a.env);
   serveUntil(stop.get_token(), a, open, fontsPage, seams);
   signals.Finished();
 }

@@ -105,7 +105,7 @@ class FontSet {
     fixtures::WriteFile(at(name), std::string(bytes.begin(), bytes.end()));
   }
   catalogue::InstalledFiles installed() const {
-    return {catalogue::ReadFrom::Folders, catalogue::walk({root()}, 8, 50000, nullptr), {}};
+    return {catalogue::ReadFrom::Folders, catalogue::Walk({root()}, 8, 50000, nullptr), {}};
   }
   catalogue::Env env() const { return {catalogue::OS::Linux, root(), {}}; }
 

@@ -1,6 +1,5 @@
 #include "app/serve.h"
 
-#include <condition_variable>
 #include <mutex>
 #include <thread>
 
@@ -14,7 +13,7 @@ namespace {
 
 // The site's lists, fetched during the first scan and again at each later scan until one fetch
 // succeeds; from then on the same lists serve for the life of the process.
-struct listsCell {
+struct ListsCell {
   std::mutex mu;
   std::optional<catalogue::OSLists> lists;
 };
@@ -37,43 +36,31 @@ std::string joined(const std::vector<std::string>& texts, std::string_view separ
   return out;
 }
 
-}  // namespace
+// Where the loop's lines go: every line to the log (when there is one), and the few the terminal
+// shows to it (TerminalLines decides which, and says the waiting line once).
+class LoopLines {
+ public:
+  LoopLines(const app& a, const ServeSeams& seams)
+      : log_(a.log), tell_(seams.tell), terminal_(seams.terminal && seams.tell, seams.logFile) {}
 
-std::optional<std::string> pidPath(const app& a) {
-  if (!a.data) return std::nullopt;
-  return catalogue::PidFileIn(a.env, *a.data);
-}
-
-std::string readThrough(catalogue::ReadFrom readFrom) {
-  switch (readFrom) {
-    case catalogue::ReadFrom::Registry:
-      return "the font folders and the registry of Windows";
-    case catalogue::ReadFrom::CoreText:
-      return "Core Text: the list programs and browsers on this Mac see";
-    case catalogue::ReadFrom::Fontconfig:
-      return "fontconfig";
-    case catalogue::ReadFrom::Folders:
-      return "the font folders";
+  void Log(const std::string& line) const {
+    if (log_) log_->Log(line);
   }
-  return "the font folders";
-}
+  void Tell(TerminalEvent event, uint16_t port) {
+    if (auto line = terminal_.LineFor(event, port)) tell_(*line);
+  }
 
-bool waitOrStop(platform::StopToken stop, std::chrono::milliseconds delay) {
-  return stop.WaitFor(delay);
-}
+ private:
+  std::shared_ptr<Logger> log_;
+  std::function<void(const std::string&)> tell_;
+  TerminalLines terminal_;
+};
 
-void serveUntil(platform::StopToken stop, const app& a, bool open, const std::string& fontsPage,
-                const ServeSeams& seams) {
-  // Without a data folder there is no pid file: nothing is written under the working folder.
-  // The file goes when the loop returns, while it still names this process.
-  catalogue::PidFileOwner pidFile(pidPath(a), static_cast<uint32_t>(platform::CurrentProcessID()));
-  TerminalLines terminal(seams.terminal && seams.tell, seams.logFile);
-  auto tell = [&](TerminalEvent event, uint16_t port) {
-    if (auto line = terminal.LineFor(event, port)) seams.tell(*line);
-  };
-
-  auto cell = std::make_shared<listsCell>();
-  auto handOuts = newBatch(a.log, seams.timer);
+// The options the service is made with: the scan (through the site's lists on Windows), the
+// origins and version it answers with, and the operations that log what the pages took.
+service::Options serviceOptions(const app& a, const ServeSeams& seams) {
+  auto cell = std::make_shared<ListsCell>();
+  auto handOuts = NewBatch(a.log, seams.timer);
 
   service::Options options;
   // The scan operation. The lists are copied out under the cell's lock; only one scan runs at a
@@ -81,7 +68,7 @@ void serveUntil(platform::StopToken stop, const app& a, bool open, const std::st
   options.Scan = [cell, env = a.env, site = a.site, siteLists = seams.siteLists,
                   scan = seams.scan] {
     std::optional<catalogue::OSLists> lists;
-    if (env.OS == catalogue::OS::Windows) {
+    if (catalogue::IsWindows(env)) {
       std::lock_guard lock(cell->mu);
       if (!cell->lists) cell->lists = siteLists(site);
       lists = cell->lists;
@@ -99,67 +86,115 @@ void serveUntil(platform::StopToken stop, const app& a, bool open, const std::st
         log->Log("The page read the list of installed fonts (" + std::to_string(handOut.Families) +
                  " families).");
     } else if (handOut.Face) {
-      handOuts->add(handOut.Word, faceName(*handOut.Face));
+      handOuts->add(handOut.Word, FaceName(*handOut.Face));
     }
   };
   // The HTTP server's own failures (a connection that threw), each logged once.
   options.LogLine = [log = a.log](const std::string& line) {
     if (log) log->Log(line);
   };
-  auto helper = seams.newHelper(std::move(options));
+  return options;
+}
 
-  auto logLine = [&](const std::string& line) {
-    if (a.log) a.log->Log(line);
-  };
-
-  // The port loop: each line is written once per change of situation.
+// How the port loop ended: a port claimed, another instance of the app found on a port, or
+// neither (the stop came while waiting).
+struct PortOutcome {
   std::optional<Claim> claim;
+  std::optional<int> appOnPort;
+};
+
+// The port loop: listens until a port is claimed, waiting between tries while every port is
+// held; each waiting line is logged once per change of situation.
+PortOutcome claimPort(platform::StopToken stop, const app& a, const ServeSeams& seams,
+                      LoopLines& lines) {
   std::string lastLine;
-  while (!claim) {
+  while (true) {
     Claimed got = seams.listen(a.ports);
-    if (auto* c = std::get_if<Claim>(&got)) {
-      claim = std::move(*c);
-      break;
-    }
+    if (auto* c = std::get_if<Claim>(&got)) return {.claim = std::move(*c)};
     std::string line;
     if (auto* hello = std::get_if<service::Hello>(&got)) {
-      if (hello->Kind == "app") {
-        logLine("Morvanta Helper runs already (port " + std::to_string(hello->Port) +
-                "): this one stops.");
-        tell(TerminalEvent::RunsAlready, hello->Port);
-        if (open) seams.openURL(fontsPage);
-        pidFile.Restore();
-        return;
-      }
+      if (hello->Kind == "app") return {.appOnPort = hello->Port};
       line = "Another Morvanta helper runs on port " + std::to_string(hello->Port) +
              ", probably in a Terminal window: this one starts once it stops.";
     } else {
       line = "Ports " + portList(a.ports) +
              " are taken by other programs: trying again every 15 seconds.";
     }
-    if (line != lastLine) logLine(line);
+    if (line != lastLine) lines.Log(line);
     lastLine = line;
-    tell(TerminalEvent::Waiting, 0);
-    if (seams.wait(stop, seams.retry)) return;
+    lines.Tell(TerminalEvent::Waiting, 0);
+    if (seams.wait(stop, seams.retry)) return {};
   }
+}
+
+// The start lines, once the first scan's list body is made and the service listens on port.
+void logStart(const LoopLines& lines, const service::Body& body, uint16_t port,
+              const std::vector<std::string>& origins) {
+  size_t faces = 0;
+  for (const auto& family : body.Families) faces += family.Faces.size();
+  lines.Log("Started (version " + std::string(version) + "): " +
+            std::to_string(body.Families.size()) + " font families (" + std::to_string(faces) +
+            " fonts) found, read through " + ReadThrough(body.ReadFrom) + ".");
+  lines.Log("Listening on port " + std::to_string(port) + ", for pages of " +
+            joined(origins, ", ") + ".");
+}
+
+}  // namespace
+
+std::optional<std::string> PidPathOf(const app& a) {
+  if (!a.data) return std::nullopt;
+  return catalogue::PidFileIn(a.env, *a.data);
+}
+
+std::string ReadThrough(catalogue::ReadFrom readFrom) {
+  switch (readFrom) {
+    case catalogue::ReadFrom::Registry:
+      return "the font folders and the registry of Windows";
+    case catalogue::ReadFrom::CoreText:
+      return "Core Text: the list programs and browsers on this Mac see";
+    case catalogue::ReadFrom::Fontconfig:
+      return "fontconfig";
+    case catalogue::ReadFrom::Folders:
+      return "the font folders";
+  }
+  return "the font folders";
+}
+
+bool WaitOrStop(platform::StopToken stop, std::chrono::milliseconds delay) {
+  return stop.WaitFor(delay);
+}
+
+void serveUntil(platform::StopToken stop, const app& a, bool open, const std::string& fontsPage,
+                const ServeSeams& seams) {
+  // Without a data folder there is no pid file: nothing is written under the working folder.
+  // The file goes when the loop returns, while it still names this process.
+  catalogue::PidFileOwner pidFile(PidPathOf(a),
+                                  static_cast<uint32_t>(platform::CurrentProcessID()));
+  LoopLines lines(a, seams);
+  auto helper = seams.newHelper(serviceOptions(a, seams));
+
+  PortOutcome got = claimPort(stop, a, seams, lines);
+  if (got.appOnPort) {
+    lines.Log("Morvanta Helper runs already (port " + std::to_string(*got.appOnPort) +
+              "): this one stops.");
+    lines.Tell(TerminalEvent::RunsAlready, static_cast<uint16_t>(*got.appOnPort));
+    if (open) seams.openURL(fontsPage);
+    pidFile.Restore();
+    return;
+  }
+  if (!got.claim) return;
+  Claim& claim = *got.claim;
 
   // Detached: the process ends as soon as this loop returns, without waiting for the server's
   // grace, so nothing joins this thread.
-  std::thread(claim->serve, helper, stop).detach();
+  std::thread(claim.serve, helper, stop).detach();
 
-  const service::Body body = seams.ready(helper);
-  size_t faces = 0;
-  for (const auto& family : body.Families) faces += family.Faces.size();
-  logLine("Started (version " + std::string(version) + "): " +
-          std::to_string(body.Families.size()) + " font families (" + std::to_string(faces) +
-          " fonts) found, read through " + readThrough(body.ReadFrom) + ".");
-  logLine("Listening on port " + std::to_string(claim->port) + ", for pages of " +
-          joined(a.origins, ", ") + ".");
-  tell(TerminalEvent::Listening, claim->port);
+  logStart(lines, seams.ready(helper), claim.port, a.origins);
+  lines.Tell(TerminalEvent::Listening, claim.port);
   if (open) seams.openURL(fontsPage);
 
   stop.Wait();
-  logLine("Stopped.");
+  lines.Log("Stopped.");
 }
 
 }  // namespace app

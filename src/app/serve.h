@@ -1,11 +1,13 @@
 // The serving loop: what the program does for most of its life. serveUntil writes the pid file,
 // makes the Helper, claims a loopback port (waiting while every port is taken, ending when
 // another instance of the app holds one), starts the HTTP server in its own thread, makes the
-// first scan, logs the start, opens the Fonts page when asked, and waits for the stop.
+// first scan, logs the start, opens the Fonts page when asked, and waits for the stop. Each part
+// is a step of its own in serve.cpp: the pid file's owner (catalogue::PidFileOwner), the
+// service's options, the port loop and the start lines.
 //
 // `run` (app/run.cpp) calls it for the login item and for a start by hand. The service and the
 // operating system are reached through ServeSeams, so the loop's unit tests run with fakes and
-// the program wires the real ones (realServeSeams, service_wiring.cpp).
+// the program wires the real ones (RealServeSeams, service_wiring.h).
 #pragma once
 
 #include <chrono>
@@ -56,15 +58,12 @@ struct ServeSeams {
   bool terminal = false;
   std::function<void(const std::string&)> tell;
   std::optional<std::string> logFile;
-  StartTimer timer = threadTimer;          // the hand-out batch's
+  StartTimer timer = ThreadTimer;          // the hand-out batch's
   std::chrono::milliseconds retry{15000};  // between tries while every port is taken
 };
 
-// The real service, catalogue, site lists, 15 s wait and openURL.
-ServeSeams realServeSeams();
-
 // Waits for delay or until stop; true when the stop came (at once when it already had).
-bool waitOrStop(platform::StopToken stop, std::chrono::milliseconds delay);
+bool WaitOrStop(platform::StopToken stop, std::chrono::milliseconds delay);
 
 // Serves until stop; returns when the loop ends (another instance runs, the stop came while
 // waiting for a port, or the stop came while serving). fontsPage is opened with openURL once
@@ -73,9 +72,9 @@ void serveUntil(platform::StopToken stop, const app& a, bool open, const std::st
                 const ServeSeams& seams);
 
 // The text the start line gives for a list body's ReadFrom.
-std::string readThrough(catalogue::ReadFrom readFrom);
+std::string ReadThrough(catalogue::ReadFrom readFrom);
 
 // The pid file of the data folder; none without a data folder.
-std::optional<std::string> pidPath(const app& a);
+std::optional<std::string> PidPathOf(const app& a);
 
 }  // namespace app

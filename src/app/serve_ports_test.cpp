@@ -14,6 +14,7 @@
 #include "platform/stop.h"
 
 #include "app/serve.h"
+#include "app/service_wiring.h"
 #include "fixtures/http_server.h"
 #include "fixtures/log_capture.h"
 #include "service/probe.h"
@@ -23,9 +24,9 @@ namespace {
 
 using namespace std::chrono_literals;
 
-constexpr const char* otherVersion =
+constexpr const char* kOtherVersion =
     R"({"app":"morvanta-helper","background":true,"kind":"app","os":"linux","version":"0.0.9"})";
-constexpr const char* terminalKind =
+constexpr const char* kTerminalKind =
     R"({"app":"morvanta-helper","background":false,"kind":"terminal","os":"linux","version":"0.1.3"})";
 
 // serveUntil with the real service on a's ports, on its own thread, until stopped or ended.
@@ -38,7 +39,7 @@ class Loop {
     a_.origins = {"https://a.example"};
     a_.site = "https://a.example";
     a_.env.OS = catalogue::OS::Linux;
-    ServeSeams seams = realServeSeams();
+    ServeSeams seams = RealServeSeams();
     seams.retry = 50ms;
     seams.scan = [](const catalogue::Env&, const std::optional<catalogue::OSLists>&) {
       return catalogue::Result{};
@@ -117,7 +118,7 @@ std::string otherLine(uint16_t port) {
 std::string listeningLine(uint16_t port) {
   return "Listening on port " + std::to_string(port) + ", for pages of https://a.example.";
 }
-const std::string waitingSaid =
+const std::string kWaitingSaid =
     "Every port is taken: waiting for a free port; log in /l/helper.log.";
 std::string listeningSaid(uint16_t port) {
   return "Listening on port " + std::to_string(port) + "; log in /l/helper.log.";
@@ -149,7 +150,7 @@ TEST(PortLoop, WaitsWhileOtherProgramsHoldThePortsThenTakesTheFirstFreed) {
   ASSERT_TRUE(loop.waitForEnd());
   EXPECT_EQ(loop.lines().back(), "Stopped.");
   EXPECT_TRUE(loop.opened().empty());
-  EXPECT_EQ(loop.told(), (std::vector<std::string>{waitingSaid, listeningSaid(p1)}));
+  EXPECT_EQ(loop.told(), (std::vector<std::string>{kWaitingSaid, listeningSaid(p1)}));
 }
 
 TEST(PortLoop, AStopWhileWaitingEndsWithoutStopped) {
@@ -165,14 +166,14 @@ TEST(PortLoop, AStopWhileWaitingEndsWithoutStopped) {
   ASSERT_TRUE(loop.waitForEnd());
   EXPECT_EQ(loop.lines(), (std::vector<std::string>{takenLine(p1, p2)}));
   EXPECT_TRUE(loop.opened().empty());
-  EXPECT_EQ(loop.told(), std::vector<std::string>{waitingSaid});
-  EXPECT_FALSE(std::filesystem::exists(fixtures::PathOf(pidPath(loop.record()).value())));
+  EXPECT_EQ(loop.told(), std::vector<std::string>{kWaitingSaid});
+  EXPECT_FALSE(std::filesystem::exists(fixtures::PathOf(PidPathOf(loop.record()).value())));
 }
 
 TEST(PortLoop, AnAppOfAnotherVersionEndsThisOne) {
   for (const bool open : {false, true}) {
     fixtures::HttpServer other;
-    other.on("/v1/hello", {200, otherVersion});
+    other.on("/v1/hello", {200, kOtherVersion});
     fixtures::HttpServer later;  // never reached: the app on the first port settles it
     Loop loop({other.port(), later.port()}, open);
     ASSERT_TRUE(loop.waitForEnd()) << open;
@@ -192,13 +193,13 @@ TEST(PortLoop, EachChangeOfSituationWritesItsLineAgain) {
   auto helper = std::make_unique<fixtures::HttpServer>();
   fixtures::HttpServer program;
   const uint16_t p1 = helper->port(), p2 = program.port();
-  helper->on("/v1/hello", {200, terminalKind});
+  helper->on("/v1/hello", {200, kTerminalKind});
   Loop loop({p1, p2});
   ASSERT_TRUE(loop.waitForLast(otherLine(p1)));
   // The terminal helper goes away and a plain program takes its place: every port is taken.
   helper->on("/v1/hello", {404, "{}"});
   ASSERT_TRUE(loop.waitForLast(takenLine(p1, p2))) << ::testing::PrintToString(loop.lines());
-  helper->on("/v1/hello", {200, terminalKind});
+  helper->on("/v1/hello", {200, kTerminalKind});
   ASSERT_TRUE(loop.waitForLast(otherLine(p1)));
   helper.reset();
   ASSERT_TRUE(loop.waitForLast(listeningLine(p1))) << ::testing::PrintToString(loop.lines());
@@ -208,7 +209,7 @@ TEST(PortLoop, EachChangeOfSituationWritesItsLineAgain) {
   EXPECT_EQ(lines[1], takenLine(p1, p2));
   EXPECT_EQ(lines[2], otherLine(p1));
   // The terminal hears of the wait once, however the situation changed meanwhile.
-  EXPECT_EQ(loop.told(), (std::vector<std::string>{waitingSaid, listeningSaid(p1)}));
+  EXPECT_EQ(loop.told(), (std::vector<std::string>{kWaitingSaid, listeningSaid(p1)}));
 }
 
 }  // namespace

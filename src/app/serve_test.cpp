@@ -19,7 +19,7 @@ namespace {
 
 using namespace std::chrono_literals;
 
-const std::string ownID = std::to_string(platform::CurrentProcessID());
+const std::string kOwnID = std::to_string(platform::CurrentProcessID());
 
 service::Hello helloOf(std::string kind, std::string version, int port) {
   service::Hello h;
@@ -79,7 +79,7 @@ struct Fakes {
       return std::shared_ptr<service::Helper>();
     };
     s.ready = [this](const std::shared_ptr<service::Helper>&) {
-      if (const auto pid = pidPath(a)) pidDuringReady = fixtures::ContentsOf(*pid);
+      if (const auto pid = PidPathOf(a)) pidDuringReady = fixtures::ContentsOf(*pid);
       return body;
     };
     s.wait = [this](platform::StopToken, std::chrono::milliseconds d) {
@@ -119,14 +119,14 @@ struct Fakes {
   }
 };
 
-const std::string takenLine =
+const std::string kTakenLine =
     "Ports [36001 36002 36003] are taken by other programs: trying again every 15 seconds.";
-const std::string otherLine =
+const std::string kOtherLine =
     "Another Morvanta helper runs on port 36002, probably in a Terminal window: this one starts "
     "once it stops.";
-const std::string startLine =
+const std::string kStartLine =
     "Started (version 0.1.3): 2 font families (4 fonts) found, read through fontconfig.";
-const std::string listeningLine =
+const std::string kListeningLine =
     "Listening on port 36003, for pages of https://a.example, https://www.a.example.";
 
 TEST(ServeUntil, WaitsForATakenPortThenServesUntilTheStop) {
@@ -136,15 +136,15 @@ TEST(ServeUntil, WaitsForATakenPortThenServesUntilTheStop) {
   f.serveThenStop(true);
   // The taken line once, however many tries; each retry after the 15 s wait.
   EXPECT_EQ(f.log.lines(),
-            (std::vector<std::string>{takenLine, startLine, listeningLine, "Stopped."}));
+            (std::vector<std::string>{kTakenLine, kStartLine, kListeningLine, "Stopped."}));
   EXPECT_EQ(f.waits, (std::vector<std::chrono::milliseconds>{15s, 15s}));
   EXPECT_TRUE(*f.served);
   // The page opens after the start and listening lines, once.
   ASSERT_EQ(f.opened.size(), 1u);
   EXPECT_EQ(f.opened[0], std::make_pair(std::string("https://a.example/app/fonts/"), size_t{3}));
   // The pid file held this process's id, without a line break, and is gone at the end.
-  EXPECT_EQ(f.pidDuringReady, ownID);
-  EXPECT_FALSE(std::filesystem::exists(fixtures::PathOf(pidPath(f.a).value())));
+  EXPECT_EQ(f.pidDuringReady, kOwnID);
+  EXPECT_FALSE(std::filesystem::exists(fixtures::PathOf(PidPathOf(f.a).value())));
 }
 
 TEST(ServeUntil, EachChangeOfSituationWritesItsLineAgain) {
@@ -153,8 +153,8 @@ TEST(ServeUntil, EachChangeOfSituationWritesItsLineAgain) {
   f.script = {helloOf("terminal", "9.9", 36002), helloOf("terminal", "9.9", 36002), taken, taken,
               helloOf("", "1.0", 36002),         Fakes::claim(36003, f.served)};
   f.serveThenStop(false);
-  EXPECT_EQ(f.log.lines(), (std::vector<std::string>{otherLine, takenLine, otherLine, startLine,
-                                                     listeningLine, "Stopped."}));
+  EXPECT_EQ(f.log.lines(), (std::vector<std::string>{kOtherLine, kTakenLine, kOtherLine, kStartLine,
+                                                     kListeningLine, "Stopped."}));
   EXPECT_EQ(f.waits.size(), 5u);
   EXPECT_TRUE(f.opened.empty());  // the login item opens nothing
 }
@@ -171,7 +171,7 @@ TEST(ServeUntil, AnotherAppOnAPortEndsThisOne) {
       EXPECT_EQ(f.opened.size(), open ? 1u : 0u) << version;
       EXPECT_TRUE(f.waits.empty());
       EXPECT_FALSE(*f.served);
-      EXPECT_FALSE(std::filesystem::exists(fixtures::PathOf(pidPath(f.a).value())));
+      EXPECT_FALSE(std::filesystem::exists(fixtures::PathOf(PidPathOf(f.a).value())));
     }
   }
 }
@@ -180,18 +180,18 @@ TEST(ServeUntil, AnotherAppKeepsItsPidFile) {
   // The instance that serves wrote its id first; removal finds it by that id, so a second start
   // that gives way leaves the file as it found it.
   Fakes f;
-  fixtures::WriteFile(pidPath(f.a).value(), "4242");
+  fixtures::WriteFile(PidPathOf(f.a).value(), "4242");
   f.script = {helloOf("app", "0.1.3", 36002)};
   auto seams = f.seams();
   auto listen = seams.listen;
   std::string during;
   seams.listen = [&](const std::vector<uint16_t>& ports) {
-    during = fixtures::ContentsOf(pidPath(f.a).value());
+    during = fixtures::ContentsOf(PidPathOf(f.a).value());
     return listen(ports);
   };
   serveUntil(platform::StopToken(), f.a, false, "", seams);
-  EXPECT_EQ(during, ownID);
-  EXPECT_EQ(fixtures::ContentsOf(pidPath(f.a).value()), "4242");
+  EXPECT_EQ(during, kOwnID);
+  EXPECT_EQ(fixtures::ContentsOf(PidPathOf(f.a).value()), "4242");
 
   // One written meanwhile by yet another process stays as well.
   Fakes g;
@@ -199,11 +199,11 @@ TEST(ServeUntil, AnotherAppKeepsItsPidFile) {
   auto other = g.seams();
   auto listenOther = other.listen;
   other.listen = [&](const std::vector<uint16_t>& ports) {
-    fixtures::WriteFile(pidPath(g.a).value(), "5151");
+    fixtures::WriteFile(PidPathOf(g.a).value(), "5151");
     return listenOther(ports);
   };
   serveUntil(platform::StopToken(), g.a, false, "", other);
-  EXPECT_EQ(fixtures::ContentsOf(pidPath(g.a).value()), "5151");
+  EXPECT_EQ(fixtures::ContentsOf(PidPathOf(g.a).value()), "5151");
 }
 
 TEST(ServeUntil, AStopWhileWaitingEndsWithoutStopped) {
@@ -211,9 +211,9 @@ TEST(ServeUntil, AStopWhileWaitingEndsWithoutStopped) {
   f.script = {std::string("ports taken by other programs")};
   f.stopInWait = true;
   serveUntil(platform::StopToken(), f.a, true, "https://a.example/app/fonts/", f.seams());
-  EXPECT_EQ(f.log.lines(), (std::vector<std::string>{takenLine}));
+  EXPECT_EQ(f.log.lines(), (std::vector<std::string>{kTakenLine}));
   EXPECT_TRUE(f.opened.empty());
-  EXPECT_FALSE(std::filesystem::exists(fixtures::PathOf(pidPath(f.a).value())));
+  EXPECT_FALSE(std::filesystem::exists(fixtures::PathOf(PidPathOf(f.a).value())));
 }
 
 TEST(ServeUntil, APidFileOfAnotherProcessIsLeftAlone) {
@@ -223,7 +223,7 @@ TEST(ServeUntil, APidFileOfAnotherProcessIsLeftAlone) {
   auto ready = seams.ready;
   // Another instance writes its id while this one serves.
   seams.ready = [&](const std::shared_ptr<service::Helper>& h) {
-    fixtures::WriteFile(pidPath(f.a).value(), " 4242\n");
+    fixtures::WriteFile(PidPathOf(f.a).value(), " 4242\n");
     return ready(h);
   };
   platform::StopSource stop;
@@ -231,7 +231,7 @@ TEST(ServeUntil, APidFileOfAnotherProcessIsLeftAlone) {
   for (int i = 0; i < 500 && f.log.lines().size() < 2; ++i) std::this_thread::sleep_for(10ms);
   stop.request_stop();
   loop.join();
-  EXPECT_EQ(fixtures::ContentsOf(pidPath(f.a).value()), " 4242\n");
+  EXPECT_EQ(fixtures::ContentsOf(PidPathOf(f.a).value()), " 4242\n");
 }
 
 // Without a data folder (no absolute base for one) the loop serves all the same, and writes no pid
@@ -244,7 +244,7 @@ TEST(ServeUntil, WithoutADataFolderServesWithoutAPidFile) {
   f.serveThenStop(false);
   EXPECT_TRUE(*f.served);
   EXPECT_EQ(f.log.lines().back(), "Stopped.");
-  EXPECT_EQ(pidPath(f.a), std::nullopt);
+  EXPECT_EQ(PidPathOf(f.a), std::nullopt);
   EXPECT_EQ(f.pidDuringReady, "");
   EXPECT_FALSE(std::filesystem::exists("helper.pid"));
   EXPECT_TRUE(std::filesystem::is_empty(fixtures::PathOf(f.data.path())));
@@ -258,7 +258,7 @@ TEST(ServeUntil, PidFileIsPrivate) {
   mode_t mode = 0;
   seams.listen = [&](const std::vector<uint16_t>&) -> Claimed {
     struct stat st;
-    if (::stat(pidPath(f.a).value().c_str(), &st) == 0) mode = st.st_mode & 0777;
+    if (::stat(PidPathOf(f.a).value().c_str(), &st) == 0) mode = st.st_mode & 0777;
     return helloOf("app", "0.1.3", 36001);
   };
   serveUntil(platform::StopToken(), f.a, false, "", seams);
@@ -339,25 +339,25 @@ TEST(ServeUntil, TheServersFailuresGoToTheLog) {
 
 TEST(ReadThrough, TextPerReadFrom) {
   using catalogue::ReadFrom;
-  EXPECT_EQ(readThrough(ReadFrom::Registry), "the font folders and the registry of Windows");
-  EXPECT_EQ(readThrough(ReadFrom::CoreText),
+  EXPECT_EQ(ReadThrough(ReadFrom::Registry), "the font folders and the registry of Windows");
+  EXPECT_EQ(ReadThrough(ReadFrom::CoreText),
             "Core Text: the list programs and browsers on this Mac see");
-  EXPECT_EQ(readThrough(ReadFrom::Fontconfig), "fontconfig");
-  EXPECT_EQ(readThrough(ReadFrom::Folders), "the font folders");
+  EXPECT_EQ(ReadThrough(ReadFrom::Fontconfig), "fontconfig");
+  EXPECT_EQ(ReadThrough(ReadFrom::Folders), "the font folders");
 }
 
 TEST(WaitOrStop, EndsAtOnceOnTheStopAndOtherwiseAfterTheDelay) {
   platform::StopSource stopped;
   stopped.request_stop();
-  EXPECT_TRUE(waitOrStop(stopped.get_token(), 60s));
+  EXPECT_TRUE(WaitOrStop(stopped.get_token(), 60s));
   platform::StopSource later;
   std::thread stopper([&] {
     std::this_thread::sleep_for(50ms);
     later.request_stop();
   });
-  EXPECT_TRUE(waitOrStop(later.get_token(), 60s));
+  EXPECT_TRUE(WaitOrStop(later.get_token(), 60s));
   stopper.join();
-  EXPECT_FALSE(waitOrStop(platform::StopSource().get_token(), 10ms));
+  EXPECT_FALSE(WaitOrStop(platform::StopSource().get_token(), 10ms));
 }
 
 }  // namespace

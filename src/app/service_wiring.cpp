@@ -1,5 +1,5 @@
-// The real collaborators of the serving loop and of waitForHelper: the local HTTP service, the
-// catalogue, the site's lists, the real clock and the browser.
+#include "app/service_wiring.h"
+
 #include <atomic>
 #include <chrono>
 #include <memory>
@@ -7,9 +7,7 @@
 #include <string>
 #include <thread>
 
-#include "app/modes.h"
 #include "app/run.h"
-#include "app/serve.h"
 #include "app/site_lists.h"
 #include "catalogue/data_folder.h"
 #include "catalogue/saved_catalogue.h"
@@ -21,7 +19,7 @@
 
 namespace app {
 
-ServeSeams realServeSeams() {
+ServeSeams RealServeSeams() {
   ServeSeams seams;
   seams.listen = [](const std::vector<uint16_t>& ports) -> Claimed {
     service::ListenResult got = service::Listen(ports);
@@ -39,7 +37,7 @@ ServeSeams realServeSeams() {
   };
   seams.newHelper = [](service::Options options) { return service::New(std::move(options)); };
   seams.ready = [](const std::shared_ptr<service::Helper>& helper) { return helper->Ready(); };
-  seams.wait = waitOrStop;
+  seams.wait = WaitOrStop;
   seams.openURL = desktop::OpenURL;
   seams.siteLists = [](const std::string& site) { return siteLists(site); };
   // One file cache for the life of the serving loop: a rescan reads only new and changed files.
@@ -73,18 +71,18 @@ ServeSeams realServeSeams() {
   return seams;
 }
 
-WaitSeams realWaitSeams() {
+WaitSeams RealWaitSeams() {
   return {service::Running, std::chrono::steady_clock::now,
           [](std::chrono::milliseconds d) { std::this_thread::sleep_for(d); }};
 }
 
-ModeSeams realModeSeams() {
+ModeSeams RealModeSeams() {
   ModeSeams seams;
   seams.running = service::Running;
   seams.run = run;
   seams.setUp = [](app& a) { return desktop::SetUp(ContextOf(a)); };
   seams.waitForHelper = [](const std::vector<uint16_t>& ports, std::chrono::milliseconds limit) {
-    return waitForHelper(ports, limit, realWaitSeams());
+    return WaitForHelper(ports, limit, RealWaitSeams());
   };
   seams.openURL = desktop::OpenURL;
   seams.removeApp = [](app& a) { return desktop::RemoveApp(ContextOf(a)); };

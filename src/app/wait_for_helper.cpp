@@ -1,12 +1,14 @@
-#include "app/run.h"
+#include "app/wait_for_helper.h"
+
+#include "app/app.h"
 
 namespace app {
 
-bool sameProgram(const service::Hello& hello) {
+bool SameProgram(const service::Hello& hello) {
   return hello.Kind == "app" && hello.Version == version;
 }
 
-bool waitForHelper(const std::vector<uint16_t>& ports, std::chrono::milliseconds limit,
+bool WaitForHelper(const std::vector<uint16_t>& ports, std::chrono::milliseconds limit,
                    const WaitSeams& seams) {
   const auto deadline = seams.now() + limit;
   while (seams.now() < deadline) {

@@ -2,7 +2,7 @@
 
 #include <deque>
 
-#include "app/run.h"
+#include "app/wait_for_helper.h"
 
 namespace app {
 namespace {
@@ -63,7 +63,7 @@ TEST(WaitForHelper, Answers) {
   for (const auto& c : cases) {
     FakeTime time;
     time.answers = c.answers;
-    EXPECT_EQ(waitForHelper({7}, 20s, time.seams()), c.yes) << c.name;
+    EXPECT_EQ(WaitForHelper({7}, 20s, time.seams()), c.yes) << c.name;
     // 20 s at 300 ms a try, the probes taking no time: tries at 0, 0.3, ... 19.8 s.
     EXPECT_EQ(time.probes, c.probes) << c.name;
     for (auto d : time.sleeps) EXPECT_EQ(d, 300ms);
@@ -76,15 +76,15 @@ TEST(WaitForHelper, AnAttemptUnderWayRunsToItsEnd) {
   time.probeTime = 4500ms;  // three ports of 1.5 s each
   // Tries start at 0, 4.8 and 9.6 s; the third starts before the 10 s limit and its answer
   // counts although it comes at 14.1 s.
-  EXPECT_TRUE(waitForHelper({7}, 10s, time.seams()));
+  EXPECT_TRUE(WaitForHelper({7}, 10s, time.seams()));
   EXPECT_EQ(time.probes, 3);
   EXPECT_EQ(time.t - Clock::time_point{}, 14100ms);
 }
 
 TEST(SameProgram, KindAppAndThisVersion) {
-  EXPECT_TRUE(sameProgram(helloOf("app", "0.1.3")));
-  EXPECT_FALSE(sameProgram(helloOf("app", "0.1.4")));
-  EXPECT_FALSE(sameProgram(helloOf("", "0.1.3")));
+  EXPECT_TRUE(SameProgram(helloOf("app", "0.1.3")));
+  EXPECT_FALSE(SameProgram(helloOf("app", "0.1.4")));
+  EXPECT_FALSE(SameProgram(helloOf("", "0.1.3")));
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 // absolute base there is none, the log goes to standard error and nothing is written.
 #pragma once
 
+#include <initializer_list>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -29,10 +30,10 @@ std::optional<std::string> localAppData(const Env& env);
 std::optional<std::string> dataDir(const Env& env);
 
 // The log file: dataDir joined with "helper.log"; none without a data folder.
-std::optional<std::string> logPath(const Env& env);
+std::optional<std::string> LogPath(const Env& env);
 
-// path joined with name in the path style of env's OS.
-std::string JoinIn(const Env& env, std::string_view path, std::string_view name);
+// parts joined in the path style of env's OS (platform::JoinWindows or JoinPosix).
+std::string JoinIn(const Env& env, std::initializer_list<std::string_view> parts);
 
 // The saved catalogue (what the last scan learned per font file, saved_catalogue.h): dataDir
 // joined with "fonts.catalogue"; none without a data folder. Removal deletes it with the folder.

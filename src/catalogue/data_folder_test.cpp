@@ -84,10 +84,29 @@ TEST(DataDir, WindowsAndXdgRules) {
     EXPECT_EQ(localAppData(c.env), c.local) << c.what;
     EXPECT_EQ(dataDir(c.env), c.data) << c.what;
     const std::string separator = c.env.OS == OS::Windows ? "\\" : "/";
-    EXPECT_EQ(logPath(c.env), c.data ? *c.data + separator + "helper.log" : none) << c.what;
+    EXPECT_EQ(LogPath(c.env), c.data ? *c.data + separator + "helper.log" : none) << c.what;
     EXPECT_EQ(PidPath(c.env), c.data ? *c.data + separator + "helper.pid" : none) << c.what;
     EXPECT_EQ(SavedCataloguePath(c.env), c.data ? *c.data + separator + "fonts.catalogue" : none)
         << c.what;
+  }
+}
+
+TEST(JoinIn, InTheStyleOfTheSystem) {
+  const struct {
+    OS os;
+    bool windows;
+    std::string_view path, name, joined;
+  } cases[] = {
+      {OS::Windows, true, "C:/Users/u", "helper.pid", "C:\\Users\\u\\helper.pid"},
+      {OS::Windows, true, "\\\\server\\s\\", "x", "\\\\server\\s\\x"},
+      {OS::Linux, false, "/home/u/", "helper.pid", "/home/u/helper.pid"},
+      {OS::Linux, false, "/a\\b", "c", "/a\\b/c"},  // "\\" is no separator there
+      {OS::Macos, false, "/Users/u", "", "/Users/u"},
+  };
+  for (const auto& c : cases) {
+    const Env env{c.os, "", {}};
+    EXPECT_EQ(IsWindows(env), c.windows) << c.joined;
+    EXPECT_EQ(JoinIn(env, {c.path, c.name}), c.joined) << c.joined;
   }
 }
 

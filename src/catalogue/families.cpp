@@ -32,7 +32,7 @@ int64_t faceOrder(const fonts::Face& face) {
 Family familyOf(std::string name, std::string key, const std::vector<FacePtr>& members) {
   std::vector<FacePtr> ranked = members;
   std::stable_sort(ranked.begin(), ranked.end(), [](const FacePtr& a, const FacePtr& b) {
-    return originRank(a->Origin) < originRank(b->Origin);
+    return OriginRank(a->Origin) < OriginRank(b->Origin);
   });
   std::vector<FacePtr> kept;
   std::set<DuplicateKey> seen;
@@ -50,7 +50,7 @@ Family familyOf(std::string name, std::string key, const std::vector<FacePtr>& m
     if (std::find(family.Sources.begin(), family.Sources.end(), face->Source) ==
         family.Sources.end())
       family.Sources.push_back(face->Source);
-    if (originRank(face->Origin) < originRank(best)) best = face->Origin;
+    if (OriginRank(face->Origin) < OriginRank(best)) best = face->Origin;
   }
   family.Origin = best;
   family.Faces = std::move(kept);

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 
+#include "catalogue/data_folder.h"
 #include "platform/ascii.h"
 #include "platform/files.h"
 #include "platform/paths.h"
@@ -15,15 +16,8 @@ namespace {
 
 using fonts::Origin;
 
-bool isWindows(const Env& env) {
-  return env.OS == OS::Windows;
-}
 bool isMacos(const Env& env) {
   return env.OS == OS::Macos;
-}
-
-std::string joinFor(const Env& env, std::initializer_list<std::string_view> parts) {
-  return isWindows(env) ? platform::JoinWindows(parts) : platform::JoinPosix(parts);
 }
 
 std::string withoutTrailing(std::string text, char c) {
@@ -41,48 +35,48 @@ std::string windowsTestForm(std::string_view path) {
 
 }  // namespace
 
-std::string windowsDir(const Env& env) {
+std::string WindowsDir(const Env& env) {
   std::string dir = env.get({"WINDIR", "SystemRoot"});
   return dir.empty() ? "C:\\Windows" : dir;
 }
 
-std::string adobeFolder(const Env& env) {
-  if (isWindows(env)) {
+std::string AdobeFolder(const Env& env) {
+  if (IsWindows(env)) {
     std::string base = env.get({"APPDATA"});
-    if (base.empty() && !env.Home.empty()) base = joinFor(env, {env.Home, "AppData", "Roaming"});
+    if (base.empty() && !env.Home.empty()) base = JoinIn(env, {env.Home, "AppData", "Roaming"});
     if (base.empty()) return {};
-    return joinFor(env, {base, "Adobe", "CoreSync", "plugins", "livetype"});
+    return JoinIn(env, {base, "Adobe", "CoreSync", "plugins", "livetype"});
   }
   if (isMacos(env) && !env.Home.empty())
-    return joinFor(env, {env.Home, "Library/Application Support/Adobe/CoreSync/plugins/livetype"});
+    return JoinIn(env, {env.Home, "Library/Application Support/Adobe/CoreSync/plugins/livetype"});
   return {};
 }
 
-std::vector<std::string> fontFolderCandidates(const Env& env) {
+std::vector<std::string> FontFolderCandidates(const Env& env) {
   auto underHome = [&](std::string_view rest) {
-    return env.Home.empty() ? std::string() : joinFor(env, {env.Home, rest});
+    return env.Home.empty() ? std::string() : JoinIn(env, {env.Home, rest});
   };
-  if (isWindows(env)) {
+  if (IsWindows(env)) {
     const auto local = localAppData(env);
-    return {joinFor(env, {windowsDir(env), "Fonts"}),
-            local ? joinFor(env, {*local, "Microsoft", "Windows", "Fonts"}) : std::string(),
-            adobeFolder(env)};
+    return {JoinIn(env, {WindowsDir(env), "Fonts"}),
+            local ? JoinIn(env, {*local, "Microsoft", "Windows", "Fonts"}) : std::string(),
+            AdobeFolder(env)};
   }
   if (isMacos(env))
     return {"/System/Library/Fonts", "/System/Library/AssetsV2", "/Library/Fonts",
-            underHome("Library/Fonts"), adobeFolder(env)};
+            underHome("Library/Fonts"), AdobeFolder(env)};
   return {"/usr/share/fonts", "/usr/local/share/fonts", underHome(".local/share/fonts"),
           underHome(".fonts")};
 }
 
 std::vector<std::string> FontFolders(const Env& env) {
   std::vector<std::string> folders;
-  for (auto& candidate : fontFolderCandidates(env))
+  for (auto& candidate : FontFolderCandidates(env))
     if (!candidate.empty() && platform::Exists(candidate)) folders.push_back(std::move(candidate));
   return folders;
 }
 
-std::string appIn(std::string_view path, std::string_view marker) {
+std::string AppIn(std::string_view path, std::string_view marker) {
   size_t at = path.find(marker);
   if (at == std::string_view::npos) return {};
   std::string_view rest = path.substr(at + marker.size());
@@ -118,7 +112,7 @@ std::string FamilyKey(std::string_view name) {
   return platform::LowerCase(name.substr(begin, end - begin));
 }
 
-bool adobePattern(std::string_view path) {
+bool AdobePattern(std::string_view path) {
   static constexpr std::string_view segments = "\\adobe\\coresync\\plugins\\livetype\\";
   if (path.size() < segments.size()) return false;
   for (size_t at = 0; at + segments.size() <= path.size(); ++at) {
@@ -135,8 +129,8 @@ bool adobePattern(std::string_view path) {
 
 SourceRules::SourceRules(const Env& env, const std::optional<OSLists>& lists)
     : os_(env.OS), home_(withoutTrailing(env.Home, '/')) {
-  if (isWindows(env)) {
-    windowsFolder_ = withoutTrailing(platform::LowerCase(windowsDir(env)), '\\');
+  if (IsWindows(env)) {
+    windowsFolder_ = withoutTrailing(platform::LowerCase(WindowsDir(env)), '\\');
     if (const auto local = localAppData(env))
       userFontsFolder_ =
           withoutTrailing(platform::LowerCase(*local), '\\') + "\\microsoft\\windows\\fonts\\";
@@ -145,7 +139,7 @@ SourceRules::SourceRules(const Env& env, const std::optional<OSLists>& lists)
 }
 
 Source SourceRules::of(std::string_view path, std::string_view name) const {
-  if (adobePattern(path)) return {Origin::Own, "Adobe Fonts"};
+  if (AdobePattern(path)) return {Origin::Own, "Adobe Fonts"};
   switch (os_) {
     case OS::Windows:
       return windowsOf(path, name);
@@ -170,7 +164,7 @@ Source SourceRules::windowsOf(std::string_view path, std::string_view name) cons
   }
   for (std::string_view marker : {"\\AppData\\Roaming\\", "\\AppData\\Local\\", "\\Program Files\\",
                                   "\\Program Files (x86)\\"}) {
-    std::string app = appIn(path, marker);
+    std::string app = AppIn(path, marker);
     if (!app.empty()) return {Origin::Own, "From " + app};
   }
   return {Origin::Own, "Another folder"};
@@ -193,7 +187,7 @@ Source SourceRules::macosOf(std::string_view path) const {
     slash = next;
   }
   for (std::string_view marker : {"/Library/Application Support/", "/Library/Containers/"}) {
-    std::string app = appIn(path, marker);
+    std::string app = AppIn(path, marker);
     if (!app.empty()) return {Origin::Own, "From " + app};
   }
   if (hasHome() && path.starts_with(home_ + "/")) return {Origin::Own, "Another folder of yours"};

@@ -20,22 +20,22 @@
 namespace catalogue {
 
 // The Windows folder: WINDIR, else SystemRoot, else "C:\Windows".
-std::string windowsDir(const Env& env);
+std::string WindowsDir(const Env& env);
 
 // The folder where Adobe Fonts keeps its fonts; empty for an OS that has none, or when the
 // folder it sits in is unknown.
-std::string adobeFolder(const Env& env);
+std::string AdobeFolder(const Env& env);
 
 // The font folders of env's OS in walking order, existing or not; a candidate that would be
 // built on an unknown home folder is left out rather than made relative.
-std::vector<std::string> fontFolderCandidates(const Env& env);
+std::vector<std::string> FontFolderCandidates(const Env& env);
 
 // The candidates that exist (a status query following links succeeds), in order.
 std::vector<std::string> FontFolders(const Env& env);
 
 // The name of the folder that follows the first exact occurrence of marker in path, up to the
 // next "\" or "/"; empty when marker does not occur (or nothing follows it).
-std::string appIn(std::string_view path, std::string_view marker);
+std::string AppIn(std::string_view path, std::string_view marker);
 
 // The key under which a family name is looked up in the site's lists: NFKC, lower-cased, only
 // ASCII digits and letters and the characters from U+00C0 up kept.
@@ -47,7 +47,7 @@ std::string FamilyKey(std::string_view name);
 
 // Whether path has the segments Adobe, CoreSync, plugins, livetype each followed by "\" or "/",
 // in any letter case, after a separator:  (?i)[\\/]Adobe[\\/]CoreSync[\\/]plugins[\\/]livetype[\\/]
-bool adobePattern(std::string_view path);
+bool AdobePattern(std::string_view path);
 
 struct Source {
   fonts::Origin origin = fonts::Origin::None;

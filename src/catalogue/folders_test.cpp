@@ -56,9 +56,9 @@ TEST(FoldersTest, WindowsFolders) {
        "C:\\Users\\u\\AppData\\Roaming\\Adobe\\CoreSync\\plugins\\livetype"},
   };
   for (const auto& c : cases) {
-    EXPECT_EQ(windowsDir(c.env), c.windows) << c.what;
+    EXPECT_EQ(WindowsDir(c.env), c.windows) << c.what;
     EXPECT_EQ(localAppData(c.env).value_or(""), c.local) << c.what;
-    EXPECT_EQ(adobeFolder(c.env), c.adobe) << c.what;
+    EXPECT_EQ(AdobeFolder(c.env), c.adobe) << c.what;
   }
 }
 
@@ -80,7 +80,7 @@ TEST(FoldersTest, CandidatesPerOs) {
       // Without a home folder nothing is made relative to the working folder.
       {{OS::Linux, "", {}}, {"/usr/share/fonts", "/usr/local/share/fonts", "", ""}},
   };
-  for (const auto& c : cases) EXPECT_EQ(fontFolderCandidates(c.env), c.want) << TextOf(c.env.OS);
+  for (const auto& c : cases) EXPECT_EQ(FontFolderCandidates(c.env), c.want) << TextOf(c.env.OS);
 }
 
 TEST(FoldersTest, FontFoldersKeepsWhatExistsFolderOrNot) {
@@ -108,7 +108,7 @@ TEST(FoldersTest, AppIn) {
       {"C:\\Program Files\\x.ttf", "\\Program Files\\", "x.ttf"},
       {"C:\\Program Files\\A\\Program Files\\B\\x", "\\Program Files\\", "A"},
   };
-  for (const auto& c : cases) EXPECT_EQ(appIn(c.path, c.marker), c.want) << c.path;
+  for (const auto& c : cases) EXPECT_EQ(AppIn(c.path, c.marker), c.want) << c.path;
 }
 
 TEST(FoldersTest, OSFontKey) {
@@ -181,7 +181,7 @@ TEST(FoldersTest, AdobePattern) {
       {"C:\\Adobe\\CoreSync\\plugin\\livetype\\x", false},
       {"", false},
   };
-  for (const auto& c : cases) EXPECT_EQ(adobePattern(c.path), c.want) << c.path;
+  for (const auto& c : cases) EXPECT_EQ(AdobePattern(c.path), c.want) << c.path;
 }
 
 TEST(FoldersTest, SourceOfWindows) {

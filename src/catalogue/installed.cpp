@@ -10,24 +10,24 @@
 
 namespace catalogue {
 
-bool absolutePathPattern(std::string_view path) {
+bool AbsolutePathPattern(std::string_view path) {
   if (path.size() >= 3 && platform::IsAsciiLetter(path[0]) && path[1] == ':' &&
       (path[2] == '\\' || path[2] == '/'))
     return true;
   return path.starts_with("\\\\");
 }
 
-InstalledFiles windowsInstalled(const Env& env, std::vector<std::string> walked,
+InstalledFiles WindowsInstalled(const Env& env, std::vector<std::string> walked,
                                 const platform::Registry& registry,
                                 const std::function<bool(const std::string&)>& exists) {
-  std::string fontsFolder = platform::JoinWindows({windowsDir(env), "Fonts"});
+  std::string fontsFolder = platform::JoinWindows({WindowsDir(env), "Fonts"});
   InstalledFiles result{ReadFrom::Folders, {}, {}};
   // The walk has just listed its files as regular files: only the registry's paths need the
   // question whether they exist.
   std::vector<std::string> files = std::move(walked);
   const size_t walkedCount = files.size();
   for (auto root : {platform::RegistryRoot::LocalMachine, platform::RegistryRoot::CurrentUser}) {
-    auto key = registry.Open(root, fontsKey);
+    auto key = registry.Open(root, kFontsKey);
     if (!key) continue;
     auto names = key->ValueNames();
     if (!names) continue;
@@ -36,7 +36,7 @@ InstalledFiles windowsInstalled(const Env& env, std::vector<std::string> walked,
       if (!value || value->type == platform::RegistryType::Other || value->text.empty()) continue;
       // Windows itself expands plain strings here too, so every value is expanded.
       std::string path = registry.Expand(value->text).value_or(value->text);
-      if (!absolutePathPattern(path)) path = platform::JoinWindows({fontsFolder, path});
+      if (!AbsolutePathPattern(path)) path = platform::JoinWindows({fontsFolder, path});
       files.push_back(std::move(path));
     }
     result.how = ReadFrom::Registry;

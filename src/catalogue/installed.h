@@ -16,26 +16,26 @@
 namespace catalogue {
 
 // The walk's bounds for the font folders.
-inline constexpr int walkDepth = 8;
-inline constexpr size_t walkLimit = 50000;
+inline constexpr int kWalkDepth = 8;
+inline constexpr size_t kWalkLimit = 50000;
 
 // The key that lists the installed fonts, read under HKEY_LOCAL_MACHINE, then HKEY_CURRENT_USER.
-inline constexpr const char* fontsKey = "SOFTWARE\\Microsoft\\Windows NT\\CurrentVersion\\Fonts";
+inline constexpr const char* kFontsKey = "SOFTWARE\\Microsoft\\Windows NT\\CurrentVersion\\Fonts";
 
 // Whether a registry path is a full path: a drive letter, ":" and a separator, or "\\" (a
 // network path):  ^(?:[a-zA-Z]:[\\/]|\\\\)
-bool absolutePathPattern(std::string_view path);
+bool AbsolutePathPattern(std::string_view path);
 
 // The Windows form of Installed: walked is the walk of FontFolders(env); registry files follow
 // it, each path kept once by its lower-cased form, a registry path only when exists says so. how is
 // ReadFrom::Registry once the value names of one key could be read, else ReadFrom::Folders.
-InstalledFiles windowsInstalled(const Env& env, std::vector<std::string> walked,
+InstalledFiles WindowsInstalled(const Env& env, std::vector<std::string> walked,
                                 const platform::Registry& registry,
                                 const std::function<bool(const std::string&)>& exists);
 
 // The Linux form of Installed, with the time fontconfig is given before the font folders are
 // walked instead; Installed passes platform::kFontconfigDeadline. Defined in the native build
 // only (installed_posix.cpp), beside fontconfig.
-InstalledFiles posixInstalled(const Env& env, std::chrono::milliseconds fontconfigDeadline);
+InstalledFiles PosixInstalled(const Env& env, std::chrono::milliseconds fontconfigDeadline);
 
 }  // namespace catalogue

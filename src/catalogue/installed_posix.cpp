@@ -8,7 +8,7 @@
 
 namespace catalogue {
 
-InstalledFiles posixInstalled(const Env& env, std::chrono::milliseconds fontconfigDeadline) {
+InstalledFiles PosixInstalled(const Env& env, std::chrono::milliseconds fontconfigDeadline) {
   InstalledFiles result{ReadFrom::Fontconfig, {}, {}};
   // fontconfig answers from its caches, which can name files removed since; Scan's open tells
   // those from the files that are there, without a stat of each beforehand.
@@ -17,12 +17,12 @@ InstalledFiles posixInstalled(const Env& env, std::chrono::milliseconds fontconf
   // The walk takes regular files only and opens nothing but folders, so a FIFO that stopped
   // fontconfig cannot stop it.
   result.how = ReadFrom::Folders;
-  result.files = walk(FontFolders(env), walkDepth, walkLimit);
+  result.files = Walk(FontFolders(env), kWalkDepth, kWalkLimit);
   return result;
 }
 
 InstalledFiles Installed(const Env& env) {
-  return posixInstalled(env, platform::kFontconfigDeadline);
+  return PosixInstalled(env, platform::kFontconfigDeadline);
 }
 
 }  // namespace catalogue

@@ -19,7 +19,7 @@
 namespace catalogue {
 namespace {
 
-constexpr const char* realFont = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
+constexpr const char* kRealFont = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
 
 // Points fontconfig at a configuration whose only font folder is fonts.
 class FontconfigOf {
@@ -36,11 +36,11 @@ class FontconfigOf {
 };
 
 TEST(InstalledPosixTest, FontconfigFilesWhenItKnowsAny) {
-  if (!std::filesystem::exists(realFont)) GTEST_SKIP() << realFont << " is not installed";
+  if (!std::filesystem::exists(kRealFont)) GTEST_SKIP() << kRealFont << " is not installed";
   fixtures::TempFolder temp;
   std::filesystem::create_directories(temp.path() + "/fonts");
-  std::filesystem::copy_file(realFont, temp.path() + "/fonts/b.ttf");
-  std::filesystem::copy_file(realFont, temp.path() + "/fonts/a.ttf");
+  std::filesystem::copy_file(kRealFont, temp.path() + "/fonts/b.ttf");
+  std::filesystem::copy_file(kRealFont, temp.path() + "/fonts/a.ttf");
   FontconfigOf config(temp, temp.path() + "/fonts");
   auto got = Installed({OS::Linux, temp.path(), {}});
   EXPECT_EQ(got.how, ReadFrom::Fontconfig);
@@ -65,12 +65,12 @@ TEST(InstalledPosixTest, FontFoldersWhenFontconfigKnowsNothing) {
 // at its deadline and the font folders are walked instead (past the FIFO); once the FIFO is gone
 // the next scan asks fontconfig again and has its answer.
 TEST(InstalledPosixTest, FontconfigBlockedByAFifoFallsBackToTheFoldersUntilItIsGone) {
-  if (!std::filesystem::exists(realFont)) GTEST_SKIP() << realFont << " is not installed";
+  if (!std::filesystem::exists(kRealFont)) GTEST_SKIP() << kRealFont << " is not installed";
   fixtures::TempFolder temp;
   const std::string fonts = temp.path() + "/fonts", own = temp.path() + "/.fonts";
   std::filesystem::create_directories(fonts);
   std::filesystem::create_directories(own);
-  std::filesystem::copy_file(realFont, fonts + "/a.ttf");
+  std::filesystem::copy_file(kRealFont, fonts + "/a.ttf");
   std::ofstream(own + "/mine.ttf") << "x";
   ASSERT_EQ(::mkfifo((fonts + "/pipe.ttf").c_str(), 0600), 0);
   ASSERT_EQ(::mkfifo((own + "/pipe.ttf").c_str(), 0600), 0);
@@ -79,7 +79,7 @@ TEST(InstalledPosixTest, FontconfigBlockedByAFifoFallsBackToTheFoldersUntilItIsG
   constexpr std::chrono::milliseconds kDeadline(300);
 
   const auto started = std::chrono::steady_clock::now();
-  auto blocked = posixInstalled(env, kDeadline);
+  auto blocked = PosixInstalled(env, kDeadline);
   EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(3));
   EXPECT_EQ(blocked.how, ReadFrom::Folders);
   // The walk has the home folder's .fonts first and passes both FIFOs over.
@@ -87,10 +87,10 @@ TEST(InstalledPosixTest, FontconfigBlockedByAFifoFallsBackToTheFoldersUntilItIsG
   EXPECT_EQ(blocked.files.front(), own + "/mine.ttf");
   for (const auto& file : blocked.files) EXPECT_FALSE(file.ends_with("pipe.ttf")) << file;
   // Still blocked: asked again, and given up again.
-  EXPECT_EQ(posixInstalled(env, kDeadline).how, ReadFrom::Folders);
+  EXPECT_EQ(PosixInstalled(env, kDeadline).how, ReadFrom::Folders);
 
   std::filesystem::remove(fonts + "/pipe.ttf");
-  auto sound = posixInstalled(env, platform::kFontconfigDeadline);
+  auto sound = PosixInstalled(env, platform::kFontconfigDeadline);
   EXPECT_EQ(sound.how, ReadFrom::Fontconfig);
   EXPECT_EQ(sound.files, std::vector<std::string>{fonts + "/a.ttf"});
 }

@@ -44,7 +44,7 @@ TEST(InstalledTest, RegistryFilesFollowTheWalkEachOnceAndOnlyWhenTheyExist) {
   FakeRegistry registry;
   registry.setVariable("LOCALAPPDATA", "C:\\Users\\u\\AppData\\Local");
   const std::string mine = "C:\\Users\\u\\AppData\\Local\\Microsoft\\Windows\\Fonts\\mine.ttf";
-  registry.add(RegistryRoot::LocalMachine, fontsKey,
+  registry.add(RegistryRoot::LocalMachine, kFontsKey,
                {{text("Arial (TrueType)", "ARIAL.TTF"),  // the walk's file in other letters
                  text("Mine", "%LOCALAPPDATA%\\Microsoft\\Windows\\Fonts\\mine.ttf",
                       RegistryType::ExpandString),
@@ -56,7 +56,7 @@ TEST(InstalledTest, RegistryFilesFollowTheWalkEachOnceAndOnlyWhenTheyExist) {
                  text("Relative", "sub\\..\\rel.ttf"),
                  text("Plain string expanded too", "%LOCALAPPDATA%\\plain.ttf")}});
   registry.add(
-      RegistryRoot::CurrentUser, fontsKey,
+      RegistryRoot::CurrentUser, kFontsKey,
       {{text("Mine again", "c:\\users\\u\\appdata\\local\\microsoft\\windows\\fonts\\MINE.TTF"),
         text("User", "E:\\x.ttf"), text("Same file, other separators", "D:\\fonts\\fwd.ttf")}});
   auto exists =
@@ -64,7 +64,7 @@ TEST(InstalledTest, RegistryFilesFollowTheWalkEachOnceAndOnlyWhenTheyExist) {
                 "\\\\server\\share\\net.ttf", "D:\\fonts\\fwd.ttf", "C:\\Windows\\Fonts\\rel.ttf",
                 "E:\\x.ttf", "C:\\Users\\u\\AppData\\Local\\plain.ttf"});
 
-  InstalledFiles got = windowsInstalled(
+  InstalledFiles got = WindowsInstalled(
       windowsEnv(), {"C:\\Windows\\Fonts\\arial.ttf", "C:\\Windows\\Fonts\\desktop.ini"}, registry,
       exists);
   EXPECT_EQ(got.how, ReadFrom::Registry);
@@ -91,10 +91,10 @@ TEST(InstalledTest, HowSaysWhetherTheValueNamesOfAKeyWereRead) {
   };
   for (const auto& c : cases) {
     FakeRegistry registry;
-    if (c.machine) registry.add(RegistryRoot::LocalMachine, fontsKey, *c.machine);
-    if (c.user) registry.add(RegistryRoot::CurrentUser, fontsKey, *c.user);
+    if (c.machine) registry.add(RegistryRoot::LocalMachine, kFontsKey, *c.machine);
+    if (c.user) registry.add(RegistryRoot::CurrentUser, kFontsKey, *c.user);
     auto got =
-        windowsInstalled(windowsEnv(), {"C:\\Windows\\Fonts\\w.ttf"}, registry,
+        WindowsInstalled(windowsEnv(), {"C:\\Windows\\Fonts\\w.ttf"}, registry,
                          existing({"C:\\Windows\\Fonts\\w.ttf", "C:\\Windows\\Fonts\\a.ttf"}));
     EXPECT_EQ(got.how, c.how) << c.what;
     EXPECT_EQ(got.files.front(), "C:\\Windows\\Fonts\\w.ttf") << c.what;
@@ -110,7 +110,7 @@ TEST(InstalledTest, AbsolutePathPattern) {
       {"C:a.ttf", false},   {"\\a.ttf", false}, {"a.ttf", false},
       {"1:\\a.ttf", false}, {"", false},        {"/a.ttf", false},
   };
-  for (const auto& c : cases) EXPECT_EQ(absolutePathPattern(c.path), c.want) << c.path;
+  for (const auto& c : cases) EXPECT_EQ(AbsolutePathPattern(c.path), c.want) << c.path;
 }
 
 }  // namespace

@@ -23,8 +23,8 @@ bool existsFollowingLinks(const std::string& path) {
 }  // namespace
 
 InstalledFiles Installed(const Env& env) {
-  std::vector<std::string> walked = walk(FontFolders(env), walkDepth, walkLimit);
-  return windowsInstalled(env, std::move(walked), platform::SystemRegistry(), existsFollowingLinks);
+  std::vector<std::string> walked = Walk(FontFolders(env), kWalkDepth, kWalkLimit);
+  return WindowsInstalled(env, std::move(walked), platform::SystemRegistry(), existsFollowingLinks);
 }
 
 }  // namespace catalogue

@@ -23,7 +23,7 @@ class UserFontValues {
  public:
   UserFontValues() {
     DWORD disposition = 0;
-    if (RegCreateKeyExW(HKEY_CURRENT_USER, platform::Wide(fontsKey).c_str(), 0, nullptr, 0,
+    if (RegCreateKeyExW(HKEY_CURRENT_USER, platform::Wide(kFontsKey).c_str(), 0, nullptr, 0,
                         KEY_SET_VALUE | KEY_QUERY_VALUE, nullptr, key_.out(),
                         &disposition) != ERROR_SUCCESS)
       key_.reset();
@@ -33,7 +33,7 @@ class UserFontValues {
     if (!key_) return;
     for (const auto& name : names_) RegDeleteValueW(key_.get(), name.c_str());
     key_.reset();
-    if (made_) RegDeleteKeyW(HKEY_CURRENT_USER, platform::Wide(fontsKey).c_str());
+    if (made_) RegDeleteKeyW(HKEY_CURRENT_USER, platform::Wide(kFontsKey).c_str());
   }
   UserFontValues(const UserFontValues&) = delete;
   UserFontValues& operator=(const UserFontValues&) = delete;

@@ -21,7 +21,7 @@ std::string_view trimmed(std::string_view text) {
 }  // namespace
 
 std::string PidFileIn(const Env& env, std::string_view dataFolder) {
-  return JoinIn(env, dataFolder, kPidFileName);
+  return JoinIn(env, {dataFolder, kPidFileName});
 }
 
 std::optional<std::string> PidPath(const Env& env) {

@@ -74,6 +74,11 @@ struct Env {
   }
 };
 
+// Whether env is a Windows one: its paths, folders and lists follow Windows' rules.
+inline bool IsWindows(const Env& env) {
+  return env.OS == OS::Windows;
+}
+
 // The site's lists of the fonts that come with Windows ("/os-fonts.json"). Entries are family
 // keys in OSFontKey form and are compared exactly as they stand.
 struct WindowsLists {
@@ -94,7 +99,7 @@ struct OSLists {
 
 // Origins, ranked where one face or family is preferred over another: lower is better, no
 // origin last.
-constexpr int originRank(fonts::Origin origin) {
+constexpr int OriginRank(fonts::Origin origin) {
   switch (origin) {
     case fonts::Origin::Own:
       return 0;

@@ -10,21 +10,22 @@
 namespace catalogue {
 namespace {
 
-struct dir {
+// A folder waiting to be read.
+struct Pending {
   std::string path;  // as reached, not resolved
   int d = 0;         // 0 for a root
 };
 
 }  // namespace
 
-std::vector<std::string> walk(const std::vector<std::string>& roots, int maxDepth, size_t limit,
+std::vector<std::string> Walk(const std::vector<std::string>& roots, int maxDepth, size_t limit,
                               const WalkFilter& filter) {
-  std::vector<dir> stack;
+  std::vector<Pending> stack;
   for (const auto& root : roots) stack.push_back({root, 0});
   std::unordered_set<std::string> read;
   std::vector<std::string> out;
   while (!stack.empty() && out.size() < limit) {
-    dir folder = std::move(stack.back());
+    Pending folder = std::move(stack.back());
     stack.pop_back();
     auto real = platform::RealPath(folder.path);
     if (!real || !read.insert(*real).second) continue;

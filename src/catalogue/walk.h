@@ -17,7 +17,7 @@ using WalkFilter = std::function<bool(const std::string& folder, int depth)>;
 // order. Links are followed; a folder reached again (same real path) is not read again. Folders
 // down to maxDepth levels below a root are read. limit is checked before each folder is read, so
 // the result can exceed it by the files of one folder. Anything unreadable is passed over.
-std::vector<std::string> walk(const std::vector<std::string>& roots, int maxDepth, size_t limit,
+std::vector<std::string> Walk(const std::vector<std::string>& roots, int maxDepth, size_t limit,
                               const WalkFilter& filter = nullptr);
 
 }  // namespace catalogue

@@ -29,9 +29,9 @@ TEST(WalkPosixTest, FollowsLinksReadsEachFolderOnceAndPassesOverTheRest) {
 
   std::vector<std::string> want = {r + "/a.ttf", r + "/b.ttf", r + "/out/o.ttf",
                                    r + "/out/deeper/d.ttf"};
-  EXPECT_EQ(walk({r}, 8, 1000), want);
+  EXPECT_EQ(Walk({r}, 8, 1000), want);
   // The folder behind the link is read once, under the path by which it was reached first.
-  EXPECT_EQ(walk({r, outside}, 8, 1000),
+  EXPECT_EQ(Walk({r, outside}, 8, 1000),
             (std::vector<std::string>{outside + "/o.ttf", outside + "/deeper/d.ttf", r + "/a.ttf",
                                       r + "/b.ttf"}));
 }

@@ -48,17 +48,17 @@ TEST(WalkTest, LastRootFirstFilesBeforeSubfoldersSubfoldersInReverse) {
       tree.at({"r1", "y", "2.ttf"}), tree.at({"r1", "y", "z", "3.ttf"}),
       tree.at({"r1", "x", "1.ttf"}),
   };
-  EXPECT_EQ(walk({tree.at({"r1"}), tree.at({"r2"})}, 8, 1000), want);
+  EXPECT_EQ(Walk({tree.at({"r1"}), tree.at({"r2"})}, 8, 1000), want);
 }
 
 TEST(WalkTest, ReadsEightLevelsBelowARoot) {
   Tree tree({"r/f0", "r/1/f1", "r/1/2/f2", "r/1/2/3/f3", "r/1/2/3/4/f4", "r/1/2/3/4/5/f5",
              "r/1/2/3/4/5/6/f6", "r/1/2/3/4/5/6/7/f7", "r/1/2/3/4/5/6/7/8/f8",
              "r/1/2/3/4/5/6/7/8/9/f9"});
-  auto files = walk({tree.at({"r"})}, 8, 1000);
+  auto files = Walk({tree.at({"r"})}, 8, 1000);
   ASSERT_EQ(files.size(), 9u);
   EXPECT_EQ(files.back(), tree.at({"r", "1", "2", "3", "4", "5", "6", "7", "8", "f8"}));
-  EXPECT_EQ(walk({tree.at({"r"})}, 0, 1000), std::vector<std::string>{tree.at({"r", "f0"})});
+  EXPECT_EQ(Walk({tree.at({"r"})}, 0, 1000), std::vector<std::string>{tree.at({"r", "f0"})});
 }
 
 TEST(WalkTest, LimitIsTestedBeforeEachFolder) {
@@ -70,21 +70,21 @@ TEST(WalkTest, LimitIsTestedBeforeEachFolder) {
     size_t limit;
     std::vector<std::string> want;
   } cases[] = {{0, {}}, {1, top}, {3, top}, {4, all}};
-  for (const auto& c : cases) EXPECT_EQ(walk({tree.at({"r"})}, 8, c.limit), c.want) << c.limit;
+  for (const auto& c : cases) EXPECT_EQ(Walk({tree.at({"r"})}, 8, c.limit), c.want) << c.limit;
 }
 
 TEST(WalkTest, PassesOverRootsThatAreNotFoldersAndReadsARepeatedRootOnce) {
   Tree tree({"r/a", "file"});
   std::vector<std::string> roots = {tree.at({"missing"}), tree.at({"file"}), tree.at({"r"}),
                                     tree.at({"r"})};
-  EXPECT_EQ(walk(roots, 8, 1000), std::vector<std::string>{tree.at({"r", "a"})});
-  EXPECT_TRUE(walk({}, 8, 1000).empty());
+  EXPECT_EQ(Walk(roots, 8, 1000), std::vector<std::string>{tree.at({"r", "a"})});
+  EXPECT_TRUE(Walk({}, 8, 1000).empty());
 }
 
 TEST(WalkTest, FilterDecidesWhichSubfoldersAreEntered) {
   Tree tree({"r/a", "r/skip/b", "r/keep/c", "r/keep/skip/d"});
   std::vector<std::pair<std::string, int>> asked;
-  auto files = walk({tree.at({"r"})}, 8, 1000, [&](const std::string& folder, int depth) {
+  auto files = Walk({tree.at({"r"})}, 8, 1000, [&](const std::string& folder, int depth) {
     asked.emplace_back(folder, depth);
     return !folder.ends_with("skip");
   });

@@ -1,6 +1,7 @@
 // The user-interface words, the choice of language and the command line that opens a page.
 #include "desktop/messages.h"
 
+#include "platform/ascii.h"
 #include "platform/paths.h"
 
 namespace desktop {
@@ -33,9 +34,7 @@ const std::array<WordEntry, 8> uiWords = {{
 std::string_view LanguageOf(const std::vector<std::string>& preferred) {
   if (preferred.empty()) return "en";
   // Language names are ASCII (BCP 47); only ASCII letters are lower-cased.
-  std::string name = preferred.front();
-  for (char& c : name)
-    if (c >= 'A' && c <= 'Z') c = char(c - 'A' + 'a');
+  const std::string name = platform::AsciiLowerCase(preferred.front());
   for (std::string_view code : {"en", "es", "zh"}) {
     if (name == code) return code;
     if (name.size() > code.size() && name.starts_with(code) && name[code.size()] == '-')

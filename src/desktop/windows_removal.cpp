@@ -55,7 +55,7 @@ bool RunsInside(std::string_view executable, std::string_view folder) {
   const std::string path = platform::LowerCase(executable);
   const std::string prefix = platform::LowerCase(folder);
   return path.size() > prefix.size() && path.starts_with(prefix) &&
-         (path[prefix.size()] == '\\' || path[prefix.size()] == '/');
+         platform::IsWindowsSeparator(path[prefix.size()]);
 }
 
 Removal RemoveAppWith(const Context& context, const std::optional<Places>& places,

@@ -8,7 +8,7 @@
 // Each format struct reads itself: Bytes::fixed<N> checks once that the struct's N bytes are
 // there and gives a Fixed<N>, whose field reads take their positions as template arguments and
 // are proven inside N when compiled. So no read depends on a size some caller checked earlier,
-// and a field placed past its struct's size does not compile.
+// and a field placed past its struct's size does not compile. FixedOut is the same for writing.
 #pragma once
 
 #include <cstddef>
@@ -16,6 +16,7 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <string_view>
 
 #include "platform/utf8.h"
 
@@ -66,6 +67,46 @@ class Fixed {
  private:
   std::span<const uint8_t, N> data_;
 };
+
+// N bytes known to be there, to be written: the writing side of Fixed, for the few format structs
+// the program writes itself (a record's table directory). Positions are template arguments
+// proven inside N when compiled, as the reads' are.
+template <size_t N>
+class FixedOut {
+ public:
+  explicit FixedOut(std::span<uint8_t, N> data) : data_(data) {}
+
+  template <size_t At>
+  void u16(uint16_t v) const {
+    static_assert(At + 2 <= N, "field past the end of its struct");
+    data_[At] = static_cast<uint8_t>(v >> 8);
+    data_[At + 1] = static_cast<uint8_t>(v);
+  }
+  template <size_t At>
+  void u32(uint32_t v) const {
+    static_assert(At + 4 <= N, "field past the end of its struct");
+    u16<At>(static_cast<uint16_t>(v >> 16));
+    u16<At + 2>(static_cast<uint16_t>(v));
+  }
+  // The Count bytes at At from the first Count characters of text, zero where text is shorter
+  // (a tag written byte for byte).
+  template <size_t At, size_t Count>
+  void chars(std::string_view text) const {
+    static_assert(At + Count <= N, "field past the end of its struct");
+    for (size_t i = 0; i < Count; ++i)
+      data_[At + i] = i < text.size() ? static_cast<uint8_t>(text[i]) : 0;
+  }
+
+ private:
+  std::span<uint8_t, N> data_;
+};
+
+// The N bytes at at of data as a FixedOut<N>, or none when they do not all lie inside.
+template <size_t N>
+std::optional<FixedOut<N>> FixedOutAt(std::span<uint8_t> data, size_t at) {
+  if (at > data.size() || N > data.size() - at) return std::nullopt;
+  return FixedOut<N>(data.subspan(at).template first<N>());
+}
 
 class Bytes {
  public:

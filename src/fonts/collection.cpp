@@ -41,7 +41,7 @@ std::expected<std::vector<int64_t>, std::string> CollectionDirectories(const Fon
   auto count = file.read(TtcHeader::kNumFontsAt, 4);
   if (!count) return std::unexpected(count.error());
   const std::optional<TtcHeader> header = TtcHeader::read(Bytes(*count));
-  if (!header) return std::unexpected(std::string(ErrPastEnd));
+  if (!header) return std::unexpected(std::string(kErrPastEnd));
   const uint32_t n = std::min(header->numFonts, kMaxFaces);
   auto offsets = file.read(TtcHeader::kTableDirectoryAt, int64_t{TableDirectoryOffset::kSize} * n);
   if (!offsets) return std::unexpected(offsets.error());
@@ -50,7 +50,7 @@ std::expected<std::vector<int64_t>, std::string> CollectionDirectories(const Fon
   out.reserve(n);
   for (uint32_t i = 0; i < n; ++i) {
     auto entry = TableDirectoryOffset::read(b, TableDirectoryOffset::kSize * i);
-    if (!entry) return std::unexpected(std::string(ErrPastEnd));
+    if (!entry) return std::unexpected(std::string(kErrPastEnd));
     out.push_back(int64_t{entry->offset});
   }
   return out;

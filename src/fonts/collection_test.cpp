@@ -41,7 +41,7 @@ TEST(CollectionTest, ReadsAtMost256OffsetsAndFailsWhenTheyDoNotFit) {
     auto dirs = CollectionDirectories(*file);
     if (!c.positions) {
       ASSERT_FALSE(dirs) << c.numFonts;
-      EXPECT_EQ(dirs.error(), ErrPastEnd);
+      EXPECT_EQ(dirs.error(), kErrPastEnd);
       continue;
     }
     ASSERT_TRUE(dirs) << c.numFonts << ": " << dirs.error();

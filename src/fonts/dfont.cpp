@@ -97,13 +97,13 @@ std::expected<std::vector<Resource>, std::string> dfontFaces(const FontFile& fil
   const int64_t size = file.size();
   if (!header || size < int64_t{header->mapOffset} + int64_t{ResourceMap::kMinHeader} ||
       header->mapLength < ResourceMap::kMinLength) {
-    return std::unexpected(std::string(ErrNotResource));
+    return std::unexpected(std::string(kErrNotResource));
   }
   auto mapBytes =
       file.read(header->mapOffset, std::min<int64_t>(header->mapLength, size - header->mapOffset));
   if (!mapBytes) return std::unexpected(mapBytes.error());
   const Bytes map(*mapBytes);
-  const std::string pastEnd(ErrPastEnd);
+  const std::string pastEnd(kErrPastEnd);
 
   auto typeList = map.u16(ResourceMap::kTypeListAt);
   if (!typeList) return std::unexpected(pastEnd);

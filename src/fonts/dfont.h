@@ -17,7 +17,7 @@ struct Resource {
 };
 
 // The file's 'sfnt' resources in resource-map order, at most limit of them; fails with
-// ErrNotResource when the header cannot describe a map, ErrPastEnd when the map's lists run out
+// kErrNotResource when the header cannot describe a map, kErrPastEnd when the map's lists run out
 // of the map, or a read's error.
 std::expected<std::vector<Resource>, std::string> dfontFaces(const FontFile& file,
                                                              size_t limit = 256);

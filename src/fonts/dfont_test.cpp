@@ -60,16 +60,16 @@ TEST(DfontTest, BrokenMapsFail) {
     std::string error;
   };
   const Case cases[] = {
-      {"map length 29", fixtures::ResourceFile(one, {.statedMapLength = 29}), ErrNotResource},
+      {"map length 29", fixtures::ResourceFile(one, {.statedMapLength = 29}), kErrNotResource},
       {"map outside the file", fixtures::ResourceFile(one, {.statedMapOffset = 0x10000000}),
-       ErrNotResource},
+       kErrNotResource},
       {"map 27 bytes before the end",
        fixtures::ResourceFile(one, {.statedMapOffset = uint32_t(good.size() - 27)}),
-       ErrNotResource},
-      {"type list outside the map", badTypeList, ErrPastEnd},
-      {"reference list outside the map", badRefList, ErrPastEnd},
-      {"resource data outside the file", badData, ErrPastEnd},
-      {"header cut short", Bytes(good.begin(), good.begin() + 15), ErrPastEnd},
+       kErrNotResource},
+      {"type list outside the map", badTypeList, kErrPastEnd},
+      {"reference list outside the map", badRefList, kErrPastEnd},
+      {"resource data outside the file", badData, kErrPastEnd},
+      {"header cut short", Bytes(good.begin(), good.begin() + 15), kErrPastEnd},
   };
   for (const Case& c : cases) {
     auto got = resourcesOf(c.bytes);

@@ -5,50 +5,18 @@
 #include <optional>
 
 #include "fonts/bytes.h"
+#include "fonts/directory_format.h"
 
 namespace fonts {
-
-namespace {
-
-// The table directory header.
-struct TableDirectory {
-  uint32_t sfntVersion;  // 0x00010000, 'true' or 'OTTO' for fonts the reader accepts
-  uint16_t numTables;    // number of table records that follow
-  // searchRange, entrySelector, rangeShift: not read
-
-  static constexpr size_t kSize = 12;
-  static std::optional<TableDirectory> read(const Bytes& b) {
-    return b.fixed<kSize>(0).transform([](const Fixed<kSize>& f) {
-      return TableDirectory{f.u32<0>(), f.u16<4>()};
-    });
-  }
-};
-
-// One table record.
-struct TableRecord {
-  std::string tableTag;  // four bytes as Latin-1 text
-  // checksum at 4: not read
-  uint32_t offset;  // from the directory's base
-  uint32_t length;  // unpadded
-
-  static constexpr size_t kSize = 16;
-  static std::optional<TableRecord> read(const Bytes& b, size_t pos) {
-    return b.fixed<kSize>(pos).transform([](const Fixed<kSize>& f) {
-      return TableRecord{Latin1Of(f.bytes<0, 4>()), f.u32<8>(), f.u32<12>()};
-    });
-  }
-};
-
-}  // namespace
 
 std::expected<Directory, std::string> directoryAt(const FontFile& file, const FacePlace& place) {
   const int64_t at = place.directory;
   auto head = file.view(at, TableDirectory::kSize, kDirectoryWindow);
   if (!head) return std::unexpected(head.error());
   const std::optional<TableDirectory> header = TableDirectory::read(Bytes(*head));
-  if (!header) return std::unexpected(std::string(ErrPastEnd));
+  if (!header) return std::unexpected(std::string(kErrPastEnd));
   if (header->numTables == 0 || header->numTables > kMaxTables) {
-    return std::unexpected(std::string(ErrNoDirectory));
+    return std::unexpected(std::string(kErrNoDirectory));
   }
   // at + 12 cannot overflow: the first read proved at + 12 <= the file's size.
   auto records = file.view(at + static_cast<int64_t>(TableDirectory::kSize),
@@ -60,7 +28,7 @@ std::expected<Directory, std::string> directoryAt(const FontFile& file, const Fa
   dir.tables.reserve(header->numTables);
   for (size_t i = 0; i < header->numTables; ++i) {
     std::optional<TableRecord> rec = TableRecord::read(b, TableRecord::kSize * i);
-    if (!rec) return std::unexpected(std::string(ErrPastEnd));
+    if (!rec) return std::unexpected(std::string(kErrPastEnd));
     // base is a file position and the stored fields are 32-bit: the sums stay far inside int64.
     const int64_t offset = place.base + int64_t{rec->offset};
     if (offset + int64_t{rec->length} > place.end) dir.damaged = true;

@@ -35,7 +35,7 @@ struct FacePlace {
 };
 
 // The directory at place.directory, its table offsets made absolute with place.base and
-// judged against place.end. Fails with the read's error, or ErrNoDirectory for 0 or more than
+// judged against place.end. Fails with the read's error, or kErrNoDirectory for 0 or more than
 // kMaxTables tables. One read of kDirectoryWindow bytes at most (none when a window already
 // read holds the directory), and one more only for a directory larger than that.
 std::expected<Directory, std::string> directoryAt(const FontFile& file, const FacePlace& place);

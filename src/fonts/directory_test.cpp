@@ -41,7 +41,7 @@ TEST(DirectoryTest, TableCountMustLieIn1To1024) {
       EXPECT_FALSE(dir->damaged);
     } else {
       ASSERT_FALSE(dir) << c.tables;
-      EXPECT_EQ(dir.error(), ErrNoDirectory) << c.tables;
+      EXPECT_EQ(dir.error(), kErrNoDirectory) << c.tables;
     }
     EXPECT_EQ(file->reads(), c.reads) << c.tables;
   }
@@ -103,13 +103,13 @@ TEST(DirectoryTest, ShortFilesFailWithPastTheEnd) {
     ASSERT_TRUE(file);
     auto dir = directoryAt(*file, {0, 0, file->size()});
     ASSERT_FALSE(dir) << keep;
-    EXPECT_EQ(dir.error(), ErrPastEnd) << keep;
+    EXPECT_EQ(dir.error(), kErrPastEnd) << keep;
   }
   // A directory position beyond the file, or negative, is the same error.
   fixtures::TempFile tmp(whole);
   auto file = openFont(tmp.path());
-  EXPECT_EQ(directoryAt(*file, {file->size(), 0, file->size()}).error(), ErrPastEnd);
-  EXPECT_EQ(directoryAt(*file, {-4, 0, file->size()}).error(), ErrPastEnd);
+  EXPECT_EQ(directoryAt(*file, {file->size(), 0, file->size()}).error(), kErrPastEnd);
+  EXPECT_EQ(directoryAt(*file, {-4, 0, file->size()}).error(), kErrPastEnd);
 }
 
 }  // namespace

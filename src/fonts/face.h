@@ -1,5 +1,5 @@
 // The records the font reader makes: one font face (Face), one entry of its sfnt table directory
-// (Table), and who made it (Maker).
+// (Table), and who made it (Maker). Every folder above fonts/ reads them.
 //
 // The reader makes a Face for every named face of a file; the catalogue then sets Origin and
 // Source once and from then on the face is shared read-only (std::shared_ptr<const Face>) by the

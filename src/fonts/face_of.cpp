@@ -68,37 +68,21 @@ std::string vendorCode(const std::optional<Bytes>& raw) {
   return text;
 }
 
-}  // namespace
+// What a face takes from 'OS/2' and 'head'. The vendor code is copied out of the 'OS/2' bytes
+// before 'head' is read, since a later read may move the file's window under them.
+struct Os2AndHead {
+  std::optional<uint16_t> usWeightClass, fsType, fsSelection;
+  std::string vendor;
+  uint16_t macStyle = 0;
+};
 
-bool vendorPattern(std::string_view text) {
-  if (text.size() != 4) return false;
-  if (text[0] < 0x21 || text[0] > 0x7E) return false;
-  return std::all_of(text.begin() + 1, text.end(), [](char c) { return c >= 0x20 && c <= 0x7E; });
-}
-
-bool italicPattern(std::string_view text) {
-  auto contains = [&](std::string_view word) {
-    auto hit = std::search(text.begin(), text.end(), word.begin(), word.end(),
-                           [](char a, char b) { return platform::AsciiLower(a) == b; });
-    return hit != text.end();
-  };
-  return contains("italic") || contains("oblique");
-}
-
-std::expected<Face, std::string> faceOf(const FontFile& file, const std::string& path,
-                                        const FacePlace& place, int64_t index, Kind kind) {
-  auto dir = directoryAt(file, place);
-  if (!dir) return std::unexpected(dir.error());
-  const int64_t end = place.end;
-
-  auto names = nameRecords(file, lookup(dir->tables, "name", end));
-  if (!names) return std::unexpected(names.error());
-
+std::expected<Os2AndHead, std::string> os2AndHeadOf(const FontFile& file,
+                                                    const std::vector<Table>& tables, int64_t end) {
   // The bytes of 'OS/2' and 'head' that are used. When no window holds them yet but they lie
   // close together, one read covers both (in most fonts they follow the directory, which the
   // directory's window already covers).
-  const Table* os2 = lookup(dir->tables, "OS/2", end);
-  const Table* head = lookup(dir->tables, "head", end);
+  const Table* os2 = lookup(tables, "OS/2", end);
+  const Table* head = lookup(tables, "head", end);
   if (head && head->Length < HeadFields::kMacStyleAt + int64_t{HeadFields::kSize}) head = nullptr;
   struct Want {
     int64_t at = 0, count = 0;
@@ -122,26 +106,59 @@ std::expected<Face, std::string> faceOf(const FontFile& file, const std::string&
     os2Data = *read;
   }
   const Os2Fields os2Fields = Os2Fields::read(Bytes(os2Data));
+  Os2AndHead out{.usWeightClass = os2Fields.usWeightClass,
+                 .fsType = os2Fields.fsType,
+                 .fsSelection = os2Fields.fsSelection,
+                 .vendor = vendorCode(os2Fields.achVendID)};
 
-  int64_t weight = os2Fields.usWeightClass.value_or(kDefaultWeight);
-  if (weight < 1 || weight > 1000) weight = kDefaultWeight;
-  const std::string code = vendorCode(os2Fields.achVendID);
-
-  uint16_t macStyle = 0;
   if (headWant) {
     auto read = file.view(headWant->at, headWant->count);
     if (!read) return std::unexpected(read.error());
-    if (auto fields = HeadFields::read(Bytes(*read))) macStyle = fields->macStyle;
+    if (auto fields = HeadFields::read(Bytes(*read))) out.macStyle = fields->macStyle;
   }
+  return out;
+}
+
+}  // namespace
+
+bool vendorPattern(std::string_view text) {
+  if (text.size() != 4) return false;
+  if (text[0] < 0x21 || text[0] > 0x7E) return false;
+  return std::all_of(text.begin() + 1, text.end(), [](char c) { return c >= 0x20 && c <= 0x7E; });
+}
+
+bool italicPattern(std::string_view text) {
+  auto contains = [&](std::string_view word) {
+    auto hit = std::search(text.begin(), text.end(), word.begin(), word.end(),
+                           [](char a, char b) { return platform::AsciiLower(a) == b; });
+    return hit != text.end();
+  };
+  return contains("italic") || contains("oblique");
+}
+
+std::expected<Face, std::string> faceOf(const FontFile& file, const std::string& path,
+                                        const FacePlace& place, int64_t index, Kind kind) {
+  auto dir = directoryAt(file, place);
+  if (!dir) return std::unexpected(dir.error());
+
+  auto names = NameRecords(file, lookup(dir->tables, "name", place.end));
+  if (!names) return std::unexpected(names.error());
+  auto fields = os2AndHeadOf(file, dir->tables, place.end);
+  if (!fields) return std::unexpected(fields.error());
+
+  int64_t weight = fields->usWeightClass.value_or(kDefaultWeight);
+  if (weight < 1 || weight > 1000) weight = kDefaultWeight;
+  const uint16_t macStyle = fields->macStyle;
+  const std::string& code = fields->vendor;
 
   const std::vector<NameRecord>& records = names->records;
   Face face;
-  face.Style = nameOf(records, 17).or_else([&] { return nameOf(records, 2); }).value_or("");
-  const uint16_t fsSelection = os2Fields.fsSelection.value_or(0);
-  face.Family = nameOf(records, 16).or_else([&] { return nameOf(records, 1); }).value_or("");
-  face.FullName = nameOf(records, 4).value_or("");
-  face.PostscriptName = nameOf(records, 6).value_or("");
-  face.FsType = os2Fields.fsType.transform([](uint16_t v) { return int64_t{v}; }).value_or(-1);
+  face.Style = NameOf(records, 17).or_else([&] { return NameOf(records, 2); }).value_or("");
+  const uint16_t fsSelection = fields->fsSelection.value_or(0);
+  face.Family = NameOf(records, 16).or_else([&] { return NameOf(records, 1); }).value_or("");
+  face.FullName = NameOf(records, 4).value_or("");
+  face.PostscriptName = NameOf(records, 6).value_or("");
+  face.FsType = fields->fsType.transform([](uint16_t v) { return int64_t{v}; }).value_or(-1);
   face.Variable = std::any_of(dir->tables.begin(), dir->tables.end(),
                               [](const Table& t) { return t.Tag == "fvar"; });
   face.Italic = (fsSelection & 0x1) != 0 || (macStyle & 0x2) != 0 || italicPattern(face.Style);

@@ -51,7 +51,7 @@ std::expected<void, std::string> FontFile::fill(int64_t offset, std::span<uint8_
 
 std::expected<std::vector<uint8_t>, std::string> FontFile::read(int64_t offset,
                                                                 int64_t count) const {
-  if (!inside(offset, count, size_)) return std::unexpected(std::string(ErrPastEnd));
+  if (!inside(offset, count, size_)) return std::unexpected(std::string(kErrPastEnd));
   if (const Window* w = windowHolding(offset, count)) {
     auto from = w->bytes.begin() + (offset - w->offset);
     return std::vector<uint8_t>(from, from + count);
@@ -64,7 +64,7 @@ std::expected<std::vector<uint8_t>, std::string> FontFile::read(int64_t offset,
 
 std::expected<std::span<const uint8_t>, std::string> FontFile::view(int64_t offset, int64_t count,
                                                                     int64_t ahead) const {
-  if (!inside(offset, count, size_)) return std::unexpected(std::string(ErrPastEnd));
+  if (!inside(offset, count, size_)) return std::unexpected(std::string(kErrPastEnd));
   if (count == 0) return std::span<const uint8_t>();
   if (const Window* w = windowHolding(offset, count))
     return std::span<const uint8_t>(w->bytes).subspan(static_cast<size_t>(offset - w->offset),
@@ -89,7 +89,7 @@ std::expected<FontFile, std::string> openFont(const std::string& path, Reading r
   opens.fetch_add(1, std::memory_order_relaxed);
   auto file = platform::ReadOnlyFile::Open(path);
   if (!file) {
-    if (file.error().notRegular) return std::unexpected(std::string(ErrNotAFile));
+    if (file.error().notRegular) return std::unexpected(std::string(kErrNotAFile));
     return std::unexpected(file.error().message);
   }
   return FontFile(std::move(*file), reading);

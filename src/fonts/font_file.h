@@ -1,5 +1,6 @@
 // One open font file for bounded, positioned reads. The reader's lowest layer: every byte of a
-// font file that the program looks at arrives through FontFile.
+// font file that the program looks at arrives through FontFile: ReadFont opens one per file and
+// the reader's parts (directory, names, faces, collections, records) read from it.
 //
 // Opening never blocks and never follows anything but a regular file: a pipe, device, socket or
 // folder named as a font fails with "not a file" before a byte is read.
@@ -23,10 +24,10 @@
 namespace fonts {
 
 // Error texts of this layer. They never reach a user.
-inline constexpr const char* ErrNotAFile = "not a file";
-inline constexpr const char* ErrPastEnd = "past the end of the file";
-inline constexpr const char* ErrNoDirectory = "no table directory";
-inline constexpr const char* ErrNotResource = "not a resource file";
+inline constexpr const char* kErrNotAFile = "not a file";
+inline constexpr const char* kErrPastEnd = "past the end of the file";
+inline constexpr const char* kErrNoDirectory = "no table directory";
+inline constexpr const char* kErrNotResource = "not a resource file";
 
 // How a file serves its reads: Windowed keeps what it read and reads ahead where asked;
 // Plain reads exactly each ask's bytes from the system.
@@ -43,7 +44,7 @@ class FontFile {
   // The file's stamp when it was opened (size, times, identity).
   const platform::FileStamp& stamp() const;
 
-  // Exactly count new bytes from offset, or ErrPastEnd when offset or count is negative or
+  // Exactly count new bytes from offset, or kErrPastEnd when offset or count is negative or
   // offset + count passes size(), or the system's error when fewer bytes arrive. Bytes inside a
   // window already read are copied from it.
   std::expected<std::vector<uint8_t>, std::string> read(int64_t offset, int64_t count) const;
@@ -83,7 +84,7 @@ class FontFile {
   mutable int64_t bytesRead_ = 0;
 };
 
-// Opens path (UTF-8) read-only; fails with the system's error, or ErrNotAFile when it is not a
+// Opens path (UTF-8) read-only; fails with the system's error, or kErrNotAFile when it is not a
 // regular file.
 std::expected<FontFile, std::string> openFont(const std::string& path,
                                               Reading reading = Reading::Windowed);

@@ -23,7 +23,7 @@ TEST(FontFileTest, ReadIsBoundedByTheSizeWithoutOverflow) {
 
   struct Case {
     int64_t offset, count;
-    std::optional<std::string> bytes;  // none: ErrPastEnd
+    std::optional<std::string> bytes;  // none: kErrPastEnd
   };
   const Case cases[] = {
       {0, 10, "0123456789"},
@@ -48,7 +48,7 @@ TEST(FontFileTest, ReadIsBoundedByTheSizeWithoutOverflow) {
       EXPECT_EQ(*got, fixtures::Text(*c.bytes)) << c.offset << "+" << c.count;
     } else {
       ASSERT_FALSE(got.has_value()) << c.offset << "+" << c.count;
-      EXPECT_EQ(got.error(), ErrPastEnd) << c.offset << "+" << c.count;
+      EXPECT_EQ(got.error(), kErrPastEnd) << c.offset << "+" << c.count;
     }
   }
   EXPECT_EQ(f->reads(), 2);  // only the asks that needed bytes reach the system
@@ -64,18 +64,18 @@ TEST(FontFileTest, WindowsServeLaterAsks) {
   ASSERT_TRUE(f && plain);
   struct Ask {
     int64_t offset, count, ahead;
-    const char* bytes;  // nullptr: ErrPastEnd
+    const char* bytes;  // nullptr: kErrPastEnd
     int64_t reads;      // f's reads after this ask
   };
   const Ask asks[] = {
-      {2, 2, 6, "23", 1},       // reads 2..7
-      {4, 4, 0, "4567", 1},     // inside that window
-      {7, 2, 0, "78", 2},       // runs past it: a new read of exactly 2
-      {16, 2, 100, "gh", 3},    // read-ahead cut at the end: 16..19
-      {18, 2, 0, "ij", 3},      //
-      {18, 3, 0, nullptr, 3},   // past the end, whatever the windows hold
-      {-1, 2, 0, nullptr, 3},   //
-      {3, 0, 0, "", 3},         // nothing wanted, nothing read
+      {2, 2, 6, "23", 1},      // reads 2..7
+      {4, 4, 0, "4567", 1},    // inside that window
+      {7, 2, 0, "78", 2},      // runs past it: a new read of exactly 2
+      {16, 2, 100, "gh", 3},   // read-ahead cut at the end: 16..19
+      {18, 2, 0, "ij", 3},     //
+      {18, 3, 0, nullptr, 3},  // past the end, whatever the windows hold
+      {-1, 2, 0, nullptr, 3},  //
+      {3, 0, 0, "", 3},        // nothing wanted, nothing read
   };
   for (const Ask& a : asks) {
     auto got = f->view(a.offset, a.count, a.ahead);
@@ -86,7 +86,7 @@ TEST(FontFileTest, WindowsServeLaterAsks) {
       EXPECT_EQ(Bytes(want->begin(), want->end()), fixtures::Text(a.bytes)) << a.offset;
     } else {
       ASSERT_FALSE(got) << a.offset;
-      EXPECT_EQ(got.error(), ErrPastEnd);
+      EXPECT_EQ(got.error(), kErrPastEnd);
     }
     EXPECT_EQ(f->reads(), a.reads) << a.offset;
   }
@@ -112,11 +112,11 @@ TEST(FontFileTest, OpenRefusesFoldersAndReportsMissingFiles) {
   fixtures::TempFolder folder;
   auto dir = openFont(folder.path());
   ASSERT_FALSE(dir.has_value());
-  EXPECT_EQ(dir.error(), ErrNotAFile);
+  EXPECT_EQ(dir.error(), kErrNotAFile);
 
   auto missing = openFont(folder.path() + "/absent.otf");
   ASSERT_FALSE(missing.has_value());
-  EXPECT_NE(missing.error(), ErrNotAFile);
+  EXPECT_NE(missing.error(), kErrNotAFile);
 }
 
 TEST(FontFileTest, MovedFileKeepsReading) {

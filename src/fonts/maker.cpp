@@ -42,7 +42,7 @@ Maker makerInfo(const std::vector<NameRecord>& records, const std::string& code)
     if (r.platform == kPlatformMacintosh && r.encoding != 0) continue;
     if (r.bytes.size() > budget) continue;
     budget -= r.bytes.size();
-    auto text = clean(r.platform == kPlatformMacintosh ? textOf(r) : utf16be(r.bytes));
+    auto text = CleanName(r.platform == kPlatformMacintosh ? TextOf(r) : Utf16Be(r.bytes));
     if (!text) continue;
     (r.id == kManufacturer ? manufacturers : urls).push_back(Said{std::move(*text), rankOf(r)});
   }

@@ -13,7 +13,7 @@ using fixtures::WinName;
 
 Maker makerOf(const std::vector<fixtures::NameRecord>& records, const std::string& code = "") {
   const Bytes table = fixtures::NameTable(records);
-  return makerInfo(parseNameRecords(table), code);
+  return makerInfo(ParseNameRecords(table), code);
 }
 
 TEST(MakerTest, WindowsEnglishOutranksMacEnglishWhateverTheOrder) {
@@ -89,7 +89,7 @@ TEST(MakerTest, OverlappingRecordsCannotBlowUpTheWords) {
     for (uint32_t v : {3u, 1u, 0x409u, 8u, uint32_t{kLength}, 0u}) fixtures::PutU16(table, v);
   }
   for (size_t i = 0; i < kLength / 2; ++i) fixtures::PutU16(table, 'a');
-  Maker m = makerInfo(parseNameRecords(table), "");
+  Maker m = makerInfo(ParseNameRecords(table), "");
   EXPECT_EQ(m.Manufacturer, std::string(kLength / 2, 'a'));
   EXPECT_LE(m.Words.size(), 3 * kDecodeBudget);
 }

@@ -52,7 +52,7 @@ struct MacEncoding {
   int encodingID;
   platform::LegacyEncoding decoder;
 };
-constexpr std::array<MacEncoding, 5> macEncodings = {{
+constexpr std::array<MacEncoding, 5> kMacEncodings = {{
     {0, platform::LegacyEncoding::MacRoman},
     {1, platform::LegacyEncoding::ShiftJis},
     {2, platform::LegacyEncoding::Big5},
@@ -76,7 +76,7 @@ bool isEnglish(const NameRecord& r) {
          (r.platform == kPlatformWindows && r.lang == kLanguageWindowsEnglishUS);
 }
 
-// Whether textOf would succeed, without building the text when that is certain from the
+// Whether TextOf would succeed, without building the text when that is certain from the
 // length alone: UTF-16 records fail only for an odd length.
 bool isUtf16Record(const NameRecord& r) {
   return r.platform == kPlatformUnicode ||
@@ -86,7 +86,7 @@ bool isUtf16Record(const NameRecord& r) {
 
 }  // namespace
 
-std::vector<NameRecord> parseNameRecords(std::span<const uint8_t> data) {
+std::vector<NameRecord> ParseNameRecords(std::span<const uint8_t> data) {
   const Bytes b(data);
   std::vector<NameRecord> out;
   const std::optional<NamingTableHeader> header = NamingTableHeader::read(b);
@@ -103,13 +103,13 @@ std::vector<NameRecord> parseNameRecords(std::span<const uint8_t> data) {
   return out;
 }
 
-std::expected<NameTable, std::string> nameRecords(const FontFile& file, const Table* table) {
+std::expected<NameTable, std::string> NameRecords(const FontFile& file, const Table* table) {
   NameTable out;
   if (!table) return out;
   auto data = file.read(table->Offset, std::min(table->Length, kMaxNameTable));
   if (!data) return std::unexpected(data.error());
   out.data = std::move(*data);
-  out.records = parseNameRecords(out.data);
+  out.records = ParseNameRecords(out.data);
   return out;
 }
 
@@ -122,7 +122,7 @@ std::optional<std::string> Utf16BeByConverter(std::span<const uint8_t> bytes) {
   return platform::Utf8(units);
 }
 
-std::optional<std::string> utf16be(std::span<const uint8_t> bytes) {
+std::optional<std::string> Utf16Be(std::span<const uint8_t> bytes) {
   if (bytes.size() % 2 != 0) return std::nullopt;
   // Nearly every name is BMP text without surrogates, which maps unit by unit to UTF-8 with no
   // choice to make, so it is written straight from the bytes. The first surrogate, paired or
@@ -152,25 +152,25 @@ std::optional<std::string> utf16be(std::span<const uint8_t> bytes) {
   return out;
 }
 
-std::optional<int> macEncodingIndex(int encodingID) {
-  for (size_t i = 0; i < macEncodings.size(); ++i) {
-    if (macEncodings[i].encodingID == encodingID) return static_cast<int>(i);
+std::optional<int> MacEncodingIndex(int encodingID) {
+  for (size_t i = 0; i < kMacEncodings.size(); ++i) {
+    if (kMacEncodings[i].encodingID == encodingID) return static_cast<int>(i);
   }
   return std::nullopt;
 }
 
-std::optional<std::string> textOf(const NameRecord& record) {
-  if (isUtf16Record(record)) return utf16be(record.bytes);
+std::optional<std::string> TextOf(const NameRecord& record) {
+  if (isUtf16Record(record)) return Utf16Be(record.bytes);
   if (record.platform == kPlatformMacintosh) {
     // ASCII is the same in every Macintosh encoding the reader decodes, but only Roman is
     // taken this short way: it is by far the most common, and the other pages stay with the
     // code that judges their bytes.
     if (record.encoding == 0 && isAscii(record.bytes))
       return std::string(record.bytes.begin(), record.bytes.end());
-    auto index = macEncodingIndex(record.encoding);
+    auto index = MacEncodingIndex(record.encoding);
     if (!index) return std::nullopt;
     auto text =
-        platform::DecodeLegacy(macEncodings[static_cast<size_t>(*index)].decoder, record.bytes);
+        platform::DecodeLegacy(kMacEncodings[static_cast<size_t>(*index)].decoder, record.bytes);
     // A code page that maps a byte to U+FFFD has not really decoded it.
     if (!text || text->find(platform::kReplacementUtf8) != std::string::npos) return std::nullopt;
     return text;
@@ -178,7 +178,7 @@ std::optional<std::string> textOf(const NameRecord& record) {
   return std::nullopt;
 }
 
-std::optional<std::string> clean(const std::optional<std::string>& text) {
+std::optional<std::string> CleanName(const std::optional<std::string>& text) {
   if (!text) return std::nullopt;
   const std::string_view s = *text;
   // The text never grows (a run of separators becomes at most one space), so it is written
@@ -219,7 +219,7 @@ std::optional<std::string> clean(const std::optional<std::string>& text) {
   return out;
 }
 
-std::optional<std::string> nameOf(const std::vector<NameRecord>& records, int id) {
+std::optional<std::string> NameOf(const std::vector<NameRecord>& records, int id) {
   // Only the winning record's text is needed. UTF-16 records can be judged by their length, so
   // they are decoded only when they win; legacy records must be decoded to know.
   size_t budget = kDecodeBudget;
@@ -227,16 +227,16 @@ std::optional<std::string> nameOf(const std::vector<NameRecord>& records, int id
     if (isUtf16Record(r)) return r.bytes.size() % 2 == 0;
     if (r.bytes.size() > budget) return false;
     budget -= r.bytes.size();
-    return textOf(r).has_value();
+    return TextOf(r).has_value();
   };
   const NameRecord* last = nullptr;
   for (const NameRecord& r : records) {
     if (r.id != id || !decodes(r)) continue;
-    if (isEnglish(r)) return clean(textOf(r));
+    if (isEnglish(r)) return CleanName(TextOf(r));
     last = &r;
   }
   if (!last) return std::nullopt;
-  return clean(textOf(*last));
+  return CleanName(TextOf(*last));
 }
 
 }  // namespace fonts

@@ -48,33 +48,33 @@ struct NameTable {
 
 // Reads the records with one read of at most kMaxNameTable bytes; no table gives no records.
 // Fails only when that read fails.
-std::expected<NameTable, std::string> nameRecords(const FontFile& file, const Table* table);
-// The records of 'name' table bytes already in memory (what nameRecords does after its read).
-std::vector<NameRecord> parseNameRecords(std::span<const uint8_t> data);
+std::expected<NameTable, std::string> NameRecords(const FontFile& file, const Table* table);
+// The records of 'name' table bytes already in memory (what NameRecords does after its read).
+std::vector<NameRecord> ParseNameRecords(std::span<const uint8_t> data);
 
 // UTF-16BE to UTF-8; none for an odd number of bytes. Unpaired surrogates become U+FFFD.
 // Surrogate-free text is written directly; anything with a surrogate goes through
 // Utf16BeByConverter, which gives the same answer for every input by the general route
 // (platform::Utf8).
-std::optional<std::string> utf16be(std::span<const uint8_t> bytes);
+std::optional<std::string> Utf16Be(std::span<const uint8_t> bytes);
 std::optional<std::string> Utf16BeByConverter(std::span<const uint8_t> bytes);
 
 // The legacy decoder of a Macintosh encoding ID, when the reader decodes that encoding.
-std::optional<int> macEncodingIndex(int encodingID);
+std::optional<int> MacEncodingIndex(int encodingID);
 
 // The record's text in the platform and encoding it declares (the language is never looked at);
 // none when it is not decoded or does not decode cleanly.
-std::optional<std::string> textOf(const NameRecord& record);
+std::optional<std::string> TextOf(const NameRecord& record);
 
 // Separators (C0 controls, DEL and the white space of JavaScript's \s) dropped at either end and
 // each inner run of them made one space; none when the input is none or nothing is left.
-std::optional<std::string> clean(const std::optional<std::string>& text);
+std::optional<std::string> CleanName(const std::optional<std::string>& text);
 
 // The cleaned text standing for name ID id: the first English record (Macintosh English or
 // Windows English, United States) that decodes, else the last record that decodes.
-std::optional<std::string> nameOf(const std::vector<NameRecord>& records, int id);
+std::optional<std::string> NameOf(const std::vector<NameRecord>& records, int id);
 
-// How many string bytes one nameOf or makerInfo call decodes at most. A 4 MiB table can point
+// How many string bytes one NameOf or makerInfo call decodes at most. A 4 MiB table can point
 // 65535 records at one 64 KiB string; without a budget that would be gigabytes of decoding and
 // text for one face. Real fonts stay far below it.
 inline constexpr size_t kDecodeBudget = 256 * 1024;

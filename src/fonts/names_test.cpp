@@ -19,11 +19,11 @@ NameRecord rec(uint16_t platform, uint16_t encoding, uint16_t language, uint16_t
   return NameRecord{platform, encoding, language, id, std::move(b)};
 }
 
-// Records as nameRecords gives them, over bytes the caller keeps.
+// Records as NameRecords gives them, over bytes the caller keeps.
 struct Parsed {
   Bytes data;
   std::vector<fonts::NameRecord> records;
-  explicit Parsed(Bytes d) : data(std::move(d)), records(parseNameRecords(data)) {}
+  explicit Parsed(Bytes d) : data(std::move(d)), records(ParseNameRecords(data)) {}
 };
 
 TEST(NamesTest, RecordsStopAtACutTableAndSkipStringsOutsideIt) {
@@ -38,7 +38,7 @@ TEST(NamesTest, RecordsStopAtACutTableAndSkipStringsOutsideIt) {
     EXPECT_EQ(p.records[1].platform, 3);
     EXPECT_EQ(p.records[1].encoding, 1);
     EXPECT_EQ(p.records[1].lang, 0x409);
-    EXPECT_EQ(utf16be(p.records[1].bytes), "B");
+    EXPECT_EQ(Utf16Be(p.records[1].bytes), "B");
   }
   {
     // Move the second record's string one byte past the data: it alone is skipped.
@@ -72,34 +72,34 @@ TEST(NamesTest, NameTableIsOneReadOfAtMost4MiB) {
   auto file = openFont(tmp.path());
   ASSERT_TRUE(file);
   const Table entry{"name", 12 + 16, static_cast<int64_t>(big.size())};
-  auto names = nameRecords(*file, &entry);
+  auto names = NameRecords(*file, &entry);
   ASSERT_TRUE(names) << names.error();
   EXPECT_EQ(file->reads(), 1);
   EXPECT_EQ(names->data.size(), size_t{kMaxNameTable});
   ASSERT_EQ(names->records.size(), 2u);
-  EXPECT_EQ(utf16be(names->records[1].bytes), "Far");
+  EXPECT_EQ(Utf16Be(names->records[1].bytes), "Far");
 
-  auto none = nameRecords(*file, nullptr);
+  auto none = NameRecords(*file, nullptr);
   ASSERT_TRUE(none);
   EXPECT_TRUE(none->records.empty());
   const Table outside{"name", file->size() - 2, 10};
-  auto failed = nameRecords(*file, &outside);
+  auto failed = NameRecords(*file, &outside);
   ASSERT_FALSE(failed);
-  EXPECT_EQ(failed.error(), ErrPastEnd);
+  EXPECT_EQ(failed.error(), kErrPastEnd);
 }
 
 TEST(NamesTest, Utf16BigEndian) {
-  EXPECT_EQ(utf16be(Bytes{0x00, 0x41, 0x00, 0xE9}), "A\xC3\xA9");
-  EXPECT_EQ(utf16be(Bytes{0xD8, 0x3D, 0xDE, 0x00}), "\xF0\x9F\x98\x80");  // a surrogate pair
-  EXPECT_EQ(utf16be(Bytes{0xD8, 0x3D, 0x00, 0x41}),
+  EXPECT_EQ(Utf16Be(Bytes{0x00, 0x41, 0x00, 0xE9}), "A\xC3\xA9");
+  EXPECT_EQ(Utf16Be(Bytes{0xD8, 0x3D, 0xDE, 0x00}), "\xF0\x9F\x98\x80");  // a surrogate pair
+  EXPECT_EQ(Utf16Be(Bytes{0xD8, 0x3D, 0x00, 0x41}),
             "\xEF\xBF\xBD"
             "A");                                         // unpaired lead
-  EXPECT_EQ(utf16be(Bytes{0xDE, 0x00}), "\xEF\xBF\xBD");  // lone trail
-  EXPECT_EQ(utf16be(Bytes{}), "");
-  EXPECT_EQ(utf16be(Bytes{0x00, 0x41, 0x00}), std::nullopt);
+  EXPECT_EQ(Utf16Be(Bytes{0xDE, 0x00}), "\xEF\xBF\xBD");  // lone trail
+  EXPECT_EQ(Utf16Be(Bytes{}), "");
+  EXPECT_EQ(Utf16Be(Bytes{0x00, 0x41, 0x00}), std::nullopt);
 }
 
-// utf16be writes surrogate-free text itself and hands the rest to the converter; both must give
+// Utf16Be writes surrogate-free text itself and hands the rest to the converter; both must give
 // the same text for every kind of input, including the strings that switch route half-way.
 TEST(NamesTest, Utf16BeDirectAndConverterAgree) {
   struct Case {
@@ -133,13 +133,13 @@ TEST(NamesTest, Utf16BeDirectAndConverterAgree) {
       {"odd length with a surrogate", {0xD8, 0x00, 0xDC}, std::nullopt},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(utf16be(c.in), c.out) << c.what;
+    EXPECT_EQ(Utf16Be(c.in), c.out) << c.what;
     EXPECT_EQ(Utf16BeByConverter(c.in), c.out) << c.what;
   }
   // Every unit alone, and every string of three units drawn from the edges of the ranges.
   for (uint32_t u = 0; u <= 0xFFFF; ++u) {
     const Bytes one{static_cast<uint8_t>(u >> 8), static_cast<uint8_t>(u)};
-    ASSERT_EQ(utf16be(one), Utf16BeByConverter(one)) << std::hex << u;
+    ASSERT_EQ(Utf16Be(one), Utf16BeByConverter(one)) << std::hex << u;
   }
   const uint16_t edges[] = {0x0000, 0x0041, 0x007F, 0x0080, 0x07FF, 0x0800, 0xD7FF, 0xD800,
                             0xDBFF, 0xDC00, 0xDFFF, 0xE000, 0xFFFD, 0xFFFE, 0xFFFF};
@@ -151,7 +151,7 @@ TEST(NamesTest, Utf16BeDirectAndConverterAgree) {
           three.push_back(static_cast<uint8_t>(u >> 8));
           three.push_back(static_cast<uint8_t>(u));
         }
-        ASSERT_EQ(utf16be(three), Utf16BeByConverter(three))
+        ASSERT_EQ(Utf16Be(three), Utf16BeByConverter(three))
             << std::hex << a << " " << b << " " << c;
       }
     }
@@ -164,7 +164,7 @@ TEST(NamesTest, MacRomanAsciiAndCodePageAgree) {
   auto viaCodePage = [](const Bytes& b) {
     return platform::DecodeLegacy(platform::LegacyEncoding::MacRoman, b);
   };
-  auto roman = [](const Bytes& b) { return textOf(fonts::NameRecord{1, 0, 0, 1, b}); };
+  auto roman = [](const Bytes& b) { return TextOf(fonts::NameRecord{1, 0, 0, 1, b}); };
   EXPECT_EQ(roman(Bytes{}), "");
   EXPECT_EQ(roman(fixtures::Text("Times New Roman")), "Times New Roman");
   EXPECT_EQ(roman(Bytes{0x00, 0x1F, 0x7F}), "\x00\x1F\x7F"s);
@@ -183,7 +183,7 @@ TEST(NamesTest, MacRomanAsciiAndCodePageAgree) {
   // ASCII in the East Asian Macintosh encodings still takes the code page's route and means
   // the same.
   for (int encoding : {1, 2, 3, 25})
-    EXPECT_EQ(textOf(fonts::NameRecord{1, encoding, 0, 1, fixtures::Text("Gothic")}), "Gothic")
+    EXPECT_EQ(TextOf(fonts::NameRecord{1, encoding, 0, 1, fixtures::Text("Gothic")}), "Gothic")
         << encoding;
 }
 
@@ -224,7 +224,7 @@ TEST(NamesTest, TextOfDecodesByPlatformAndEncoding) {
   };
   for (const Case& c : cases) {
     const fonts::NameRecord r{c.r.platform, c.r.encoding, c.r.language, c.r.nameID, c.r.bytes};
-    EXPECT_EQ(textOf(r), c.text) << c.what;
+    EXPECT_EQ(TextOf(r), c.text) << c.what;
   }
 }
 
@@ -263,7 +263,7 @@ TEST(NamesTest, CleanDropsSeparatorsAndCollapsesRuns) {
       {"", std::nullopt},
       {std::nullopt, std::nullopt},
   };
-  for (const auto& [in, out] : cases) EXPECT_EQ(clean(in), out) << in.value_or("(none)");
+  for (const auto& [in, out] : cases) EXPECT_EQ(CleanName(in), out) << in.value_or("(none)");
 
   // ASCII is judged without the UTF-8 decoder: every ASCII byte between two letters, and alone,
   // must be a separator exactly when the general rule says so.
@@ -271,8 +271,9 @@ TEST(NamesTest, CleanDropsSeparatorsAndCollapsesRuns) {
     const bool separator =
         c <= 0x1F || c == 0x7F || platform::IsSpace(c, platform::Spaces::JavaScript);
     const std::string mid(1, static_cast<char>(c));
-    EXPECT_EQ(clean("a" + mid + "b"), separator ? "a b" : "a" + mid + "b") << static_cast<int>(c);
-    EXPECT_EQ(clean(mid), separator ? std::nullopt : std::optional<std::string>(mid))
+    EXPECT_EQ(CleanName("a" + mid + "b"), separator ? "a b" : "a" + mid + "b")
+        << static_cast<int>(c);
+    EXPECT_EQ(CleanName(mid), separator ? std::nullopt : std::optional<std::string>(mid))
         << static_cast<int>(c);
   }
 }
@@ -307,7 +308,7 @@ TEST(NamesTest, NameOfPrefersFirstEnglishElseLast) {
   };
   for (const Case& c : cases) {
     Parsed p(fixtures::NameTable(c.records));
-    EXPECT_EQ(nameOf(p.records, 1), c.name) << c.what;
+    EXPECT_EQ(NameOf(p.records, 1), c.name) << c.what;
   }
 }
 

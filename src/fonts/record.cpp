@@ -3,8 +3,10 @@
 #include <algorithm>
 #include <optional>
 #include <span>
+#include <string>
 
 #include "fonts/bytes.h"
+#include "fonts/directory_format.h"
 #include "fonts/font_file.h"
 #include "fonts/kinds.h"
 
@@ -14,12 +16,13 @@ namespace {
 // The header a record keeps of 'post': version, italicAngle, underline position and thickness,
 // isFixedPitch and the four memory hints. Written as version 3.0 it claims no glyph names.
 constexpr int64_t kPostHeader = 32;
-constexpr uint8_t kPostVersion3[4] = {0x00, 0x03, 0x00, 0x00};
+constexpr uint32_t kPostVersion3 = 0x00030000;
 // 'head' must hold checkSumAdjustment (bytes 8..11) for the file to be adjusted.
-constexpr int64_t kHeadAdjustmentEnd = 12;
+constexpr size_t kHeadAdjustmentAt = 8;
+constexpr int64_t kHeadAdjustmentEnd = kHeadAdjustmentAt + 4;
 constexpr uint32_t kChecksumMagic = 0xB1B0AFBA;
-constexpr int64_t kHeaderBytes = 12;
-constexpr int64_t kTableRecordBytes = 16;
+constexpr int64_t kHeaderBytes = TableDirectory::kSize;
+constexpr int64_t kTableRecordBytes = TableRecord::kSize;
 
 constexpr int64_t padded(int64_t n) {
   return (n + 3) & ~int64_t{3};
@@ -67,24 +70,19 @@ uint32_t checksum(const Bytes& data) {
   return sum;
 }
 
-void putU16(std::vector<uint8_t>& out, size_t at, uint16_t v) {
-  out[at] = static_cast<uint8_t>(v >> 8);
-  out[at + 1] = static_cast<uint8_t>(v);
+// 'head''s checkSumAdjustment in the record at at, set to v.
+void setAdjustment(std::vector<uint8_t>& out, size_t at, uint32_t v) {
+  FixedOutAt<kHeadAdjustmentEnd>(out, at)->u32<kHeadAdjustmentAt>(v);
 }
 
-void putU32(std::vector<uint8_t>& out, size_t at, uint32_t v) {
-  putU16(out, at, static_cast<uint16_t>(v >> 16));
-  putU16(out, at + 2, static_cast<uint16_t>(v));
-}
-
-// The record's exact size, or none when it would pass MaxRecordBytes.
+// The record's exact size, or none when it would pass kMaxRecordBytes.
 std::optional<int64_t> sizeOf(const std::vector<Part>& parts) {
   int64_t size = kHeaderBytes + kTableRecordBytes * static_cast<int64_t>(parts.size());
   for (const Part& p : parts) {
     // Checked part by part, so that no length, however large, can overflow the sum.
-    if (p.length > MaxRecordBytes) return std::nullopt;
+    if (p.length > kMaxRecordBytes) return std::nullopt;
     size += padded(p.length);
-    if (size > MaxRecordBytes) return std::nullopt;
+    if (size > kMaxRecordBytes) return std::nullopt;
   }
   return size;
 }
@@ -98,11 +96,13 @@ std::expected<std::vector<uint8_t>, RecordRefusal> build(const Face& face,
   int log2n = 0;
   while ((int64_t{2} << log2n) <= n) ++log2n;
   const int64_t searchRange = kTableRecordBytes << log2n;
-  putU32(out, 0, face.Version);
-  putU16(out, 4, static_cast<uint16_t>(n));
-  putU16(out, 6, static_cast<uint16_t>(searchRange));
-  putU16(out, 8, static_cast<uint16_t>(log2n));
-  putU16(out, 10, static_cast<uint16_t>(kTableRecordBytes * n - searchRange));
+  // size holds the header and every record (sizeOf counted them), so each FixedOutAt fits.
+  TableDirectory{.sfntVersion = face.Version,
+                 .numTables = static_cast<uint16_t>(n),
+                 .searchRange = static_cast<uint16_t>(searchRange),
+                 .entrySelector = static_cast<uint16_t>(log2n),
+                 .rangeShift = static_cast<uint16_t>(kTableRecordBytes * n - searchRange)}
+      .write(*FixedOutAt<TableDirectory::kSize>(out, 0));
 
   std::optional<size_t> headAt;
   size_t at = static_cast<size_t>(kHeaderBytes + kTableRecordBytes * n);
@@ -111,24 +111,23 @@ std::expected<std::vector<uint8_t>, RecordRefusal> build(const Face& face,
     auto bytes = file.read(p.from, p.length);
     if (!bytes) return std::unexpected(RecordRefusal::None);
     std::copy(bytes->begin(), bytes->end(), out.begin() + static_cast<ptrdiff_t>(at));
-    if (p.tag == "post")
-      std::copy(std::begin(kPostVersion3), std::end(kPostVersion3),
-                out.begin() + static_cast<ptrdiff_t>(at));
+    // A kept 'post' is its whole 32-byte header (partsOf), so its version fits.
+    if (p.tag == "post") FixedOutAt<4>(out, at)->u32<0>(kPostVersion3);
     // The adjustment counts as zero in head's own checksum and in the file's sum.
     if (p.tag == "head" && p.length >= kHeadAdjustmentEnd) {
       headAt = at;
-      putU32(out, at + 8, 0);
+      setAdjustment(out, at, 0);
     }
-    const size_t record =
-        static_cast<size_t>(kHeaderBytes) + static_cast<size_t>(kTableRecordBytes) * j;
-    for (size_t k = 0; k < 4; ++k) out[record + k] = static_cast<uint8_t>(p.tag[k]);
     const size_t laid = static_cast<size_t>(padded(p.length));
-    putU32(out, record + 4, checksum(Bytes(std::span<const uint8_t>(out).subspan(at, laid))));
-    putU32(out, record + 8, static_cast<uint32_t>(at));
-    putU32(out, record + 12, static_cast<uint32_t>(p.length));
+    TableRecord{.tableTag = std::string(p.tag),
+                .checksum = checksum(Bytes(std::span<const uint8_t>(out).subspan(at, laid))),
+                .offset = static_cast<uint32_t>(at),
+                .length = static_cast<uint32_t>(p.length)}
+        .write(*FixedOutAt<TableRecord::kSize>(
+            out, static_cast<size_t>(kHeaderBytes) + TableRecord::kSize * j));
     at += laid;
   }
-  if (headAt) putU32(out, *headAt + 8, kChecksumMagic - checksum(Bytes(out)));
+  if (headAt) setAdjustment(out, *headAt, kChecksumMagic - checksum(Bytes(out)));
   return out;
 }
 

@@ -4,7 +4,7 @@
 // the font. The service's record route calls it from its request tasks.
 //
 // The record's size is known from the directory alone, so a face whose record would pass
-// MaxRecordBytes is refused before a byte of its tables is read: a request for the record of a
+// kMaxRecordBytes is refused before a byte of its tables is read: a request for the record of a
 // huge font never makes the service read and hold the font.
 #pragma once
 
@@ -21,7 +21,7 @@ namespace fonts {
 class FontFile;
 
 // The largest record handed out.
-inline constexpr int64_t MaxRecordBytes = 4 * 1024 * 1024;
+inline constexpr int64_t kMaxRecordBytes = 4 * 1024 * 1024;
 
 // The tables a record holds when the face has them, in the record's order (ascending tags).
 inline constexpr std::array<std::string_view, 8> kRecordTables = {"OS/2", "cmap", "fvar", "head",
@@ -31,7 +31,7 @@ inline constexpr std::array<std::string_view, 6> kRequiredTables = {"OS/2", "cma
                                                                     "hhea", "maxp", "name"};
 
 // Why a face has no record. None: it cannot have one (damaged, not an sfnt we accept, a required
-// table missing, the file unreadable now). TooLarge: it would pass MaxRecordBytes; nothing of it
+// table missing, the file unreadable now). TooLarge: it would pass kMaxRecordBytes; nothing of it
 // was read.
 enum class RecordRefusal { None, TooLarge };
 

@@ -216,7 +216,7 @@ TEST(InstalledFonts, EveryFaceGivesAVerifiedRecordItsFeaturesAndItsFile) {
       if (want.tags.empty()) {
         ASSERT_FALSE(record.has_value());
         EXPECT_EQ(record.error(), RecordRefusal::None);
-      } else if (want.size > MaxRecordBytes) {
+      } else if (want.size > kMaxRecordBytes) {
         ASSERT_FALSE(record.has_value());
         EXPECT_EQ(record.error(), RecordRefusal::TooLarge);
       } else {

@@ -178,8 +178,8 @@ TEST(RecordOf, RefusesWhatWouldPassTheLimitBeforeReading) {
   // The six parts other than 'cmap' with their padding, and the header of six table records.
   const int64_t others = 96 + 56 + 36 + 8 + 304 + 12 + 16 * 6;
   const Case cases[] = {
-      {"exactly the limit", MaxRecordBytes - others, false},
-      {"one byte more (padded to four)", MaxRecordBytes - others + 1, true},
+      {"exactly the limit", kMaxRecordBytes - others, false},
+      {"one byte more (padded to four)", kMaxRecordBytes - others + 1, true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -202,7 +202,7 @@ TEST(RecordOf, RefusesWhatWouldPassTheLimitBeforeReading) {
       EXPECT_EQ(byPath.error(), RecordRefusal::TooLarge);
     } else {
       ASSERT_TRUE(record.has_value());
-      EXPECT_EQ(static_cast<int64_t>(record->size()), MaxRecordBytes);
+      EXPECT_EQ(static_cast<int64_t>(record->size()), kMaxRecordBytes);
       EXPECT_TRUE(VerifySfnt(*record).has_value());
     }
   }

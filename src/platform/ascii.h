@@ -1,7 +1,8 @@
 // ASCII letter case, for the texts whose case rules are ASCII's alone: file name suffixes,
 // Windows path prefixes, registry value names, JSON keys and the italic words of a style name.
 // Bytes of 0x80 and above are never changed, so UTF-8 passes through untouched. Names of people
-// and fonts use the Unicode mapping of text.h instead.
+// and fonts use the Unicode mapping of text.h instead. Called wherever those texts are compared
+// (the catalogue's paths and sources, the reader's kinds and styles, the handler, the messages).
 #pragma once
 
 #include <string>

@@ -1,7 +1,7 @@
-// The program's own data files (the log now, the pid file later): folders made with their
-// parents, a file's size, emptying a file, and a file opened for appending (moving one over
-// another: RenameOver in file_writes.h). One implementation
-// per system (data_files_posix.cpp, data_files_win.cpp); paths are UTF-8 and errors carry the
+// The program's own data files: folders made with their parents, a file's size, emptying a file,
+// and a file opened for appending (moving one over another: RenameOver in file_writes.h). The
+// log (app/log.h) appends through it, the modes make the data folder, and installation makes
+// its folders (the pid file is small_files.h's). One implementation per system (data_files_posix.cpp, data_files_win.cpp); paths are UTF-8 and errors carry the
 // system's description.
 //
 // Folders are made private (0700) and files 0600 where the system has permission bits: the log

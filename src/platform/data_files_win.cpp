@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "platform/data_files.h"
+#include "platform/paths.h"
 #include "platform/system_error_win.h"
 #include "platform/text.h"
 #include "platform/win_handle.h"
@@ -17,10 +18,6 @@ namespace {
 
 std::string failure(const char* what, const std::string& path, DWORD code) {
   return std::string(what) + " " + path + ": " + SystemMessage(code);
-}
-
-bool isSeparator(char c) {
-  return c == '\\' || c == '/';
 }
 
 HANDLE asHandle(intptr_t value) {
@@ -42,11 +39,12 @@ std::expected<void, std::string> MakeFolders(const std::string& path) {
   // Make the parent first: the path without its trailing separators and its last element. A
   // volume ("C:", "\\server\share") is found to exist above and ends the climb.
   size_t end = path.size();
-  while (end > 0 && isSeparator(path[end - 1])) --end;
-  while (end > 0 && !isSeparator(path[end - 1])) --end;
+  while (end > 0 && IsWindowsSeparator(path[end - 1])) --end;
+  while (end > 0 && !IsWindowsSeparator(path[end - 1])) --end;
   if (end > 0) {
     std::string parent = path.substr(0, end);
-    while (parent.size() > 1 && isSeparator(parent.back()) && parent[parent.size() - 2] != ':')
+    while (parent.size() > 1 && IsWindowsSeparator(parent.back()) &&
+           parent[parent.size() - 2] != ':')
       parent.pop_back();
     if (parent != path) {
       if (auto made = MakeFolders(parent); !made) return made;

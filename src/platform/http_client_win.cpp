@@ -65,14 +65,15 @@ std::optional<uint64_t> contentLength(HINTERNET request) {
   return value;
 }
 
-}  // namespace
+// The parts of an http or https address WinHTTP connects with.
+struct Address {
+  std::wstring host;
+  std::wstring path;  // with the query; "/" when the address has none
+  INTERNET_PORT port = 0;
+  bool secure = false;
+};
 
-std::expected<HttpResponse, std::string> HttpGet(const std::string& url,
-                                                 std::chrono::milliseconds timeout,
-                                                 size_t bodyLimit) {
-  const auto deadline = Clock::now() + timeout;
-  const std::wstring wideUrl = Wide(url);
-
+std::expected<Address, std::string> addressOf(const std::wstring& wideUrl) {
   URL_COMPONENTS parts{};
   parts.dwStructSize = sizeof parts;
   parts.dwSchemeLength = static_cast<DWORD>(-1);
@@ -83,20 +84,60 @@ std::expected<HttpResponse, std::string> HttpGet(const std::string& url,
     return std::unexpected(lastError("WinHttpCrackUrl"));
   if (parts.nScheme != INTERNET_SCHEME_HTTP && parts.nScheme != INTERNET_SCHEME_HTTPS)
     return std::unexpected("not an http or https address");
-  const std::wstring host(parts.lpszHostName, parts.dwHostNameLength);
-  std::wstring path(parts.lpszUrlPath, parts.dwUrlPathLength);
-  if (parts.lpszExtraInfo) path.append(parts.lpszExtraInfo, parts.dwExtraInfoLength);
-  if (path.empty()) path = L"/";
+  Address address{.host = std::wstring(parts.lpszHostName, parts.dwHostNameLength),
+                  .path = std::wstring(parts.lpszUrlPath, parts.dwUrlPathLength),
+                  .port = parts.nPort,
+                  .secure = parts.nScheme == INTERNET_SCHEME_HTTPS};
+  if (parts.lpszExtraInfo) address.path.append(parts.lpszExtraInfo, parts.dwExtraInfoLength);
+  if (address.path.empty()) address.path = L"/";
+  return address;
+}
+
+// The body of the answer to request into response, at most bodyLimit bytes (Cut when there were
+// more), each read within the deadline.
+std::expected<void, std::string> readBody(HINTERNET request, Clock::time_point deadline,
+                                          size_t bodyLimit, HttpResponse& response) {
+  char buffer[16384];
+  for (;;) {
+    if (!limitTo(request, deadline, false)) return std::unexpected("timed out");
+    DWORD read = 0;
+    if (!WinHttpReadData(request, buffer, sizeof buffer, &read))
+      return std::unexpected(lastError("WinHttpReadData"));
+    if (read == 0) break;
+    const size_t room = bodyLimit - response.Body.size();
+    if (read > room) {
+      response.Body.append(buffer, room);
+      response.Cut = true;
+      break;
+    }
+    response.Body.append(buffer, read);
+  }
+  // WinHTTP ends the body without an error when the connection closes early, so a body shorter
+  // than its stated length is caught here: it broke off, and what came is not the document.
+  if (!response.Cut) {
+    if (auto length = contentLength(request); length && *length != response.Body.size())
+      return std::unexpected("the body broke off");
+  }
+  return {};
+}
+
+}  // namespace
+
+std::expected<HttpResponse, std::string> HttpGet(const std::string& url,
+                                                 std::chrono::milliseconds timeout,
+                                                 size_t bodyLimit) {
+  const auto deadline = Clock::now() + timeout;
+  const auto address = addressOf(Wide(url));
+  if (!address) return std::unexpected(address.error());
 
   Internet session(WinHttpOpen(L"morvanta-helper/" MH_VERSION, WINHTTP_ACCESS_TYPE_DEFAULT_PROXY,
                                WINHTTP_NO_PROXY_NAME, WINHTTP_NO_PROXY_BYPASS, 0));
   if (!session) return std::unexpected(lastError("WinHttpOpen"));
-  Internet connection(WinHttpConnect(session.get(), host.c_str(), parts.nPort, 0));
+  Internet connection(WinHttpConnect(session.get(), address->host.c_str(), address->port, 0));
   if (!connection) return std::unexpected(lastError("WinHttpConnect"));
-  Internet request(
-      WinHttpOpenRequest(connection.get(), L"GET", path.c_str(), nullptr, WINHTTP_NO_REFERER,
-                         WINHTTP_DEFAULT_ACCEPT_TYPES,
-                         parts.nScheme == INTERNET_SCHEME_HTTPS ? WINHTTP_FLAG_SECURE : 0));
+  Internet request(WinHttpOpenRequest(connection.get(), L"GET", address->path.c_str(), nullptr,
+                                      WINHTTP_NO_REFERER, WINHTTP_DEFAULT_ACCEPT_TYPES,
+                                      address->secure ? WINHTTP_FLAG_SECURE : 0));
   if (!request) return std::unexpected(lastError("WinHttpOpenRequest"));
 
   if (!limitTo(request.get(), deadline, true)) return std::unexpected("timed out");
@@ -115,27 +156,8 @@ std::expected<HttpResponse, std::string> HttpGet(const std::string& url,
     return std::unexpected(lastError("WinHttpQueryHeaders"));
   response.Status = static_cast<int>(status);
 
-  char buffer[16384];
-  for (;;) {
-    if (!limitTo(request.get(), deadline, false)) return std::unexpected("timed out");
-    DWORD read = 0;
-    if (!WinHttpReadData(request.get(), buffer, sizeof buffer, &read))
-      return std::unexpected(lastError("WinHttpReadData"));
-    if (read == 0) break;
-    const size_t room = bodyLimit - response.Body.size();
-    if (read > room) {
-      response.Body.append(buffer, room);
-      response.Cut = true;
-      break;
-    }
-    response.Body.append(buffer, read);
-  }
-  // WinHTTP ends the body without an error when the connection closes early, so a body shorter
-  // than its stated length is caught here: it broke off, and what came is not the document.
-  if (!response.Cut) {
-    if (auto length = contentLength(request.get()); length && *length != response.Body.size())
-      return std::unexpected("the body broke off");
-  }
+  if (auto body = readBody(request.get(), deadline, bodyLimit, response); !body)
+    return std::unexpected(body.error());
   return response;
 }
 

@@ -11,9 +11,6 @@
 namespace platform {
 namespace {
 
-bool isWindowsSeparator(char c) {
-  return c == '\\' || c == '/';
-}
 bool isPosixSeparator(char c) {
   return c == '/';
 }
@@ -24,13 +21,13 @@ bool hasElementPrefixFold(std::string_view path, std::string_view prefix) {
   if (path.size() < prefix.size()) return false;
   for (size_t i = 0; i < prefix.size(); ++i) {
     char a = path[i], b = prefix[i];
-    if (isWindowsSeparator(b)) {
-      if (!isWindowsSeparator(a)) return false;
+    if (IsWindowsSeparator(b)) {
+      if (!IsWindowsSeparator(a)) return false;
       continue;
     }
     if (AsciiLower(a) != AsciiLower(b)) return false;
   }
-  return path.size() == prefix.size() || isWindowsSeparator(path[prefix.size()]);
+  return path.size() == prefix.size() || IsWindowsSeparator(path[prefix.size()]);
 }
 
 // The index of the first separator at or after from, or the path's length.
@@ -44,7 +41,7 @@ size_t separatorFrom(std::string_view path, size_t from) {
 // keeps host and share; 0 when there is none.
 size_t windowsVolumeLength(std::string_view path) {
   if (path.size() >= 2 && path[1] == ':' && IsAsciiLetter(path[0])) return 2;
-  if (path.empty() || !isWindowsSeparator(path[0])) return 0;
+  if (path.empty() || !IsWindowsSeparator(path[0])) return 0;
   if (hasElementPrefixFold(path, "\\\\.\\UNC") || hasElementPrefixFold(path, "\\\\?\\UNC")) {
     // The host ends at the next separator, the share at the one after it.
     if (path.size() <= 8) return path.size();
@@ -55,7 +52,7 @@ size_t windowsVolumeLength(std::string_view path) {
     if (path.size() <= 4) return path.size();
     return separatorFrom(path, 4);
   }
-  if (path.size() >= 2 && isWindowsSeparator(path[1]))
+  if (path.size() >= 2 && IsWindowsSeparator(path[1]))
     return separatorFrom(path, separatorFrom(path, 2) + 1);
   return 0;
 }
@@ -126,10 +123,10 @@ std::string CleanWindows(std::string_view path) {
   std::string_view rest = path.substr(volumeLength);
   if (rest.empty()) {
     // "\\server\share" is a whole root; "C:" alone means the current folder on drive C.
-    if (volumeLength > 1 && isWindowsSeparator(path[0])) return volume;
+    if (volumeLength > 1 && IsWindowsSeparator(path[0])) return volume;
     return prefixed(volume, ".");
   }
-  std::string cleaned = cleanElements(rest, isWindowsSeparator, '\\');
+  std::string cleaned = cleanElements(rest, IsWindowsSeparator, '\\');
   if (volumeLength == 0) {
     // Cleaning must not turn a plain relative path into one with a volume: "a\..\c:x" would
     // become drive C's "x", and "\a\..\??\c:" a device path.
@@ -150,12 +147,12 @@ std::string JoinWindows(std::initializer_list<std::string_view> parts) {
       joined = part;
       continue;
     }
-    if (isWindowsSeparator(joined.back())) {
+    if (IsWindowsSeparator(joined.back())) {
       // Leading separators of a later part would make "\" + "\x" into the UNC "\\x".
-      while (!part.empty() && isWindowsSeparator(part.front())) part.remove_prefix(1);
+      while (!part.empty() && IsWindowsSeparator(part.front())) part.remove_prefix(1);
       // Nor may "\" + "??" become the device prefix "\??\".
       if (joined.size() == 1 && part.starts_with("??") &&
-          (part.size() == 2 || isWindowsSeparator(part[2])))
+          (part.size() == 2 || IsWindowsSeparator(part[2])))
         joined += ".\\";
     } else if (joined.back() != ':') {
       // After a bare drive ("C:") nothing is put in: "C:" + "f" stays relative on drive C.

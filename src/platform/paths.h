@@ -14,6 +14,11 @@
 
 namespace platform {
 
+// A separator of Windows style: "\" or "/".
+constexpr bool IsWindowsSeparator(char c) {
+  return c == '\\' || c == '/';
+}
+
 std::string CleanWindows(std::string_view path);
 std::string JoinWindows(std::initializer_list<std::string_view> parts);
 std::string CleanPosix(std::string_view path);

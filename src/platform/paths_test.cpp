@@ -174,6 +174,16 @@ TEST(FileName, BothStyles) {
   }
 }
 
+TEST(IsWindowsSeparator, BothSlashesAndNothingElse) {
+  const struct {
+    char c;
+    bool separator;
+  } cases[] = {{'\\', true}, {'/', true},  {':', false},  {'|', false},
+               {'.', false}, {' ', false}, {'\0', false}, {'\xC3', false}};
+  for (const auto& c : cases)
+    EXPECT_EQ(IsWindowsSeparator(c.c), c.separator) << static_cast<int>(c.c);
+}
+
 TEST(PlatformStyle, FollowsTheBuild) {
 #ifdef _WIN32
   EXPECT_EQ(JoinPath({"C:/x", "y"}), "C:\\x\\y");

@@ -1,5 +1,6 @@
-// A file opened read-only for positioned reads: the seam under fonts::FontFile, with one
-// implementation per system (read_only_file_posix.cpp, read_only_file_win.cpp).
+// A file opened read-only for positioned reads: the seam under fonts::FontFile (and the file
+// answers, the file cache's stamps and the copies of installation), with one implementation per
+// system (read_only_file_posix.cpp, read_only_file_win.cpp).
 //
 // Opening never blocks and accepts only regular files: a pipe, a device, a socket or a folder
 // fails with NotRegular before any byte is read, so a special file named as a font can never

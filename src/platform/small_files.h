@@ -1,5 +1,6 @@
-// Small whole files of the program's own (the pid file): written whole and private, read whole,
-// deleted. Paths are UTF-8.
+// Small whole files of the program's own: written whole and private, read whole, deleted. The pid
+// file (catalogue/pid_file.cpp), the saved catalogue, the log's move aside and the desktop
+// installation's copies use them. Paths are UTF-8.
 #pragma once
 
 #include <expected>

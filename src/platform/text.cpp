@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <array>
 
+#include "platform/ascii.h"
 #include "platform/text.h"
 #include "platform/text_system.h"
 
@@ -119,13 +120,7 @@ std::string LowerCase(std::string_view utf8) {
   // Most texts lower-cased are ASCII (paths, the words of makers); in ASCII both systems map
   // A..Z to a..z and nothing else, so those texts never go to the system and back through
   // UTF-16.
-  if (isAscii(utf8)) {
-    std::string out(utf8);
-    for (char& c : out) {
-      if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    }
-    return out;
-  }
+  if (isAscii(utf8)) return AsciiLowerCase(utf8);
   return SystemLowerCase(utf8);
 }
 

@@ -1,6 +1,7 @@
 // Who runs this program and which build of it runs: what a file the program saved for itself
 // (the saved catalogue of the data folder) records, so that a file left by another user or by
-// another build is never taken for its own. One implementation per system
+// another build is never taken for its own; catalogue/saved_catalogue.cpp asks. One
+// implementation per system
 // (this_program_posix.cpp, this_program_win.cpp).
 #pragma once
 

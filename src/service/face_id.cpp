@@ -1,6 +1,7 @@
 #include "service/face_id.h"
 
 #include "platform/crypto.h"
+#include "platform/hex.h"
 
 namespace service {
 
@@ -12,12 +13,11 @@ std::string faceKey(const fonts::Face& face) {
 }
 
 std::string FaceID(const fonts::Face& face) {
-  static constexpr char digits[] = "0123456789abcdef";
   const platform::Sha256Digest digest = platform::Sha256(faceKey(face));
   std::string id(16, '0');
   for (size_t i = 0; i < 8; ++i) {
-    id[2 * i] = digits[digest[i] >> 4];
-    id[2 * i + 1] = digits[digest[i] & 15];
+    id[2 * i] = platform::HexDigit(digest[i] >> 4);
+    id[2 * i + 1] = platform::HexDigit(digest[i]);
   }
   return id;
 }

@@ -13,6 +13,7 @@
 #include "fonts/record.h"
 #include "platform/ascii.h"
 #include "platform/files.h"
+#include "platform/hex.h"
 #include "service/bridge.h"
 #include "service/helper.h"
 #include "service/json.h"
@@ -28,13 +29,6 @@ struct Target {
   std::string_view query;  // raw, without the "?"
 };
 
-int hexValue(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
-
 // text with its %XX escapes decoded (and "+" as a space when plus is on); none when an escape
 // is cut short or not hexadecimal.
 std::optional<std::string> percentDecoded(std::string_view text, bool plus) {
@@ -44,7 +38,7 @@ std::optional<std::string> percentDecoded(std::string_view text, bool plus) {
     const char c = text[i];
     if (c == '%') {
       if (i + 2 >= text.size()) return std::nullopt;
-      const int high = hexValue(text[i + 1]), low = hexValue(text[i + 2]);
+      const int high = platform::HexValue(text[i + 1]), low = platform::HexValue(text[i + 2]);
       if (high < 0 || low < 0) return std::nullopt;
       out.push_back(static_cast<char>(high * 16 + low));
       i += 2;
@@ -236,7 +230,7 @@ void faceRoute(Helper& helper, Answer& a, std::string_view kind, std::string_vie
     if (record.error() == fonts::RecordRefusal::TooLarge) return a.replyError(422, "too_large");
     return a.replyError(422, "no_record");
   }
-  if (static_cast<int64_t>(record->size()) > fonts::MaxRecordBytes)
+  if (static_cast<int64_t>(record->size()) > fonts::kMaxRecordBytes)
     return a.replyError(422, "too_large");
   helper.options().Log(HandOut{std::string(kind), 0, face});
   a.set("Content-Type", "application/octet-stream");
@@ -296,8 +290,7 @@ std::optional<Response> Helper::serveWith(const Request& req, bool mayWait) {
   // Last line of defence: nothing escapes to the server, whatever a step before the gate does.
   try {
     // 1. On every answer, refusals included.
-    a.set("Cache-Control", "no-store");
-    a.set("X-Content-Type-Options", "nosniff");
+    SetStandardHeaders(a.response());
 
     // The server leaves the target as it came; a target that is no path cannot be routed.
     auto target = targetOf(req.Target);
@@ -393,8 +386,7 @@ std::optional<Response> Helper::serveWith(const Request& req, bool mayWait) {
   } catch (...) {
     Response failed;
     failed.Status = 500;
-    failed.Set("Cache-Control", "no-store");
-    failed.Set("X-Content-Type-Options", "nosniff");
+    SetStandardHeaders(failed);
     failed.Set("Content-Type", std::string(kJSONType));
     static const std::string body = R"({"error":"failed"})";
     failed.Set("Content-Length", std::to_string(body.size()));

@@ -648,7 +648,7 @@ TEST(HandlerRecordLimit, FourMebibytesIsHandedOutAndNoMore) {
   // byte more of name makes the smallest record above the limit.
   fixtures::LaidFace laid = recordFace();
   const int64_t others = 12 + 6 * 16 + 96 + 20 + 56 + 36 + 8;
-  const int64_t nameLength = fonts::MaxRecordBytes - others;
+  const int64_t nameLength = fonts::kMaxRecordBytes - others;
   laid.face.Tables.back().Length = 0;
   laid.bytes.resize(static_cast<size_t>(laid.face.Tables.back().Offset), 0);
   auto name = fixtures::Pattern(static_cast<size_t>(nameLength + 1), 9);
@@ -673,8 +673,8 @@ TEST(HandlerRecordLimit, FourMebibytesIsHandedOutAndNoMore) {
   auto helper = New(std::move(o));
   Response ok = helper->ServeHTTP(get("/v1/record/" + FaceID(*exactFace)));
   EXPECT_EQ(ok.Status, 200);
-  EXPECT_EQ(header(ok, "Content-Length"), std::to_string(fonts::MaxRecordBytes));
-  EXPECT_EQ(BodyOf(ok).size(), static_cast<size_t>(fonts::MaxRecordBytes));
+  EXPECT_EQ(header(ok, "Content-Length"), std::to_string(fonts::kMaxRecordBytes));
+  EXPECT_EQ(BodyOf(ok).size(), static_cast<size_t>(fonts::kMaxRecordBytes));
   Response big = helper->ServeHTTP(get("/v1/record/" + FaceID(*overFace)));
   EXPECT_EQ(big.Status, 422);
   EXPECT_EQ(BodyOf(big), errorBody("too_large"));

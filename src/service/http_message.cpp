@@ -1,9 +1,14 @@
-// BodyOf: the bytes of a response in one string, whichever form its body has.
+// SetStandardHeaders; BodyOf: the bytes of a response in one string, whichever form its body has.
 #include "service/http_message.h"
 
 #include <new>
 
 namespace service {
+
+void SetStandardHeaders(Response& response) {
+  response.Set("Cache-Control", "no-store");
+  response.Set("X-Content-Type-Options", "nosniff");
+}
 
 std::string BodyOf(const Response& response) {
   if (response.Shared) return *response.Shared;

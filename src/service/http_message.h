@@ -1,7 +1,7 @@
 // The request and response records that pass between the HTTP server and the handler. The
 // server (server.cpp) turns the bytes of a connection into a Request and a Response back into
 // bytes; the handler (Helper::ServeHTTP) is a plain function from one to the other, so its tests
-// need no socket.
+// need no socket. SetStandardHeaders and BodyOf are the helpers both sides and the tests share.
 #pragma once
 
 #include <cstdint>
@@ -54,6 +54,11 @@ struct Response {
     return nullptr;
   }
 };
+
+// Sets the two headers every answer carries, refusals and failures included: no cache keeps it
+// ("Cache-Control: no-store") and no browser guesses its type ("X-Content-Type-Options:
+// nosniff"). The handler sets them first on each answer; the server on its own refusals.
+void SetStandardHeaders(Response& response);
 
 // The bytes a response's body holds, whichever form it has: a file range is read whole, and
 // gives "" when the file can no longer give all of it. For tests and tools; the server streams.

@@ -9,12 +9,11 @@
 #include <cstring>
 #include <utility>
 
+#include "platform/hex.h"
 #include "platform/utf8.h"
 
 namespace service {
 namespace {
-
-constexpr char kHex[] = "0123456789abcdef";
 
 void writeTree(JSONWriter& w, const JSON& value) {
   switch (value.type()) {
@@ -132,7 +131,7 @@ void AppendJSONString(std::string& out, std::string_view s) {
         out += "\\u0026";
         break;
       default: {
-        const char u[] = {'\\', 'u', '0', '0', kHex[c >> 4], kHex[c & 15]};
+        const char u[] = {'\\', 'u', '0', '0', platform::HexDigit(c >> 4), platform::HexDigit(c)};
         out.append(u, sizeof u);
       }
     }

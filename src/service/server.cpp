@@ -294,8 +294,7 @@ size_t ConnectionCeilingOf(uint64_t openFiles) {
 Response RefusalOf(int status) {
   Response response;
   response.Status = status;
-  response.Set("Cache-Control", "no-store");
-  response.Set("X-Content-Type-Options", "nosniff");
+  SetStandardHeaders(response);
   response.Set("Content-Type", "application/json; charset=utf-8");
   response.Body = status == 431 ? R"({"error":"headers_too_large"})" : R"({"error":"bad_request"})";
   response.Set("Content-Length", std::to_string(response.Body.size()));

@@ -7,9 +7,8 @@
 
 namespace platform {
 
-// At most count arenas from now on (threads beyond that share them), and natively fixed
-// thresholds for giving the free top of an arena back, so that a burst's memory does not stay
-// in a worker's arena. Call before the threads that allocate start; count below 1 is taken as 1.
+// At most count arenas from now on (threads beyond that share them). Call before the threads
+// that allocate start; count below 1 is taken as 1.
 void LimitAllocatorArenas(int count);
 
 // Gives the memory that is free in every arena back to the system, as far as it can.

@@ -247,6 +247,24 @@ bool fatalAcceptError(const beast::error_code& error) {
          error == asio::error::invalid_argument || error == asio::error::operation_not_supported;
 }
 
+// Opens count sockets on context at once and closes them again. Asio keeps the record of each
+// socket's registration with its reactor (168 bytes) for reuse once the socket closes, and makes
+// a new one only when more sockets are open at once than it keeps; made during a burst of
+// connections, each stands between that burst's session buffers and holds a page of the heap
+// for good once the buffers are freed (4 MiB after 1,000 connections). Made here, before any
+// connection, they stand side by side.
+void reserveRegistrations(asio::io_context& context, size_t count) {
+  std::vector<asio::ip::udp::socket> held;
+  held.reserve(count);
+  for (size_t i = 0; i < count; ++i) {
+    asio::ip::udp::socket socket(context);
+    beast::error_code error;
+    socket.open(asio::ip::udp::v4(), error);
+    if (error) break;  // out of descriptors: the rest are made when they are needed
+    held.push_back(std::move(socket));
+  }
+}
+
 Response failedResponse() {
   Response failed = RefusalOf(500);
   failed.Body = R"({"error":"failed"})";
@@ -357,9 +375,16 @@ struct Server::Core {
         own.push_back(std::make_unique<asio::io_context>(1));
         keepOwn.push_back(asio::make_work_guard(*own.back()));
       }
+    settings.maxConnections = std::max<size_t>(1, settings.maxConnections);
+    // Connections are dealt to the io_contexts in turn, so each holds at most its share at once.
+    const size_t share =
+        RegistrationsToReserve((settings.maxConnections + own.size()) / (own.size() + 1) + 1);
+    if (share > 0) {
+      reserveRegistrations(*io, share);
+      for (auto& context : own) reserveRegistrations(*context, share);
+    }
     beast::error_code ignored;
     port = acceptor.local_endpoint(ignored).port();
-    settings.maxConnections = std::max<size_t>(1, settings.maxConnections);
   }
 
   void accept();

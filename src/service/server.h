@@ -99,6 +99,11 @@ Response RefusalOf(int status);
 // are spread over the threads of one port anyway).
 bool IoContextPerThread();
 
+// How many socket registrations an io_context should make before its first connection when it
+// may hold connections at once: natively that many (see reserveRegistrations in server.cpp),
+// none on Windows, whose completion port keeps no such records.
+size_t RegistrationsToReserve(size_t connections);
+
 // Natively raises the soft limit of open files to the hard limit, so that many idle browser
 // connections cannot starve the accept loop; nothing on Windows. Gives the new soft limit
 // (0 when unknown).

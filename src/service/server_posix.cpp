@@ -11,6 +11,10 @@ bool IoContextPerThread() {
   return true;
 }
 
+size_t RegistrationsToReserve(size_t connections) {
+  return connections;
+}
+
 uint64_t RaiseOpenFileLimit() {
   rlimit limit{};
   if (getrlimit(RLIMIT_NOFILE, &limit) != 0) return 0;

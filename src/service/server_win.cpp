@@ -8,6 +8,10 @@ bool IoContextPerThread() {
   return false;
 }
 
+size_t RegistrationsToReserve(size_t) {
+  return 0;
+}
+
 uint64_t RaiseOpenFileLimit() {
   return 0;
 }

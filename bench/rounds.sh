@@ -36,9 +36,14 @@ for row in open(sys.argv[1]):
             if o.get(key) is not None:
                 figures[(binary, f"slow {key}")].append(float(o[key]))
         figures[(binary, "slow after/rest")].append(o["after_MB"] / o["rest_MB"])
-    elif what == "fetch" or what == "curl fetch":
-        who = o.get("server", o.get("port"))
-        figures[(binary, f"{what} {who} best_MBps")].append(float(o["best_MBps"]))
+    elif what == "fetch":
+        who = "helper" if o["path"].startswith("/v1/") else "nginx"
+        figures[(binary, f"fetch {who} median_MBps")].append(float(o["median_MBps"]))
+        figures[(binary, f"fetch {who} best_MBps")].append(float(o["best_MBps"]))
+    elif what == "curl fetch":
+        figures[(binary, f"curl fetch {o['server']} best_MBps")].append(float(o["best_MBps"]))
+    elif what == "plain copy":
+        figures[(binary, "plain copy median_MBps")].append(float(o["median_MBps"]))
 for (binary, name), values in sorted(figures.items(), key=lambda kv: (kv[0][1], kv[0][0])):
     print(json.dumps({"binary": binary, "figure": name, "n": len(values), "min": round(min(values), 3),
                       "median": round(statistics.median(values), 3), "max": round(max(values), 3)}))

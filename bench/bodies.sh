@@ -10,7 +10,8 @@
 #
 #   bench/bodies.sh [helper binary]     (default build/native/morvanta-helper)
 #   env: SECTIONS="file fonts memory soak" CLIENTS=1000 SLOW_SECONDS=20 SOAK_SECONDS=600
-#        SOAK_CLIENTS=8 WRK_SECONDS=10
+#        SOAK_CLIENTS=8 WRK_SECONDS=10 FONTS_CONNECTIONS="1 64"
+# bench/rounds.sh runs one section for several helper binaries in interleaved rounds.
 set -euo pipefail
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 helper=$(realpath "${1:-$here/../build/native/morvanta-helper}")
@@ -20,6 +21,7 @@ SLOW_SECONDS=${SLOW_SECONDS:-20}
 SOAK_SECONDS=${SOAK_SECONDS:-600}
 SOAK_CLIENTS=${SOAK_CLIENTS:-8}
 WRK_SECONDS=${WRK_SECONDS:-10}
+FONTS_CONNECTIONS=${FONTS_CONNECTIONS:-"1 64"}
 client="python3 $here/bodies_client.py"
 
 for tool in nginx wrk python3 curl; do
@@ -113,13 +115,15 @@ for section in $SECTIONS; do
       done
       ;;
     fonts)
-      for c in 1 64; do
+      for c in $FONTS_CONNECTIONS; do
         for who in helper nginx; do
           if [ $who = helper ]; then url="http://127.0.0.1:$hport/v1/fonts"; else url="http://127.0.0.1:$nport/fonts.json"; fi
           t=$(( c < 4 ? c : 4 ))
           rps=$(wrk -t$t -c$c -d"${WRK_SECONDS}s" --latency "$url" | awk '/Requests\/sec/ {print $2}')
           echo "{\"what\":\"fonts\",\"server\":\"$who\",\"connections\":$c,\"requests_per_s\":$rps}"
+          if [ $who = helper ]; then helper_rps=$rps; fi
         done
+        echo "{\"what\":\"fonts ratio\",\"connections\":$c,\"ratio\":$(python3 -c "print(round($helper_rps/$rps,3))")}"
       done
       ;;
     memory)

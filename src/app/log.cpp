@@ -56,16 +56,18 @@ void Logger::reopen() {
     openError_ = std::move(file.error());
 }
 
-void Logger::makeRoomFor(size_t bytes) {
+// Makes room for a line of bytes and gives the size of the file it will go to; none where no
+// limit applies (no file of its own, or the system cannot say).
+std::optional<uint64_t> Logger::makeRoomFor(size_t bytes) {
   // The data folder may have been deleted (and perhaps made again): write where the path leads
-  // now. Only the open file is looked at here, so each line costs one cheap call more.
+  // now. Only the open file is looked at here, so each write costs one cheap call more.
   auto status = out_ ? out_->StatusNow() : std::nullopt;
   if (!status || status->Deleted) {
     reopen();
     status = out_ ? out_->StatusNow() : std::nullopt;
-    if (!status) return;
+    if (!status) return std::nullopt;
   }
-  if (status->Size + bytes <= kMaxLogSize) return;
+  if (status->Size + bytes <= kMaxLogSize) return status->Size;
   // Full. Another copy of the program writing the same log may have moved it aside already, and
   // this one wrote on in the moved file: then the file at the path is the new log, to go on in.
   if (out_->IsAt(*path_)) {
@@ -81,15 +83,14 @@ void Logger::makeRoomFor(size_t bytes) {
     }
   }
   reopen();
+  status = out_ ? out_->StatusNow() : std::nullopt;
+  return status ? std::optional(status->Size) : std::nullopt;
 }
 
-void Logger::Log(std::string_view message) {
-  std::lock_guard lock(mu_);
-  // The time is read under the lock, so the lines of the file stand in time order.
-  const std::string line = LogLine(clock_(), message);
-  if (path_) makeRoomFor(line.size());
+void Logger::write(std::string_view lines) {
+  if (lines.empty()) return;
   auto written =
-      out_ ? out_->Write(line) : std::expected<void, std::string>(std::unexpect, openError_);
+      out_ ? out_->Write(lines) : std::expected<void, std::string>(std::unexpect, openError_);
   if (written) {
     failing_ = false;
     return;
@@ -100,6 +101,52 @@ void Logger::Log(std::string_view message) {
   (void)platform::AppendFile::StandardError().Write("Morvanta Helper cannot write its log " +
                                                     *path_ + " (" + written.error() +
                                                     "): its lines are dropped until it can.\n");
+}
+
+// The queued lines in as few writes as the limit allows: as many whole lines at a time as fit in
+// the file, which is moved aside before the first line that would take it past the limit.
+void Logger::writeLines(std::string_view lines, const std::vector<size_t>& ends) {
+  if (!path_) return write(lines);
+  size_t begin = 0;  // of the lines not written yet
+  size_t start = 0;  // of the line looked at
+  std::optional<uint64_t> size = makeRoomFor(ends.empty() ? 0 : ends.front());
+  for (size_t end : ends) {
+    const size_t bytes = end - start;
+    if (size && start > begin && *size + (start - begin) + bytes > kMaxLogSize) {
+      write(lines.substr(begin, start - begin));
+      begin = start;
+      size = makeRoomFor(bytes);
+    }
+    start = end;
+  }
+  write(lines.substr(begin));
+}
+
+void Logger::Log(std::string_view message) {
+  std::unique_lock lock(mu_);
+  roomy_.wait(lock, [this] { return !writing_ || queued_.size() < kMaxQueuedLog; });
+  // The time is read under the lock, so the lines of the file stand in time order.
+  queued_ += LogLine(clock_(), message);
+  queuedEnds_.push_back(queued_.size());
+  if (writing_) return;  // the thread writing takes this line with the next write
+  writing_ = true;
+  std::string lines;
+  std::vector<size_t> ends;
+  while (!queued_.empty()) {
+    lines.swap(queued_);
+    ends.swap(queuedEnds_);
+    queued_.clear();
+    queuedEnds_.clear();
+    roomy_.notify_all();
+    lock.unlock();
+    try {
+      writeLines(lines, ends);
+    } catch (...) {
+      // No memory to reopen or move the log: these lines are dropped, the next ones tried.
+    }
+    lock.lock();
+  }
+  writing_ = false;
 }
 
 std::shared_ptr<Logger> StandardErrorLogger() {

@@ -7,8 +7,15 @@
 // moves it to helper.log.1 (the one older log kept), and a new helper.log is started. A log that
 // cannot be written (a full disk, its folder deleted) is said once on standard error; its lines
 // are dropped until writing works again, and the program goes on.
+//
+// The service logs a line per list answer, so under load several threads log at once. One of
+// them writes at a time, with no lock held, and takes the lines the others queued meanwhile into
+// the same write; the others queue their line and return. So a line is in the file once its Log
+// call has returned, or else once the call of the thread writing then returns, and what a crash
+// can lose is the queue: at most kMaxQueuedLog bytes.
 #pragma once
 
+#include <condition_variable>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -16,6 +23,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/data_files.h"
 #include "platform/process_env.h"
@@ -32,21 +40,33 @@ class Logger {
   // RolledLogPath(path), and opened again at path when it was moved or deleted under it.
   Logger(std::string path, platform::AppendFile out, Clock clock = platform::LocalTimeNow);
 
-  // Writes message as one whole line: under one lock and in one write, so lines from several
-  // threads never mix. A line break is added unless message already ends with one.
+  // Writes message as one whole line, stamped and queued under one lock (so the lines stand in
+  // the order of their times) and never split across writes, so lines from several threads never
+  // mix. A line break is added unless message already ends with one.
   void Log(std::string_view message);
 
  private:
-  void makeRoomFor(size_t bytes);
+  std::optional<uint64_t> makeRoomFor(size_t bytes);
   void reopen();
+  void writeLines(std::string_view lines, const std::vector<size_t>& ends);
+  void write(std::string_view lines);
 
   std::mutex mu_;
+  std::condition_variable roomy_;   // the queue was taken by the writer
+  std::string queued_;              // whole lines not yet written (under mu_)
+  std::vector<size_t> queuedEnds_;  // where each of them ends in queued_
+  bool writing_ = false;            // a thread is writing: it takes the queue too (under mu_)
+  // Used by the writing thread only, outside mu_: writing_ hands them from one to the next.
   std::optional<std::string> path_;
   std::optional<platform::AppendFile> out_;  // none while the file at path_ cannot be opened
   Clock clock_;
   std::string openError_;  // why out_ is none
   bool failing_ = false;   // the last write failed and standard error was told
 };
+
+// The most bytes of lines queued behind the one write under way; a thread with a line beyond it
+// waits for that write.
+inline constexpr size_t kMaxQueuedLog = 64 * 1024;
 
 // The largest the log file grows to: a line that would take it past this moves it aside first.
 // At start a file already larger is emptied instead.

@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <map>
 #include <regex>
 #include <set>
 #include <sstream>
@@ -163,6 +164,7 @@ TEST(Logger, LinesFromManyThreadsStayWhole) {
   std::istringstream lines(fixtures::ContentsOf(logIn(folder)));
   const std::regex whole("\\d{4}/\\d\\d/\\d\\d \\d\\d:\\d\\d:\\d\\d (\\d+):(\\d+):([a-z]+)");
   std::set<std::pair<int, int>> seen;
+  std::map<int, int> last;  // each thread's lines stand in the order it logged them
   std::string line;
   while (std::getline(lines, line)) {
     std::smatch m;
@@ -171,6 +173,8 @@ TEST(Logger, LinesFromManyThreadsStayWhole) {
     ASSERT_EQ(m[3].str(), std::string(200 + t * 37, static_cast<char>('a' + t)))
         << line.substr(0, 80);
     EXPECT_TRUE(seen.insert({t, i}).second) << "twice: " << t << ":" << i;
+    EXPECT_TRUE(!last.contains(t) || last[t] < i) << "out of order: " << t << ":" << i;
+    last[t] = i;
   }
   EXPECT_EQ(seen.size(), size_t{kThreads} * kLines);
 }
@@ -224,6 +228,7 @@ TEST(Logger, NoLineIsLostOrCutWhenTheLogIsMovedAside) {
   }
   const std::regex whole("\\d{4}/\\d\\d/\\d\\d \\d\\d:\\d\\d:\\d\\d (\\d+):(\\d+):([a-z]+)");
   std::set<std::pair<int, int>> seen;
+  std::map<int, int> last;  // each thread's lines stand in the order it logged them
   for (const std::string& file : {RolledLogPath(path), path}) {
     const std::string text = fixtures::ContentsOf(file);
     EXPECT_LE(text.size(), kMaxLogSize) << file;
@@ -237,6 +242,8 @@ TEST(Logger, NoLineIsLostOrCutWhenTheLogIsMovedAside) {
       const int t = std::stoi(m[1]), i = std::stoi(m[2]);
       ASSERT_EQ(m[3].str(), std::string(200 + t * 37, static_cast<char>('a' + t)));
       EXPECT_TRUE(seen.insert({t, i}).second) << "twice: " << t << ":" << i;
+      EXPECT_TRUE(!last.contains(t) || last[t] < i) << "out of order: " << t << ":" << i;
+      last[t] = i;
     }
   }
   EXPECT_EQ(seen.size(), size_t{kThreads} * kLines);

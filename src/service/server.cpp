@@ -1,5 +1,6 @@
-// The Beast server. Each connection is a Session on a strand of the listener's io_context; the
-// accept loop runs on a strand of its own. A request whose handler may block is handed to the
+// The Beast server. Each connection is a Session on a strand of one I/O thread's io_context (the
+// listener's, or natively one of each further I/O thread's own); the accept loop runs on a strand
+// of the listener's. A request whose handler may block is handed to the
 // worker pool and its answer posted back to the session's strand, so the I/O threads only ever
 // parse, call non-blocking handlers and write.
 #include "service/server.h"
@@ -23,9 +24,11 @@
 
 #include "platform/allocator.h"
 #include "platform/file_send.h"
+#include "platform/socket_cork.h"
 #include "platform/stop.h"
 #include "service/file_transmit.h"
 #include "service/listen_impl.h"
+#include "service/shared_body.h"
 
 namespace service {
 
@@ -47,9 +50,8 @@ constexpr int64_t kZeroCopyPiece = 4 * 1024 * 1024;
 // After an answer of this size the allocator is asked to give back what it no longer uses.
 constexpr int64_t kLargeAnswer = 1 << 20;
 // How many connections must have closed since the high-water mark before the allocator is asked
-// to give back what they held, and that mark (shared by every server of the process).
+// to give back what they held (Core::forget).
 constexpr size_t kBurst = 64;
-std::atomic<size_t> openPeak{0};
 // The allocator's arenas for the whole process: the I/O threads and the workers share them.
 constexpr int kArenas = 2;
 
@@ -246,6 +248,24 @@ bool fatalAcceptError(const beast::error_code& error) {
          error == asio::error::invalid_argument || error == asio::error::operation_not_supported;
 }
 
+// Opens count sockets on context at once and closes them again. Asio keeps the record of each
+// socket's registration with its reactor (168 bytes) for reuse once the socket closes, and makes
+// a new one only when more sockets are open at once than it keeps; made during a burst of
+// connections, each stands between that burst's session buffers and holds a page of the heap
+// for good once the buffers are freed (4 MiB after 1,000 connections). Made here, before any
+// connection, they stand side by side.
+void reserveRegistrations(asio::io_context& context, size_t count) {
+  std::vector<asio::ip::udp::socket> held;
+  held.reserve(count);
+  for (size_t i = 0; i < count; ++i) {
+    asio::ip::udp::socket socket(context);
+    beast::error_code error;
+    socket.open(asio::ip::udp::v4(), error);
+    if (error) break;  // out of descriptors: the rest are made when they are needed
+    held.push_back(std::move(socket));
+  }
+}
+
 Response failedResponse() {
   Response failed = RefusalOf(500);
   failed.Body = R"({"error":"failed"})";
@@ -322,10 +342,19 @@ struct Server::Core {
   bool finished = false;
   // At the ceiling the accept loop rests (under mu); the next session to end wakes it.
   bool acceptResting = false;
+  // The most connections open at once since the allocator last gave memory back (under mu).
+  size_t openMark = 0;
   // The failures logged so far, so that each is logged once (under mu).
   std::set<std::string> logged;
 
   std::shared_ptr<asio::io_context> io;
+  // Natively, each I/O thread past the first runs an io_context of its own, whose connections
+  // are its alone: threads that share one io_context hand every completion from the thread that
+  // waits on the system to one that runs it, a wake-up per step of every answer. Kept running
+  // while idle until finish. Empty on Windows (IoContextPerThread).
+  std::vector<std::unique_ptr<asio::io_context>> own;
+  std::vector<asio::executor_work_guard<asio::io_context::executor_type>> keepOwn;
+  size_t nextContext = 0;  // round robin of new connections over io and own (accept strand)
   tcp::acceptor acceptor;
   uint16_t port = 0;
   asio::strand<asio::io_context::executor_type> acceptStrand;
@@ -341,9 +370,21 @@ struct Server::Core {
         acceptStrand(asio::make_strand(*io)),
         retry(acceptStrand),
         pool(static_cast<size_t>(std::max(1, settings.workers))) {
+    if (IoContextPerThread())
+      for (int i = 1; i < settings.ioThreads; ++i) {
+        own.push_back(std::make_unique<asio::io_context>(1));
+        keepOwn.push_back(asio::make_work_guard(*own.back()));
+      }
+    settings.maxConnections = std::max<size_t>(1, settings.maxConnections);
+    // Connections are dealt to the io_contexts in turn, so each holds at most its share at once.
+    const size_t share =
+        RegistrationsToReserve((settings.maxConnections + own.size()) / (own.size() + 1) + 1);
+    if (share > 0) {
+      reserveRegistrations(*io, share);
+      for (auto& context : own) reserveRegistrations(*context, share);
+    }
     beast::error_code ignored;
     port = acceptor.local_endpoint(ignored).port();
-    settings.maxConnections = std::max<size_t>(1, settings.maxConnections);
   }
 
   void accept();
@@ -352,11 +393,28 @@ struct Server::Core {
     std::lock_guard lock(mu);
     sessions.erase(id);
     changed.notify_all();
+    releaseAfterBurst();
     if (acceptResting && !stopping && sessions.size() < settings.maxConnections) {
       acceptResting = false;
       asio::post(acceptStrand, [this] {
         if (!stoppingFlag.load()) accept();
       });
+    }
+  }
+  // Each connection's buffers are small, but a thousand of them freed at once leave megabytes
+  // in the allocator's arenas that it keeps for later. When half of the connections open at the
+  // last high-water mark (and at least kBurst of them) have gone, or the last of two or more,
+  // that memory is given back to the system: on the listener's thread, after the ended session's
+  // destructor (which calls this, under mu) has freed what it held.
+  void releaseAfterBurst() noexcept {
+    const size_t open = sessions.size();
+    const bool half = openMark - open >= kBurst && open <= openMark / 2;
+    const bool none = open == 0 && openMark > 1;
+    if (!(half || none) || stoppingFlag.load()) return;
+    openMark = open;
+    try {
+      asio::post(*io, [] { platform::ReleaseFreeMemory(); });
+    } catch (...) {
     }
   }
   // Logs line unless it was logged before. A few distinct lines are kept; past them nothing
@@ -374,10 +432,10 @@ struct Server::Core {
   // Runs the io_context on this thread until it runs out of work. A failure thrown out of a
   // completion (which a session should have caught) is logged and the loop goes on, so that
   // one connection never ends the service for every other.
-  void runIo() noexcept {
+  void runIo(asio::io_context& context) noexcept {
     for (;;) {
       try {
-        io->run();
+        context.run();
         return;
       } catch (const std::exception& e) {
         logOnce(std::string("The service caught a failure and goes on: ") + e.what());
@@ -559,6 +617,10 @@ class Session : public std::enable_shared_from_this<Session> {
     if (!head) {
       if (response.File) {
         file_ = std::move(response.File);
+      } else if (auto sealed = SealedRangeOf(response.Shared)) {
+        // A shared body goes out as a file answer of its sealed copy (shared_body.h).
+        file_ = std::move(sealed);
+        fileSealed_ = true;
       } else if (response.Shared) {
         out->shared = std::move(response.Shared);
         bytes = *out->shared;
@@ -584,6 +646,8 @@ class Session : public std::enable_shared_from_this<Session> {
     message.keep_alive(keep);
     keep_ = keep;
     out->serializer.emplace(message);
+    // A file answer's headers wait for the first piece of its body (platform/socket_cork.h).
+    if (file_) holdSegments(true);
     // One write hands the system at most a piece, so the deadline measures a piece's progress
     // (on Windows an overlapped send completes only when all it was given is sent).
     out->serializer->limit(static_cast<size_t>(kFilePiece));
@@ -612,16 +676,23 @@ class Session : public std::enable_shared_from_this<Session> {
   // opened. Its stamp now is what each piece is checked against.
   void startFile() {
     stream_.expires_never();
-    auto stamp = file_->File ? file_->File->stampNow() : std::nullopt;
-    if (!stamp) return close();
-    fileStamp_ = *stamp;
+    if (!file_->File) return close();
+    // A sealed file cannot change, so it has no stamp to keep.
+    if (!fileSealed_) {
+      auto stamp = file_->File->stampNow();
+      if (!stamp) return close();
+      fileStamp_ = *stamp;
+    }
     fileSent_ = 0;
-    // The answer is written in large pieces; the last, short one must not wait for the
-    // client's acknowledgement of the one before.
-    beast::error_code ignored;
-    stream_.socket().set_option(tcp::no_delay(true), ignored);
-    // An overlapped call needs no non-blocking socket; sendfile does.
-    if (zeroCopy_ && !TransmitsFiles()) stream_.socket().non_blocking(true, ignored);
+    // Once per connection: the answer is written in large pieces, and the last, short one must
+    // not wait for the client's acknowledgement of the one before; an overlapped call needs no
+    // non-blocking socket, sendfile does.
+    if (!fileSocketSet_) {
+      fileSocketSet_ = true;
+      beast::error_code ignored;
+      stream_.socket().set_option(tcp::no_delay(true), ignored);
+      if (zeroCopy_ && !TransmitsFiles()) stream_.socket().non_blocking(true, ignored);
+    }
     transmitPiece_ = kFirstTransmitPiece;
     sendFile();
   }
@@ -630,6 +701,7 @@ class Session : public std::enable_shared_from_this<Session> {
   // since the answer began. A file that shrinks or is rewritten under the answer ends the
   // connection short, so the client sees a cut answer rather than bytes of two files.
   bool fileUnchanged() const {
+    if (fileSealed_) return true;
     auto now = file_->File->stampNow();
     return now && now->modified == fileStamp_.modified &&
            now->size >= file_->Offset + file_->Length;
@@ -659,7 +731,14 @@ class Session : public std::enable_shared_from_this<Session> {
           return close();
       }
     }
+    holdSegments(false);
     answered();
+  }
+
+  void holdSegments(bool hold) {
+    if (holding_ == hold) return;
+    holding_ = hold;
+    platform::HoldPartialSegments(static_cast<intptr_t>(stream_.socket().native_handle()), hold);
   }
 
   // Waits for room in the socket's buffer, at most the idle deadline.
@@ -744,6 +823,7 @@ class Session : public std::enable_shared_from_this<Session> {
     const bool large = out_ && out_->owned.size() >= kLargeAnswer;
     out_.reset();
     file_.reset();
+    fileSealed_ = false;
     piece_.reset();
     busy_ = false;
     if (large) platform::ReleaseFreeMemory();
@@ -775,25 +855,6 @@ class Session : public std::enable_shared_from_this<Session> {
     beast::error_code ignored;
     stream_.socket().shutdown(tcp::socket::shutdown_both, ignored);
     stream_.close();
-    afterBurst();
-  }
-
-  // Each connection's buffers are small, but a thousand of them freed at once leave megabytes
-  // in the allocator's arenas that it keeps for later. When at least half of the connections
-  // open at the last high-water mark (and at least kBurst of them) have gone, that memory is
-  // given back to the system.
-  void afterBurst() {
-    size_t open = 0;
-    {
-      std::lock_guard lock(core_.mu);
-      open = core_.sessions.size();  // this one included until its destructor runs
-    }
-    size_t peak = openPeak.load();
-    while (open > peak && !openPeak.compare_exchange_weak(peak, open)) {
-    }
-    peak = std::max(peak, open);
-    if (peak - open + 1 < kBurst || open > peak / 2) return;
-    if (openPeak.compare_exchange_strong(peak, open)) platform::ReleaseFreeMemory();
   }
 
   Server::Core& core_;
@@ -825,6 +886,9 @@ class Session : public std::enable_shared_from_this<Session> {
   platform::FileStamp fileStamp_;
   std::unique_ptr<uint8_t[]> piece_;
   bool zeroCopy_ = true;
+  bool fileSealed_ = false;     // the file is a shared body's sealed copy
+  bool fileSocketSet_ = false;  // the socket is set up for file answers
+  bool holding_ = false;        // partial segments are held back (holdSegments)
   // Where the system's call is asynchronous: the size of the next piece, how many were started
   // (so a timer knows whether its piece is still the one under way), and whether one is.
   int64_t transmitPiece_ = kFirstTransmitPiece;
@@ -836,8 +900,10 @@ class Session : public std::enable_shared_from_this<Session> {
 }  // namespace
 
 void Server::Core::accept() {
+  asio::io_context& next = nextContext == 0 ? *io : *own[nextContext - 1];
+  nextContext = (nextContext + 1) % (own.size() + 1);
   acceptor.async_accept(
-      asio::make_strand(*io),
+      asio::make_strand(next),
       asio::bind_executor(acceptStrand, [this](beast::error_code error, tcp::socket socket) {
         onAccept(error, std::move(socket));
       }));
@@ -868,6 +934,7 @@ void Server::Core::onAccept(const beast::error_code& error, tcp::socket socket) 
     const uint64_t id = nextId++;
     session = std::make_shared<Session>(*this, id, std::move(socket));
     sessions.emplace(id, session);
+    openMark = std::max(openMark, sessions.size());
     // At the ceiling, further connections wait in the listen backlog, where they cost us
     // nothing, until a session ends (forget).
     if (sessions.size() >= settings.maxConnections) {
@@ -922,8 +989,9 @@ void Server::Core::finish() {
   }
   for (auto& s : left) s->stop(true);
   left.clear();
-  // With the listener and every connection closed the io_context runs out of work; a handler
-  // call still under way on the pool holds it until that call returns.
+  // With the listener and every connection closed the io_contexts run out of work; a handler
+  // call still under way on the pool holds its connection's until that call returns.
+  keepOwn.clear();
   for (auto& t : threads)
     if (t.joinable()) t.join();
   pool.join();
@@ -937,8 +1005,14 @@ Server::Server(Listener listener, ServerHandler handler, ServerSettings settings
   // own, which keeps what a burst of answers freed long after the burst.
   platform::LimitAllocatorArenas(kArenas);
   core_->accept();
-  for (int i = 0; i < std::max(1, settings.ioThreads); ++i)
-    core_->threads.emplace_back([core = core_.get()] { core->runIo(); });
+  core_->threads.emplace_back([core = core_.get()] { core->runIo(*core->io); });
+  for (auto& own : core_->own)
+    core_->threads.emplace_back(
+        [core = core_.get(), context = own.get()] { core->runIo(*context); });
+  // Where connections do not have a thread's io_context of their own, the further threads share
+  // the listener's.
+  for (int i = static_cast<int>(core_->threads.size()); i < settings.ioThreads; ++i)
+    core_->threads.emplace_back([core = core_.get()] { core->runIo(*core->io); });
 }
 
 Server::~Server() {

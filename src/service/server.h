@@ -94,6 +94,16 @@ Parsed ParseRequest(std::string_view bytes, uint16_t localPort,
 // standard headers and a JSON error, as the handler's refusals have.
 Response RefusalOf(int status);
 
+// Whether each I/O thread runs an io_context of its own, with the connections it was given
+// (natively), rather than all of them the listener's (Windows, where that is how completions
+// are spread over the threads of one port anyway).
+bool IoContextPerThread();
+
+// How many socket registrations an io_context should make before its first connection when it
+// may hold connections at once: natively that many (see reserveRegistrations in server.cpp),
+// none on Windows, whose completion port keeps no such records.
+size_t RegistrationsToReserve(size_t connections);
+
 // Natively raises the soft limit of open files to the hard limit, so that many idle browser
 // connections cannot starve the accept loop; nothing on Windows. Gives the new soft limit
 // (0 when unknown).

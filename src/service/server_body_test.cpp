@@ -18,6 +18,7 @@
 #include "service/file_transmit.h"
 #include "service/server.h"
 #include "service/server_test_client.h"
+#include "service/shared_body.h"
 
 namespace service {
 namespace {
@@ -167,6 +168,67 @@ TEST(ServerBody, EveryFormArrivesWholeOnOneConnection) {
   // whole file takes at least three of its pieces each time, the range one.
   if (TransmitsFiles()) {
     EXPECT_GE(TransmittedPieces() - transmittedBefore, 7u);
+  }
+}
+
+// One whole answer from the front of reader.got (reading more as needed), taken off it: the
+// headers, then as many bytes as their Content-Length says unless head. Empty when it does not
+// arrive whole.
+std::string takeAnswer(SlowReader& reader, bool head) {
+  size_t end = std::string::npos;
+  while ((end = reader.got.find("\r\n\r\n")) == std::string::npos)
+    if (!reader.readSome(1 << 16)) return "";
+  const std::string headers = reader.got.substr(0, end);
+  const size_t at = headers.find("Content-Length: ");
+  if (at == std::string::npos) return "";
+  const size_t length = head ? 0 : std::stoul(headers.substr(at + 16));
+  while (reader.got.size() < end + 4 + length)
+    if (!reader.readSome(1 << 16)) return "";
+  std::string answer = reader.got.substr(0, end + 4 + length);
+  reader.got.erase(0, answer.size());
+  return answer;
+}
+
+// Shared bytes reach the client exactly as the same bytes of the answer's own would, headers and
+// all, whether sent as they stand or (natively, from the smallest size that is) from a sealed
+// copy in memory: by GET and HEAD, one after the other on one kept-alive connection, and the
+// same again after the other answers.
+TEST(ServerBody, SharedBytesArriveAsTheSameBytesOfItsOwnWould) {
+  for (const size_t size : {size_t{100}, kLeastSealedBody - 1, kLeastSealedBody,
+                            size_t{300 * 1024 + 7}, size_t{5 * 1024 * 1024 + 3}}) {
+    SCOPED_TRACE(size);
+    auto shared = std::make_shared<const std::string>(patternText(size, 11));
+    Server server(freeListener(), {[&](const Request& request) {
+                                     Response r;
+                                     r.Set("Content-Type", "application/json; charset=utf-8");
+                                     r.Set("Content-Length", std::to_string(shared->size()));
+                                     if (request.Target == "/shared")
+                                       r.Shared = shared;
+                                     else
+                                       r.Body = *shared;
+                                     return r;
+                                   },
+                                   [](const Request&) { return false; }});
+    SlowReader reader(server.Port(), 1 << 20);
+    ASSERT_TRUE(reader.connected());
+    auto exchange = [&](const std::string& method, const std::string& target) {
+      reader.send(method + " " + target +
+                  " HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(server.Port()) + "\r\n\r\n");
+      return takeAnswer(reader, method == "HEAD");
+    };
+    const std::string sharedGet = exchange("GET", "/shared");
+    const std::string sharedHead = exchange("HEAD", "/shared");
+    const std::string ownGet = exchange("GET", "/own");
+    const std::string ownHead = exchange("HEAD", "/own");
+    const std::string sharedAgain = exchange("GET", "/shared");
+    ASSERT_FALSE(sharedGet.empty());
+    EXPECT_TRUE(sharedGet.ends_with(*shared));
+    EXPECT_TRUE(sharedGet == ownGet);
+    EXPECT_TRUE(sharedAgain == ownGet);
+    EXPECT_EQ(sharedHead, ownHead);
+    EXPECT_EQ(sharedHead, ownGet.substr(0, ownGet.size() - size));
+    EXPECT_EQ(sharedGet.find("Connection: close"), std::string::npos);
+    EXPECT_TRUE(reader.got.empty()) << "bytes past the answers";
   }
 }
 

@@ -23,6 +23,7 @@
 
 #include "platform/allocator.h"
 #include "platform/file_send.h"
+#include "service/error_answer.h"
 #include "service/file_transmit.h"
 #include "service/listen_impl.h"
 
@@ -245,13 +246,6 @@ bool fatalAcceptError(const beast::error_code& error) {
          error == asio::error::invalid_argument || error == asio::error::operation_not_supported;
 }
 
-Response failedResponse() {
-  Response failed = RefusalOf(500);
-  failed.Body = R"({"error":"failed"})";
-  failed.Set("Content-Length", std::to_string(failed.Body.size()));
-  return failed;
-}
-
 }  // namespace
 
 Parsed ParseRequest(std::string_view bytes, uint16_t localPort, size_t headerLimit,
@@ -291,14 +285,7 @@ size_t ConnectionCeilingOf(uint64_t openFiles) {
 }
 
 Response RefusalOf(int status) {
-  Response response;
-  response.Status = status;
-  response.Set("Cache-Control", "no-store");
-  response.Set("X-Content-Type-Options", "nosniff");
-  response.Set("Content-Type", "application/json; charset=utf-8");
-  response.Body = status == 431 ? R"({"error":"headers_too_large"})" : R"({"error":"bad_request"})";
-  response.Set("Content-Length", std::to_string(response.Body.size()));
-  return response;
+  return ErrorAnswerOf(status, status == 431 ? "headers_too_large" : "bad_request");
 }
 
 namespace {
@@ -541,7 +528,7 @@ class Session : public std::enable_shared_from_this<Session> {
     try {
       return core_.handler.serve(request);
     } catch (...) {
-      return failedResponse();
+      return FailedAnswerOf();
     }
   }
 

@@ -1,0 +1,28 @@
+#include "service/error_answer.h"
+
+namespace service {
+
+void SetStandardHeaders(Response& response) {
+  response.Set("Cache-Control", "no-store");
+  response.Set("X-Content-Type-Options", "nosniff");
+}
+
+std::string ErrorJSONOf(std::string_view code) {
+  std::string json = R"({"error":")";
+  json += code;
+  json += R"("})";
+  return json;
+}
+
+Response ErrorAnswerOf(int status, std::string_view code, bool head) {
+  Response response;
+  response.Status = status;
+  SetStandardHeaders(response);
+  response.Set("Content-Type", std::string(kJSONType));
+  std::string body = ErrorJSONOf(code);
+  response.Set("Content-Length", std::to_string(body.size()));
+  if (!head) response.Body = std::move(body);
+  return response;
+}
+
+}  // namespace service

@@ -52,7 +52,7 @@
 #include "service/face_id.h"
 #include "service/helper.h"
 #include "service/server.h"
-#include "service/service_fixture.h"
+#include "service/service_test_fixture.h"
 
 namespace {
 

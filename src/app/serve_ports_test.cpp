@@ -16,6 +16,7 @@
 #include "app/serve.h"
 #include "fixtures/http_server.h"
 #include "fixtures/log_capture.h"
+#include "service/listen.h"
 #include "service/probe.h"
 
 namespace app {

@@ -16,7 +16,9 @@
 #include "catalogue/scan.h"
 #include "desktop/integration.h"
 #include "platform/process_env.h"
+#include "service/listen.h"
 #include "service/probe.h"
+#include "service/serve_helper.h"
 
 namespace app {
 

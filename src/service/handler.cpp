@@ -200,8 +200,8 @@ std::string helloJSON(const Options& opts, const StatePtr& state) {
 void faceRoute(Helper& helper, Answer& a, std::string_view kind, std::string_view id) {
   if (!idPattern(id)) return a.replyError(404, "not_found");
   // An existing scan is used however old it is, so the ids a page took from a list stay valid.
-  StatePtr state = helper.last();
-  if (!state) state = helper.read(false);
+  StatePtr state = helper.scans().last();
+  if (!state) state = helper.scans().Read(false);
   auto found = state->list.byID.find(std::string(id));
   if (found == state->list.byID.end()) return a.replyError(404, "not_found");
   const catalogue::FacePtr& face = found->second;
@@ -246,7 +246,7 @@ bool route(Helper& helper, Answer& a, const Target& target, bool mayWait) {
   const Options& opts = helper.options();
   if (target.path == "/v1/fonts") {
     const bool fresh = hasParameter(target.query, "fresh");
-    StatePtr state = mayWait ? helper.read(fresh) : helper.readAtOnce(fresh);
+    StatePtr state = mayWait ? helper.scans().Read(fresh) : helper.scans().ReadAtOnce(fresh);
     if (!state) return false;
     const Body& body = state->list.body;
     opts.Log(HandOut{"list", static_cast<int64_t>(body.Families.size()), nullptr});
@@ -259,7 +259,7 @@ bool route(Helper& helper, Answer& a, const Target& target, bool mayWait) {
     return true;
   }
   if (target.path == "/v1/hello") {
-    a.replyJSON(200, helloJSON(opts, helper.last()));
+    a.replyJSON(200, helloJSON(opts, helper.scans().last()));
     return true;
   }
   if (auto face = routePattern(target.path)) {

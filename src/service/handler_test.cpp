@@ -12,7 +12,7 @@
 #include "fixtures/sfnt_verify.h"
 #include "fonts/record.h"
 #include "service/helper.h"
-#include "service/service_fixture.h"
+#include "service/service_test_fixture.h"
 
 namespace service {
 namespace {
@@ -382,7 +382,7 @@ TEST_F(Handler, TheListIsWrittenOncePerScan) {
   ASSERT_TRUE(first.Shared && second.Shared);
   EXPECT_EQ(first.Shared.get(), second.Shared.get());
   EXPECT_TRUE(first.Body.empty());
-  EXPECT_EQ(*first.Shared, FontsJSON(helper->options(), helper->last()->list.body));
+  EXPECT_EQ(*first.Shared, FontsJSON(helper->options(), helper->scans().last()->list.body));
   EXPECT_EQ(scans, 1);
 
   Response fresh = serve(get("/v1/fonts?fresh"));

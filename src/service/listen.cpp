@@ -3,6 +3,7 @@
 #include <boost/asio.hpp>
 
 #include "platform/socket_use.h"
+#include "service/listen.h"
 #include "service/listen_impl.h"
 #include "service/probe.h"
 

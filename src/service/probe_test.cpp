@@ -1,4 +1,5 @@
 #include "service/probe.h"
+#include "service/listen.h"
 
 #include <gtest/gtest.h>
 #include <boost/asio.hpp>

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "service/helper.h"
-#include "service/service_fixture.h"
+#include "service/service_test_fixture.h"
 
 namespace service {
 namespace {
@@ -98,15 +98,15 @@ TEST_F(ScanCache, TenConcurrentReadsShareOneScan) {
   scans.step(1).result = namedResult(kFirst);
   std::vector<std::future<StatePtr>> reads;
   for (int i = 0; i < 10; ++i)
-    reads.push_back(std::async(std::launch::async, [&] { return helper->read(false); }));
-  ASSERT_TRUE(eventually([&] { return scans.started() == 1 && helper->waiting() == 9; }));
+    reads.push_back(std::async(std::launch::async, [&] { return helper->scans().Read(false); }));
+  ASSERT_TRUE(eventually([&] { return scans.started() == 1 && helper->scans().waiting() == 9; }));
   scans.open(1);
   std::vector<StatePtr> states;
   for (auto& r : reads) states.push_back(r.get());
   for (const StatePtr& s : states) EXPECT_EQ(s, states.front());
   EXPECT_EQ(states.front()->list.body.Hidden.Families, kFirst);
   EXPECT_EQ(scans.started(), 1);
-  EXPECT_EQ(helper->waiting(), 0);
+  EXPECT_EQ(helper->scans().waiting(), 0);
 }
 
 TEST_F(ScanCache, AgeCountsFromTheEndOfTheScanAndIsStrictlyBelowMaxAge) {
@@ -128,34 +128,34 @@ TEST_F(ScanCache, AgeCountsFromTheEndOfTheScanAndIsStrictlyBelowMaxAge) {
     };
     o.Now = [this] { return clock.now(); };
     auto helper = New(std::move(o));
-    StatePtr first = helper->read(false);
+    StatePtr first = helper->scans().Read(false);
     clock.advance(c.age);
-    StatePtr again = helper->read(false);
+    StatePtr again = helper->scans().Read(false);
     EXPECT_EQ(local.started(), c.rescans ? 2 : 1);
     EXPECT_EQ(again == first, !c.rescans);
     // The per-face routes and hello never rescan, however old the state.
-    EXPECT_EQ(helper->last(), again);
+    EXPECT_EQ(helper->scans().last(), again);
   }
 }
 
 TEST_F(ScanCache, FreshAlwaysScansWhenNoneIsUnderWay) {
   auto helper = make();
-  StatePtr first = helper->read(false);
-  StatePtr second = helper->read(true);
+  StatePtr first = helper->scans().Read(false);
+  StatePtr second = helper->scans().Read(true);
   EXPECT_NE(first, second);
   EXPECT_EQ(scans.started(), 2);
-  EXPECT_EQ(helper->last(), second);
+  EXPECT_EQ(helper->scans().last(), second);
 }
 
 TEST_F(ScanCache, FreshDuringAScanWaitsForThatScan) {
   auto helper = make();
-  helper->read(false);
+  helper->scans().Read(false);
   scans.step(2).waits = true;
   scans.step(2).result = namedResult(kSecond);
-  auto rescan = std::async(std::launch::async, [&] { return helper->read(true); });
+  auto rescan = std::async(std::launch::async, [&] { return helper->scans().Read(true); });
   ASSERT_TRUE(eventually([&] { return scans.started() == 2; }));
-  auto fresh = std::async(std::launch::async, [&] { return helper->read(true); });
-  ASSERT_TRUE(eventually([&] { return helper->waiting() == 1; }));
+  auto fresh = std::async(std::launch::async, [&] { return helper->scans().Read(true); });
+  ASSERT_TRUE(eventually([&] { return helper->scans().waiting() == 1; }));
   scans.open(2);
   StatePtr got = fresh.get();
   EXPECT_EQ(got, rescan.get());
@@ -167,10 +167,10 @@ TEST_F(ScanCache, ReadyWaitsForTheScanUnderWay) {
   auto helper = make();
   scans.step(1).waits = true;
   scans.step(1).result = namedResult(kFirst);
-  auto request = std::async(std::launch::async, [&] { return helper->read(false); });
+  auto request = std::async(std::launch::async, [&] { return helper->scans().Read(false); });
   ASSERT_TRUE(eventually([&] { return scans.started() == 1; }));
   auto ready = std::async(std::launch::async, [&] { return helper->Ready(); });
-  ASSERT_TRUE(eventually([&] { return helper->waiting() == 1; }));
+  ASSERT_TRUE(eventually([&] { return helper->scans().waiting() == 1; }));
   scans.open(1);
   EXPECT_EQ(ready.get().Hidden.Families, kFirst);
   request.get();
@@ -185,36 +185,36 @@ TEST_F(ScanCache, AFirstScanThatThrowsReachesEveryWaiterAndLeavesNoScanUnderWay)
   scans.step(1).waits = true;
   scans.step(1).throws = true;
   std::vector<std::future<StatePtr>> reads;
-  reads.push_back(std::async(std::launch::async, [&] { return helper->read(false); }));
+  reads.push_back(std::async(std::launch::async, [&] { return helper->scans().Read(false); }));
   ASSERT_TRUE(eventually([&] { return scans.started() == 1; }));
-  reads.push_back(std::async(std::launch::async, [&] { return helper->read(true); }));
-  reads.push_back(std::async(std::launch::async, [&] { return helper->read(false); }));
-  ASSERT_TRUE(eventually([&] { return helper->waiting() == 2; }));
+  reads.push_back(std::async(std::launch::async, [&] { return helper->scans().Read(true); }));
+  reads.push_back(std::async(std::launch::async, [&] { return helper->scans().Read(false); }));
+  ASSERT_TRUE(eventually([&] { return helper->scans().waiting() == 2; }));
   scans.open(1);
   for (auto& r : reads) EXPECT_THROW(r.get(), std::runtime_error);
-  EXPECT_EQ(helper->waiting(), 0);
-  EXPECT_EQ(helper->last(), nullptr);
+  EXPECT_EQ(helper->scans().waiting(), 0);
+  EXPECT_EQ(helper->scans().last(), nullptr);
   // The next request starts a new scan, which works.
   scans.step(2).result = namedResult(kSecond);
-  EXPECT_EQ(helper->read(false)->list.body.Hidden.Families, kSecond);
+  EXPECT_EQ(helper->scans().Read(false)->list.body.Hidden.Families, kSecond);
   EXPECT_EQ(scans.started(), 2);
 }
 
 TEST_F(ScanCache, ARescanThatThrowsLeavesThePreviousState) {
   auto helper = make();
   scans.step(1).result = namedResult(kFirst);
-  StatePtr first = helper->read(false);
+  StatePtr first = helper->scans().Read(false);
   scans.step(2).waits = true;
   scans.step(2).throws = true;
-  auto starter = std::async(std::launch::async, [&] { return helper->read(true); });
+  auto starter = std::async(std::launch::async, [&] { return helper->scans().Read(true); });
   ASSERT_TRUE(eventually([&] { return scans.started() == 2; }));
-  auto waiter = std::async(std::launch::async, [&] { return helper->read(true); });
-  ASSERT_TRUE(eventually([&] { return helper->waiting() == 1; }));
+  auto waiter = std::async(std::launch::async, [&] { return helper->scans().Read(true); });
+  ASSERT_TRUE(eventually([&] { return helper->scans().waiting() == 1; }));
   scans.open(2);
   EXPECT_EQ(starter.get(), first);
   EXPECT_EQ(waiter.get(), first);
-  EXPECT_EQ(helper->last(), first);
-  EXPECT_EQ(helper->read(true)->list.body.Hidden.Families, 0);  // scan 3 runs
+  EXPECT_EQ(helper->scans().last(), first);
+  EXPECT_EQ(helper->scans().Read(true)->list.body.Hidden.Families, 0);  // scan 3 runs
   EXPECT_EQ(scans.started(), 3);
 }
 
@@ -254,7 +254,7 @@ TEST_F(RoutesOverTheCache, HelloDuringTheFirstScanAnswersAtOnce) {
   auto record = std::async(std::launch::async, [&] {
     return helper->ServeHTTP(get("/v1/record/" + FaceID(*faces.full)));
   });
-  ASSERT_TRUE(eventually([&] { return helper->waiting() == 1; }));
+  ASSERT_TRUE(eventually([&] { return helper->scans().waiting() == 1; }));
   scans.open(1);
   EXPECT_EQ(list.get().Status, 200);
   EXPECT_EQ(record.get().Status, 200);
@@ -298,8 +298,8 @@ TEST(NewDefaults, FillsWhatIsMissingAndKeepsWhatIsGiven) {
   ASSERT_TRUE(defaults->options().Log);
   defaults->options().Log(HandOut{"list", 1, nullptr});  // does nothing, and does not throw
   ASSERT_TRUE(defaults->options().Now);
-  EXPECT_EQ(defaults->last(), nullptr);
-  EXPECT_EQ(defaults->waiting(), 0);
+  EXPECT_EQ(defaults->scans().last(), nullptr);
+  EXPECT_EQ(defaults->scans().waiting(), 0);
 
   Options given;
   given.Origins = {"http://localhost:8080"};

@@ -3,8 +3,9 @@
 // connection, a small worker pool for requests that may block, and a graceful shutdown.
 //
 // It is generic over its handler (a function from Request to Response plus a predicate saying
-// which requests may block), so its tests drive it with lambdas; Serve (serve.cpp) gives it a
-// Helper. ParseRequest is the sessions' own parse step over a byte buffer, for the fuzz target.
+// which requests may block), so its tests and benchmarks drive it with lambdas; Serve
+// (serve_helper.h) gives it a Helper, for the serving loop. ParseRequest is the sessions' own
+// parse step over a byte buffer, for the request fuzz target and the tests.
 //
 // Nothing a client sends ends the service: the parse step refuses, as a value, what it cannot
 // hold or what the framing rules forbid (431 and 400, then the connection closes); whatever a
@@ -23,7 +24,7 @@
 #include <string_view>
 
 #include "service/http_message.h"
-#include "service/probe.h"
+#include "service/listen.h"
 
 namespace service {
 

@@ -5,7 +5,9 @@
 #include <thread>
 
 #include "service/helper.h"
+#include "service/listen.h"
 #include "service/probe.h"
+#include "service/serve_helper.h"
 #include "service/server_test_client.h"
 
 namespace service {

@@ -1,5 +1,7 @@
 #include "service/error_answer.h"
 
+#include "service/json.h"
+
 namespace service {
 
 void SetStandardHeaders(Response& response) {
@@ -8,10 +10,12 @@ void SetStandardHeaders(Response& response) {
 }
 
 std::string ErrorJSONOf(std::string_view code) {
-  std::string json = R"({"error":")";
-  json += code;
-  json += R"("})";
-  return json;
+  JSONWriter w;
+  w.beginObject();
+  w.plainKey("error");
+  w.string(code);
+  w.endObject();
+  return w.take();
 }
 
 Response ErrorAnswerOf(int status, std::string_view code, bool head) {

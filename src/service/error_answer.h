@@ -19,7 +19,7 @@ inline constexpr std::string_view kFailedCode = "failed";
 // "X-Content-Type-Options: nosniff".
 void SetStandardHeaders(Response& response);
 
-// {"error":"<code>"}. The codes are the service's own words, which need no escape.
+// {"error":"<code>"}, written by the one JSON writer (json.h).
 std::string ErrorJSONOf(std::string_view code);
 
 // A whole error answer: the standard headers, the JSON type, the length and (but for a HEAD

@@ -16,42 +16,6 @@ namespace {
 
 constexpr char kHex[] = "0123456789abcdef";
 
-void writeTree(JSONWriter& w, const JSON& value) {
-  switch (value.type()) {
-    case JSON::value_t::object:
-      w.beginObject();
-      for (const auto& [name, item] : value.items()) {
-        w.key(name);
-        writeTree(w, item);
-      }
-      w.endObject();
-      break;
-    case JSON::value_t::array:
-      w.beginArray();
-      for (const auto& item : value) writeTree(w, item);
-      w.endArray();
-      break;
-    case JSON::value_t::string:
-      w.string(value.get_ref<const std::string&>());
-      break;
-    case JSON::value_t::boolean:
-      w.boolean(value.get<bool>());
-      break;
-    case JSON::value_t::number_integer:
-      w.integer(value.get<int64_t>());
-      break;
-    case JSON::value_t::number_unsigned:
-      w.number(value.dump());
-      break;
-    case JSON::value_t::number_float:
-      w.number(value.dump());
-      break;
-    default:
-      w.null();
-      break;  // null, and the binary and discarded values JSON has no form for
-  }
-}
-
 // Bytes that need a look: controls, '"', '\\', the HTML three, and every byte of a multi-byte
 // sequence. Runs of other bytes are copied in one append.
 constexpr auto kSpecial = [] {
@@ -206,18 +170,6 @@ std::string JSONWriter::take() {
   out_.resize(size_);
   size_ = 0;
   return std::exchange(out_, {});
-}
-
-std::string WriteJSON(const JSON& value) {
-  JSONWriter w;
-  writeTree(w, value);
-  return w.take();
-}
-
-std::string WriteIndentedJSON(const JSON& value) {
-  JSONWriter w(true);
-  writeTree(w, value);
-  return w.take();
 }
 
 }  // namespace service

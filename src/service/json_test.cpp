@@ -2,8 +2,65 @@
 
 #include <gtest/gtest.h>
 
+#include <nlohmann/json.hpp>
+
 namespace service {
 namespace {
+
+// The trees the tests write: an object keeps its keys in insertion order, as the writer's
+// callers write the fields of their records.
+using JSON = nlohmann::ordered_json;
+
+// Writes a tree token by token, as the writer's callers write their records.
+void writeTree(JSONWriter& w, const JSON& value) {
+  switch (value.type()) {
+    case JSON::value_t::object:
+      w.beginObject();
+      for (const auto& [name, item] : value.items()) {
+        w.key(name);
+        writeTree(w, item);
+      }
+      w.endObject();
+      break;
+    case JSON::value_t::array:
+      w.beginArray();
+      for (const auto& item : value) writeTree(w, item);
+      w.endArray();
+      break;
+    case JSON::value_t::string:
+      w.string(value.get_ref<const std::string&>());
+      break;
+    case JSON::value_t::boolean:
+      w.boolean(value.get<bool>());
+      break;
+    case JSON::value_t::number_integer:
+      w.integer(value.get<int64_t>());
+      break;
+    case JSON::value_t::number_unsigned:
+      w.number(value.dump());
+      break;
+    case JSON::value_t::number_float:
+      w.number(value.dump());
+      break;
+    default:
+      w.null();
+      break;  // null, and the binary and discarded values JSON has no form for
+  }
+}
+
+// The compact form: no spaces or line breaks between tokens.
+std::string WriteJSON(const JSON& value) {
+  JSONWriter w;
+  writeTree(w, value);
+  return w.take();
+}
+
+// The indented form of --list: two spaces per level, ": " after keys, no final line break.
+std::string WriteIndentedJSON(const JSON& value) {
+  JSONWriter w(true);
+  writeTree(w, value);
+  return w.take();
+}
 
 TEST(WriteJSON, EscapesTexts) {
   struct Case {

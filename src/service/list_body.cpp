@@ -25,11 +25,6 @@ faceJSON faceOf(const catalogue::FacePtr& face, std::string id) {
 
 }  // namespace
 
-std::optional<std::string> nullable(const std::string& text) {
-  if (text.empty()) return std::nullopt;
-  return text;
-}
-
 fonts::Maker makerWords(const std::vector<catalogue::FacePtr>& faces) {
   for (const auto& face : faces)
     if (face && (!face->Maker.Code.empty() || !face->Maker.Manufacturer.empty()))

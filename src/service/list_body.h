@@ -78,9 +78,6 @@ FontList ListOf(const catalogue::Result& result);
 // manufacturer, else the first face's Maker as it is; an empty Maker for no faces.
 fonts::Maker makerWords(const std::vector<catalogue::FacePtr>& faces);
 
-// None for the empty text, otherwise the text.
-std::optional<std::string> nullable(const std::string& text);
-
 // The Body's keys and values, written into an object the caller has begun (GET /v1/fonts puts
 // "app" and "version" ahead of them).
 void WriteBodyFields(JSONWriter& w, const Body& body);

@@ -272,11 +272,5 @@ TEST(BodyJSON, IndentedForm) {
                 "}");
 }
 
-TEST(Nullable, EmptyOnly) {
-  EXPECT_EQ(nullable(""), std::nullopt);
-  EXPECT_EQ(nullable(" "), " ");
-  EXPECT_EQ(nullable("own"), "own");
-}
-
 }  // namespace
 }  // namespace service

@@ -282,7 +282,9 @@ void checkAnswer(const service::Request& req, const service::Response& r) {
   // Everything else after the gate is for the pages the origin rules let read.
   check(mayRead(req));
   if (type == "application/octet-stream") {
-    check(logged.size() == 1 && (logged[0].Word == "record" || logged[0].Word == "file") &&
+    check(logged.size() == 1 &&
+          (logged[0].Kind == service::HandOutKind::Record ||
+           logged[0].Kind == service::HandOutKind::File) &&
           logged[0].Face);
     check(head ? fixture().bytesLengths.contains(std::stoul(*length))
                : fixture().bytesAnswers.contains(body));
@@ -301,7 +303,7 @@ void checkAnswer(const service::Request& req, const service::Response& r) {
   } else if (value.contains("families")) {  // the list
     check(value.value("app", "") == service::appName && value.value("version", "") == "0.1.3");
     check(value["families"].size() == fixture().scan.Families.size());
-    check(logged.size() == 1 && logged[0].Word == "list" &&
+    check(logged.size() == 1 && logged[0].Kind == service::HandOutKind::List &&
           logged[0].Families == static_cast<int64_t>(fixture().scan.Families.size()));
   } else {  // hello
     check(value.value("app", "") == service::appName && value.contains("os") && logged.empty());

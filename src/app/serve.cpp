@@ -93,16 +93,16 @@ void serveUntil(std::stop_token stop, const app& a, bool open, const std::string
   };
   options.Origins = a.origins;
   options.Version = std::string(version);
-  options.Kind = "app";
+  options.Kind = std::string(service::kAppKind);
   options.Background = true;
   // The hand-out operation, called from the request tasks.
   options.Log = [log = a.log, handOuts](const service::HandOut& handOut) {
-    if (handOut.Word == "list") {
+    if (handOut.Kind == service::HandOutKind::List) {
       if (log)
         log->Log("The page read the list of installed fonts (" + std::to_string(handOut.Families) +
                  " families).");
     } else if (handOut.Face) {
-      handOuts->add(handOut.Word, faceName(*handOut.Face));
+      handOuts->add(service::WordOf(handOut.Kind), faceName(*handOut.Face));
     }
   };
   // The HTTP server's own failures (a connection that threw), each logged once.
@@ -126,7 +126,7 @@ void serveUntil(std::stop_token stop, const app& a, bool open, const std::string
     }
     std::string line;
     if (auto* hello = std::get_if<service::Hello>(&got)) {
-      if (hello->Kind == "app") {
+      if (hello->Kind == service::kAppKind) {
         logLine("Morvanta Helper runs already (port " + std::to_string(hello->Port) +
                 "): this one stops.");
         tell(TerminalEvent::RunsAlready, hello->Port);

@@ -309,10 +309,10 @@ TEST(ServeUntil, HandOutOperationLogsListsAndBatchesFaces) {
   auto face = std::make_shared<fonts::Face>();
   face->Family = "Noto Sans";
   face->Style = "Bold";
-  f.options.Log({"list", 12, nullptr});
-  f.options.Log({"record", 0, face});
-  f.options.Log({"list", 12, nullptr});
-  f.options.Log({"file", 0, face});
+  f.options.Log({service::HandOutKind::List, 12, nullptr});
+  f.options.Log({service::HandOutKind::Record, 0, face});
+  f.options.Log({service::HandOutKind::List, 12, nullptr});
+  f.options.Log({service::HandOutKind::File, 0, face});
   ASSERT_EQ(f.timers.size(), 1u);
   f.timers[0]();
   EXPECT_EQ(f.log.lines(), (std::vector<std::string>{

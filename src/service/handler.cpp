@@ -225,7 +225,7 @@ void faceRoute(Helper& helper, Answer& a, std::string_view kind, std::string_vie
     // to the path meanwhile, the bytes come from the file that passed the check.
     auto range = fonts::FileRangeOf(*face);
     if (!range) return a.replyError(422, "unreadable");
-    helper.options().Log(HandOut{std::string(kind), 0, face});
+    helper.options().Log(HandOut{HandOutKind::File, 0, face});
     a.set("Content-Type", "application/octet-stream");
     return a.replyFile(200, *std::move(range));
   }
@@ -235,7 +235,7 @@ void faceRoute(Helper& helper, Answer& a, std::string_view kind, std::string_vie
     if (record.error() == fonts::RecordRefusal::TooLarge) return a.replyError(422, "too_large");
     return a.replyError(422, "no_record");
   }
-  helper.options().Log(HandOut{std::string(kind), 0, face});
+  helper.options().Log(HandOut{HandOutKind::Record, 0, face});
   a.set("Content-Type", "application/octet-stream");
   a.reply(200, bytesText(*record));
 }
@@ -249,7 +249,7 @@ bool route(Helper& helper, Answer& a, const Target& target, bool mayWait) {
     StatePtr state = mayWait ? helper.scans().Read(fresh) : helper.scans().ReadAtOnce(fresh);
     if (!state) return false;
     const Body& body = state->list.body;
-    opts.Log(HandOut{"list", static_cast<int64_t>(body.Families.size()), nullptr});
+    opts.Log(HandOut{HandOutKind::List, static_cast<int64_t>(body.Families.size()), nullptr});
     a.set("Content-Type", std::string(kJSONType));
     // A state is made with its list written; one made another way is written now.
     if (state->listJSON)

@@ -535,7 +535,7 @@ TEST_F(Handler, AtOnceAnswersOnlyWhatNeedsNoWait) {
   EXPECT_EQ(BodyOf(*now), BodyOf(first));
   const auto logged = handOuts.taken();
   ASSERT_EQ(logged.size(), 1u);
-  EXPECT_EQ(logged[0].Word, "list");
+  EXPECT_EQ(logged[0].Kind, HandOutKind::List);
 
   const Request waits[] = {get("/v1/fonts?fresh"), get("/v1/record/" + full),
                            get("/v1/file/" + full), get("/v1/features/" + full)};
@@ -593,7 +593,7 @@ TEST_F(Handler, HeadHasTheHeadersAndEffectsOfGet) {
     }
     ASSERT_EQ(headLogs.size(), gotLogs.size());
     for (size_t i = 0; i < headLogs.size(); ++i) {
-      EXPECT_EQ(headLogs[i].Word, gotLogs[i].Word);
+      EXPECT_EQ(headLogs[i].Kind, gotLogs[i].Kind);
       EXPECT_EQ(headLogs[i].Families, gotLogs[i].Families);
       EXPECT_EQ(headLogs[i].Face, gotLogs[i].Face);
     }
@@ -621,12 +621,12 @@ TEST_F(Handler, HandsOutOnlyTheListRecordsAndFiles) {
   serve(with(get("/v1/fonts"), [](Request& r) { r.Host = "evil.example"; }));
   auto calls = handOuts.taken();
   ASSERT_EQ(calls.size(), 3u);
-  EXPECT_EQ(calls[0].Word, "list");
+  EXPECT_EQ(calls[0].Kind, HandOutKind::List);
   EXPECT_EQ(calls[0].Families, 4);
   EXPECT_EQ(calls[0].Face, nullptr);
-  EXPECT_EQ(calls[1].Word, "record");
+  EXPECT_EQ(calls[1].Kind, HandOutKind::Record);
   EXPECT_EQ(calls[1].Face, faces.full);
-  EXPECT_EQ(calls[2].Word, "file");
+  EXPECT_EQ(calls[2].Kind, HandOutKind::File);
   EXPECT_EQ(calls[2].Face, faces.full);
 }
 

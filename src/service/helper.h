@@ -24,12 +24,28 @@
 
 namespace service {
 
-// The hand-out operation: "list" with the number of families, or "record" / "file" with the
+// What a page was handed: the list, one face's record, or one face's file.
+enum class HandOutKind { List, Record, File };
+
+// The word the log writes for kind: "list", "record", "file".
+constexpr std::string_view WordOf(HandOutKind kind) {
+  switch (kind) {
+    case HandOutKind::List:
+      return "list";
+    case HandOutKind::Record:
+      return "record";
+    case HandOutKind::File:
+      return "file";
+  }
+  return "";
+}
+
+// The hand-out operation: the list with the number of families, or a record or file with the
 // face handed out. Called from many request tasks at once.
 struct HandOut {
-  std::string Word;
-  int64_t Families = 0;     // for "list"
-  catalogue::FacePtr Face;  // for "record" and "file"
+  HandOutKind Kind = HandOutKind::List;
+  int64_t Families = 0;     // for the list
+  catalogue::FacePtr Face;  // for a record and a file
 };
 using LogFunc = std::function<void(const HandOut&)>;
 
@@ -37,7 +53,7 @@ struct Options {
   std::function<catalogue::Result()> Scan;  // scans the installed fonts
   std::vector<std::string> Origins;  // whose pages may read; New puts DefaultOrigins when empty
   std::string Version;
-  std::string Kind;  // sent in hello when not empty; the serving loop sets "app"
+  std::string Kind;  // sent in hello when not empty; the serving loop sets kAppKind
   bool Background = false;
   LogFunc Log;  // New puts a no-op when empty
   // Writes one line to the program's log: the HTTP server's own failures (a connection that

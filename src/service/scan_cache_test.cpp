@@ -296,7 +296,8 @@ TEST(NewDefaults, FillsWhatIsMissingAndKeepsWhatIsGiven) {
   EXPECT_EQ(defaults->options().Origins,
             (std::vector<std::string>{MH_DEFAULT_ORIGIN_0, MH_DEFAULT_ORIGIN_1}));
   ASSERT_TRUE(defaults->options().Log);
-  defaults->options().Log(HandOut{"list", 1, nullptr});  // does nothing, and does not throw
+  defaults->options().Log(
+      HandOut{HandOutKind::List, 1, nullptr});  // does nothing, and does not throw
   ASSERT_TRUE(defaults->options().Now);
   EXPECT_EQ(defaults->scans().last(), nullptr);
   EXPECT_EQ(defaults->scans().waiting(), 0);

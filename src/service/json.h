@@ -5,8 +5,9 @@
 // replaced by U+FFFD. Nothing else in the program turns values into JSON text.
 //
 // JSONWriter streams straight into one string, so the font list of a large machine is written
-// without building a tree first. The list body (list_body.h), the handler's own answers
-// (handler.cpp) and the bridge page's values (bridge.cpp) are written with it.
+// without building a tree first. The list body (list_body.cpp, for GET /v1/fonts and --list), the
+// handler's own answers (handler.cpp), the error answers (error_answer.cpp) and the bridge page's
+// values (bridge.cpp) are written with it.
 #pragma once
 
 #include <cstdint>

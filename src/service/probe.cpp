@@ -46,10 +46,6 @@ std::optional<Hello> helloOf(const std::string& body) {
   return hello;
 }
 
-}  // namespace
-
-namespace {
-
 // One probe's exchange. Its handlers hold it by pointer rather than reaching into the caller's
 // frame, so that an exchange whose last completion never comes can be let go of whole (below).
 struct Exchange {
@@ -62,16 +58,9 @@ struct Exchange {
   bool done = false, ok = false;
 };
 
-}  // namespace
-
-std::optional<Hello> HelloAt(uint16_t port, std::chrono::milliseconds timeout) {
-  auto owned = std::make_unique<Exchange>();
-  Exchange* x = owned.get();
-  x->request = {http::verb::get, "/v1/hello", 11};
-  x->request.set(http::field::host, "127.0.0.1:" + std::to_string(port));
-  x->request.set(http::field::connection, "close");
-  x->parser.body_limit(helloBodyLimit);
-
+// Connects, sends the request and reads the answer, each step started by the one before; the
+// last handler to run marks the exchange done.
+void start(Exchange* x, uint16_t port) {
   x->inFlight = true;
   x->socket.async_connect(
       tcp::endpoint(asio::ip::address_v4::loopback(), port), [x](beast::error_code error) {
@@ -93,29 +82,47 @@ std::optional<Hello> HelloAt(uint16_t port, std::chrono::milliseconds timeout) {
           });
         });
       });
+}
+
+// Ends an exchange that is not done at its deadline: closing the socket ends what is under way,
+// and its handler then runs to its end within a grace. False when it never reported back (seen
+// under Wine on a loaded machine): the caller must then let the exchange go, because on Windows
+// an io_context's destructor waits for every started operation to complete, so destroying this
+// one would hang the caller for good.
+bool cancelled(Exchange& x) {
+  beast::error_code ignored;
+  x.socket.close(ignored);
+  x.io.restart();
+  const auto grace = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+  while (x.inFlight && !x.io.stopped() && std::chrono::steady_clock::now() < grace)
+    x.io.run_one_until(grace);
+  return !x.inFlight;
+}
+
+}  // namespace
+
+std::optional<Hello> HelloAt(uint16_t port, std::chrono::milliseconds timeout) {
+  auto owned = std::make_unique<Exchange>();
+  Exchange* x = owned.get();
+  x->request = {http::verb::get, "/v1/hello", 11};
+  x->request.set(http::field::host, "127.0.0.1:" + std::to_string(port));
+  x->request.set(http::field::connection, "close");
+  x->parser.body_limit(helloBodyLimit);
+  start(x, port);
   // One deadline for connect, send, headers and body, kept by running the io_context until it
   // rather than by a timer: a probe makes an io_context of its own, and under Wine a timer on
   // such a short-lived io_context now and then crashed or hung the probe.
   const auto deadline = std::chrono::steady_clock::now() + timeout;
   while (!x->done && !x->io.stopped() && std::chrono::steady_clock::now() < deadline)
     x->io.run_one_until(deadline);
-  beast::error_code ignored;
   if (!x->done) {
-    // Too late: closing the socket ends what is under way; its handler then runs to its end.
-    x->socket.close(ignored);
-    x->io.restart();
-    const auto grace = std::chrono::steady_clock::now() + std::chrono::seconds(2);
-    while (x->inFlight && !x->io.stopped() && std::chrono::steady_clock::now() < grace)
-      x->io.run_one_until(grace);
-    if (x->inFlight) {
-      // The cancelled operation never reported back (seen under Wine on a loaded machine). On
-      // Windows an io_context's destructor waits for every started operation to complete, so
-      // destroying this one would hang the caller for good: the exchange is let go of instead,
-      // a few kilobytes for a probe that already failed, and its io_context is never run again.
+    if (!cancelled(*x)) {
+      // A few kilobytes for a probe that already failed; its io_context is never run again.
       (void)owned.release();
       return std::nullopt;
     }
   } else {
+    beast::error_code ignored;
     x->socket.shutdown(tcp::socket::shutdown_both, ignored);
     x->socket.close(ignored);
   }

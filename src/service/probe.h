@@ -1,7 +1,7 @@
 // Probing: whether a helper already answers on a loopback port, and of which kind and version
 // (HelloAt, Running), asked over HTTP at 127.0.0.1 with one deadline for the whole exchange.
-// Listen (listen.h) asks it of a port it cannot claim; the serving loop's wiring
-// (app/service_wiring.cpp) and the entry's modes ask it before they start or wait.
+// Listen (listen.h) asks it of a port it cannot claim; the app's wiring (app/service_wiring.cpp)
+// hands Running to the entry's modes and to the wait for a helper (app/modes.h, app/run.h).
 #pragma once
 
 #include <chrono>

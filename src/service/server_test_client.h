@@ -1,5 +1,6 @@
-// A small blocking HTTP client for the server's and the prober's tests: raw bytes out, Beast's
+// A small blocking HTTP client for the tests that talk to a server: raw bytes out, Beast's
 // response parser in, every wait bounded so a broken server fails a test instead of hanging it.
+// For tests only: the server's, Serve's and the serving mode's end-to-end tests include it.
 #pragma once
 
 #include <boost/asio.hpp>

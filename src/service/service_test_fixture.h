@@ -1,6 +1,7 @@
 // Test-side helpers of the service's tests: fixture faces on disk (a face with a record, feature
 // tags and a file; a damaged one; one whose file goes; a resource face cut short), a Helper over
-// them with a clock the test moves and a record of every hand-out, and request builders.
+// them with a clock the test moves and a record of every hand-out, and request builders. For
+// tests only: the handler's and the scan cache's tests and the request fuzz target include it.
 #pragma once
 
 #include <atomic>

@@ -19,6 +19,7 @@ jobs=${MH_JOBS:-6}
 checked=(
   src/fonts
   src/platform
+  src/service
   src/catalogue/families.h src/catalogue/families.cpp src/catalogue/families_test.cpp
   src/catalogue/scan.h src/catalogue/scan.cpp src/catalogue/scan_test.cpp
   src/catalogue/scan_posix_test.cpp
@@ -42,9 +43,9 @@ trap 'rm -rf "$work"' EXIT
 
 # clang-tidy 14 parses C++23 as c++2b. libstdc++ declares std::expected only for compilers whose
 # __cpp_concepts says they have conditionally trivial special members, which clang 14 lacks: it
-# is told it has them, so that every declaration reads; the bodies that destroy an expected then
-# fail to compile (a deleted destructor), an error that leaves the names checked and is passed
-# over below. Any other compile error fails the check.
+# is told it has them, so that every declaration reads; the bodies that make or destroy an
+# expected or a variant then fail to compile (a deleted function), an error that leaves the names
+# checked and is passed over below. Any other compile error fails the check.
 sed 's/-std=c++23/-std=c++2b/g' "$build/compile_commands.json" >"$work/compile_commands.json"
 args=(--quiet --extra-arg=-U__cpp_concepts --extra-arg=-D__cpp_concepts=202002L)
 
@@ -67,7 +68,7 @@ for i, line in enumerate(lines):
                 break
             notes.append(follow)
         known = m.group(2).startswith("attempt to use a deleted function") and any(
-            "note:" in n and re.search(r"/c\+\+/(\d+/)?expected:", n) for n in notes)
+            "note:" in n and re.search(r"/c\+\+/(\d+/)?(expected|variant):", n) for n in notes)
         if not known:
             print(f"error {line}")
 PY

@@ -22,7 +22,7 @@ const std::string ownID = std::to_string(platform::CurrentProcessID());
 
 service::Hello helloOf(std::string kind, std::string version, int port) {
   service::Hello h;
-  h.App = service::appName;
+  h.App = service::kAppName;
   h.Kind = std::move(kind);
   h.Version = std::move(version);
   h.Port = port;

@@ -163,7 +163,7 @@ std::string FontsJSON(const Options& opts, const Body& body) {
   w.reserve(4096 + body.Families.size() * 512);
   w.beginObject();
   w.key("app");
-  w.string(appName);
+  w.string(kAppName);
   w.key("version");
   w.string(opts.Version);
   WriteBodyFields(w, body);
@@ -178,7 +178,7 @@ std::string helloJSON(const Options& opts, const StatePtr& state) {
   JSONWriter w;
   w.beginObject();
   w.key("app");
-  w.string(appName);
+  w.string(kAppName);
   w.key("background");
   w.boolean(opts.Background);
   if (!opts.Kind.empty()) {
@@ -322,12 +322,12 @@ Response preflight(Answer& a, const Cors& cors) {
 std::optional<Response> openPath(Answer& a, std::string_view path, const Options& opts,
                                  const std::string& pingImage) {
   if (path == "/bridge") {
-    auto nonce = bridgeNonce();
+    auto nonce = BridgeNonce();
     if (!nonce) return a.error(500, kFailedCode);
     a.set("Content-Type", "text/html; charset=utf-8");
-    a.set("Content-Security-Policy", bridgePolicy(*nonce));
+    a.set("Content-Security-Policy", BridgePolicy(*nonce));
     a.set("Referrer-Policy", "no-referrer");
-    a.reply(200, bridgePage(opts.Origins, opts.Version, *nonce));
+    a.reply(200, BridgePage(opts.Origins, opts.Version, *nonce));
     return a.take();
   }
   if (path == "/v1/ping.gif") {

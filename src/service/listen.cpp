@@ -10,7 +10,7 @@
 namespace service {
 
 namespace asio = boost::asio;
-using tcp = asio::ip::tcp;
+using Tcp = asio::ip::tcp;
 
 Listener::Listener(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
 Listener::Listener(Listener&&) noexcept = default;
@@ -26,7 +26,7 @@ uint16_t Listener::Port() const {
 std::expected<Listener, std::string> ListenAt(uint16_t port) {
   auto impl = std::make_unique<Listener::Impl>();
   auto& acceptor = impl->acceptor;
-  const tcp::endpoint endpoint(asio::ip::address_v4::loopback(), port);
+  const Tcp::endpoint endpoint(asio::ip::address_v4::loopback(), port);
   boost::system::error_code error;
   acceptor.open(endpoint.protocol(), error);
   if (error) return std::unexpected(error.message());
@@ -47,7 +47,7 @@ ListenResult Listen(const std::vector<uint16_t>& ports) {
     if (listener) return std::move(*listener);
     if (auto hello = HelloAt(port, std::chrono::seconds(2))) return *hello;
   }
-  return std::string(portsTaken);
+  return std::string(kPortsTaken);
 }
 
 }  // namespace service

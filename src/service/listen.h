@@ -35,9 +35,9 @@ class Listener {
 // the error is the system's message.
 std::expected<Listener, std::string> ListenAt(uint16_t port);
 
-inline constexpr const char* portsTaken = "ports taken by other programs";
+inline constexpr const char* kPortsTaken = "ports taken by other programs";
 // One of three outcomes: a listener (with its port), the Hello of a helper that holds a port
-// of the list (asked with HelloAt of probe.h), or the error portsTaken.
+// of the list (asked with HelloAt of probe.h), or the error kPortsTaken.
 using ListenResult = std::variant<Listener, Hello, std::string>;
 ListenResult Listen(const std::vector<uint16_t>& ports);
 

@@ -13,12 +13,12 @@ namespace service {
 namespace asio = boost::asio;
 namespace beast = boost::beast;
 namespace http = beast::http;
-using tcp = asio::ip::tcp;
+using Tcp = asio::ip::tcp;
 
 namespace {
 
 // A hello answer is a few dozen bytes; anything far larger is not a helper's.
-constexpr uint64_t helloBodyLimit = 64 * 1024;
+constexpr uint64_t kHelloBodyLimit = 64 * 1024;
 
 // The Hello in body, or none when it is not a helper's hello: not JSON, not an object, "app" not
 // "morvanta-helper", or a known key with a value of the wrong type.
@@ -33,7 +33,7 @@ std::optional<Hello> helloOf(const std::string& body) {
     out = it->get<std::string>();
     return true;
   };
-  if (!text("app", hello.App) || hello.App != appName) return std::nullopt;
+  if (!text("app", hello.App) || hello.App != kAppName) return std::nullopt;
   if (!text("version", hello.Version) || !text("kind", hello.Kind)) return std::nullopt;
   if (auto it = json.find("os"); it != json.end() && !it->is_null()) {
     if (!it->is_string()) return std::nullopt;
@@ -50,7 +50,7 @@ std::optional<Hello> helloOf(const std::string& body) {
 // frame, so that an exchange whose last completion never comes can be let go of whole (below).
 struct Exchange {
   asio::io_context io;
-  tcp::socket socket{io};
+  Tcp::socket socket{io};
   beast::flat_buffer buffer;
   http::request<http::empty_body> request;
   http::response_parser<http::string_body> parser;
@@ -63,7 +63,7 @@ struct Exchange {
 void start(Exchange* x, uint16_t port) {
   x->inFlight = true;
   x->socket.async_connect(
-      tcp::endpoint(asio::ip::address_v4::loopback(), port), [x](beast::error_code error) {
+      Tcp::endpoint(asio::ip::address_v4::loopback(), port), [x](beast::error_code error) {
         if (error) {
           x->inFlight = false;
           x->done = true;
@@ -107,7 +107,7 @@ std::optional<Hello> HelloAt(uint16_t port, std::chrono::milliseconds timeout) {
   x->request = {http::verb::get, "/v1/hello", 11};
   x->request.set(http::field::host, "127.0.0.1:" + std::to_string(port));
   x->request.set(http::field::connection, "close");
-  x->parser.body_limit(helloBodyLimit);
+  x->parser.body_limit(kHelloBodyLimit);
   start(x, port);
   // One deadline for connect, send, headers and body, kept by running the io_context until it
   // rather than by a timer: a probe makes an io_context of its own, and under Wine a timer on
@@ -123,7 +123,7 @@ std::optional<Hello> HelloAt(uint16_t port, std::chrono::milliseconds timeout) {
     }
   } else {
     beast::error_code ignored;
-    x->socket.shutdown(tcp::socket::shutdown_both, ignored);
+    x->socket.shutdown(Tcp::socket::shutdown_both, ignored);
     x->socket.close(ignored);
   }
   if (!x->ok) return std::nullopt;

@@ -80,7 +80,7 @@ catalogue::Result namedResult(int64_t marker) {
 }
 
 class ScanCache : public ::testing::Test {
- protected:
+ public:
   std::shared_ptr<Helper> make(std::chrono::nanoseconds maxAge = 15s) {
     Options o;
     o.Scan = scans.func();
@@ -220,7 +220,7 @@ TEST_F(ScanCache, ARescanThatThrowsLeavesThePreviousState) {
 
 // The routes over the cache: which requests wait for a scan and which table they use.
 class RoutesOverTheCache : public ScanCache {
- protected:
+ public:
   std::shared_ptr<Helper> make() {
     Options o;
     o.Scan = scans.func();
@@ -243,16 +243,16 @@ TEST_F(RoutesOverTheCache, HelloDuringTheFirstScanAnswersAtOnce) {
   auto helper = make();
   scans.step(1).waits = true;
   scans.step(1).result = faces.result();
-  auto list = std::async(std::launch::async, [&] { return helper->ServeHTTP(get("/v1/fonts")); });
+  auto list = std::async(std::launch::async, [&] { return helper->ServeHTTP(Get("/v1/fonts")); });
   ASSERT_TRUE(eventually([&] { return scans.started() == 1; }));
-  Response hello = atOnce(helper, get("/v1/hello"));
+  Response hello = atOnce(helper, Get("/v1/hello"));
   EXPECT_NE(hello.Body.find(R"("os":null)"), std::string::npos) << hello.Body;
   for (const char* open : {"/bridge", "/v1/ping.gif"})
-    EXPECT_EQ(atOnce(helper, get(open)).Status, 200);
+    EXPECT_EQ(atOnce(helper, Get(open)).Status, 200);
 
   // A per-face request before any scan has finished waits for the first one.
   auto record = std::async(std::launch::async, [&] {
-    return helper->ServeHTTP(get("/v1/record/" + FaceID(*faces.full)));
+    return helper->ServeHTTP(Get("/v1/record/" + FaceID(*faces.full)));
   });
   ASSERT_TRUE(eventually([&] { return helper->scans().waiting() == 1; }));
   scans.open(1);
@@ -265,21 +265,21 @@ TEST_F(RoutesOverTheCache, PerFaceRequestsDuringARescanUseThePreviousTable) {
   auto helper = make();
   scans.step(1).result = faces.result();
   const std::string record = "/v1/record/" + FaceID(*faces.full);
-  ASSERT_EQ(helper->ServeHTTP(get("/v1/fonts")).Status, 200);
+  ASSERT_EQ(helper->ServeHTTP(Get("/v1/fonts")).Status, 200);
   // The rescan finds the face gone from the catalogue.
   scans.step(2).waits = true;
   scans.step(2).result = namedResult(kSecond);
   auto rescan =
-      std::async(std::launch::async, [&] { return helper->ServeHTTP(get("/v1/fonts?fresh")); });
+      std::async(std::launch::async, [&] { return helper->ServeHTTP(Get("/v1/fonts?fresh")); });
   ASSERT_TRUE(eventually([&] { return scans.started() == 2; }));
-  EXPECT_EQ(atOnce(helper, get(record)).Status, 200);
-  EXPECT_EQ(atOnce(helper, get("/v1/features/" + FaceID(*faces.full))).Status, 200);
+  EXPECT_EQ(atOnce(helper, Get(record)).Status, 200);
+  EXPECT_EQ(atOnce(helper, Get("/v1/features/" + FaceID(*faces.full))).Status, 200);
   scans.open(2);
   EXPECT_EQ(rescan.get().Status, 200);
-  EXPECT_EQ(helper->ServeHTTP(get(record)).Status, 404);
+  EXPECT_EQ(helper->ServeHTTP(Get(record)).Status, 404);
   // However old the state grows, per-face requests never rescan.
   clock.advance(1h);
-  EXPECT_EQ(helper->ServeHTTP(get(record)).Status, 404);
+  EXPECT_EQ(helper->ServeHTTP(Get(record)).Status, 404);
   EXPECT_EQ(scans.started(), 2);
 }
 

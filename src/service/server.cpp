@@ -32,7 +32,7 @@ namespace service {
 namespace asio = boost::asio;
 namespace beast = boost::beast;
 namespace http = beast::http;
-using tcp = asio::ip::tcp;
+using Tcp = asio::ip::tcp;
 
 namespace {
 
@@ -56,8 +56,8 @@ constexpr int kArenas = 2;
 // After an answer that ends the connection, what the client still sends (a body we never read)
 // is read and dropped for a moment, so that closing with unread bytes does not reset the
 // connection before the client has read the answer.
-constexpr auto lingerTime = 1s;
-constexpr size_t lingerBytes = 1 << 20;
+constexpr auto kLingerTime = 1s;
+constexpr size_t kLingerBytes = 1 << 20;
 
 // How much one read asks for while headers arrive, and the buffer an idle kept-alive connection
 // may keep between requests: past it the buffer is given back after a large request.
@@ -313,7 +313,7 @@ struct Server::Core {
   std::set<std::string> logged;
 
   std::shared_ptr<asio::io_context> io;
-  tcp::acceptor acceptor;
+  Tcp::acceptor acceptor;
   uint16_t port = 0;
   asio::strand<asio::io_context::executor_type> acceptStrand;
   asio::steady_timer retry;
@@ -334,7 +334,7 @@ struct Server::Core {
   }
 
   void accept();
-  void onAccept(const beast::error_code& error, tcp::socket socket);
+  void onAccept(const beast::error_code& error, Tcp::socket socket);
   void forget(uint64_t id) {
     std::lock_guard lock(mu);
     sessions.erase(id);
@@ -383,7 +383,7 @@ namespace {
 
 class Session : public std::enable_shared_from_this<Session> {
  public:
-  Session(Server::Core& core, uint64_t id, tcp::socket socket)
+  Session(Server::Core& core, uint64_t id, Tcp::socket socket)
       : core_(core), id_(id), stream_(std::move(socket)), buffer_(core.settings.headerLimit) {
     beast::error_code error;
     auto local = stream_.socket().local_endpoint(error);
@@ -606,7 +606,7 @@ class Session : public std::enable_shared_from_this<Session> {
     // The answer is written in large pieces; the last, short one must not wait for the
     // client's acknowledgement of the one before.
     beast::error_code ignored;
-    stream_.socket().set_option(tcp::no_delay(true), ignored);
+    stream_.socket().set_option(Tcp::no_delay(true), ignored);
     // An overlapped call needs no non-blocking socket; sendfile does.
     if (zeroCopy_ && !TransmitsFiles()) stream_.socket().non_blocking(true, ignored);
     transmitPiece_ = kFirstTransmitPiece;
@@ -655,7 +655,7 @@ class Session : public std::enable_shared_from_this<Session> {
     writeTimer_.async_wait([self = shared_from_this()](beast::error_code error) {
       if (!error) self->close();  // no progress for the idle deadline
     });
-    stream_.socket().async_wait(tcp::socket::wait_write,
+    stream_.socket().async_wait(Tcp::socket::wait_write,
                                 [self = shared_from_this()](beast::error_code error) {
                                   self->writeTimer_.cancel();
                                   if (error) return self->close();
@@ -741,8 +741,8 @@ class Session : public std::enable_shared_from_this<Session> {
   void linger() {
     if (closed_) return;
     beast::error_code ignored;
-    stream_.socket().shutdown(tcp::socket::shutdown_send, ignored);
-    stream_.expires_after(lingerTime);
+    stream_.socket().shutdown(Tcp::socket::shutdown_send, ignored);
+    stream_.expires_after(kLingerTime);
     drain();
   }
 
@@ -750,7 +750,7 @@ class Session : public std::enable_shared_from_this<Session> {
     stream_.async_read_some(asio::buffer(scratch_),
                             [self = shared_from_this()](beast::error_code error, size_t n) {
                               self->drained_ += n;
-                              if (error || self->drained_ > lingerBytes) return self->close();
+                              if (error || self->drained_ > kLingerBytes) return self->close();
                               self->guarded([&] { self->drain(); });
                             });
   }
@@ -760,7 +760,7 @@ class Session : public std::enable_shared_from_this<Session> {
     closed_ = true;
     writeTimer_.cancel();
     beast::error_code ignored;
-    stream_.socket().shutdown(tcp::socket::shutdown_both, ignored);
+    stream_.socket().shutdown(Tcp::socket::shutdown_both, ignored);
     stream_.close();
     afterBurst();
   }
@@ -825,12 +825,12 @@ class Session : public std::enable_shared_from_this<Session> {
 void Server::Core::accept() {
   acceptor.async_accept(
       asio::make_strand(*io),
-      asio::bind_executor(acceptStrand, [this](beast::error_code error, tcp::socket socket) {
+      asio::bind_executor(acceptStrand, [this](beast::error_code error, Tcp::socket socket) {
         onAccept(error, std::move(socket));
       }));
 }
 
-void Server::Core::onAccept(const beast::error_code& error, tcp::socket socket) {
+void Server::Core::onAccept(const beast::error_code& error, Tcp::socket socket) {
   if (error == asio::error::operation_aborted || stoppingFlag.load()) return;
   if (error) {
     if (fatalAcceptError(error)) {

@@ -19,13 +19,13 @@ namespace service::testclient {
 namespace asio = boost::asio;
 namespace beast = boost::beast;
 namespace http = beast::http;
-using tcp = asio::ip::tcp;
+using Tcp = asio::ip::tcp;
 using Answer = http::response<http::string_body>;
 
 class Client {
  public:
   explicit Client(uint16_t port) {
-    socket_.connect(tcp::endpoint(asio::ip::address_v4::loopback(), port), error_);
+    socket_.connect(Tcp::endpoint(asio::ip::address_v4::loopback(), port), error_);
   }
   bool connected() const { return !error_; }
   std::string error() const { return error_.message(); }
@@ -104,7 +104,7 @@ class Client {
     return rest;
   }
 
-  tcp::socket& socket() { return socket_; }
+  Tcp::socket& socket() { return socket_; }
 
  private:
   void run(bool& done, std::chrono::milliseconds limit) {
@@ -118,7 +118,7 @@ class Client {
   }
 
   asio::io_context io_;
-  tcp::socket socket_{io_};
+  Tcp::socket socket_{io_};
   beast::error_code error_;
   beast::flat_buffer buffer_;
   char scratch_[16384];

@@ -151,6 +151,72 @@ class Answer {
   bool head_;
 };
 
+// 2. Only requests addressed to this loopback service, on the port they reached. host is the
+// Host header in lower case.
+bool hostIsOurs(std::string_view host, uint16_t localPort) {
+  const std::string port = std::to_string(localPort);
+  return host == "127.0.0.1:" + port || host == "localhost:" + port || host == "[::1]:" + port;
+}
+
+// 3. The request's origin and whether it is one of the options' Origins; without the header
+// the origin is never allowed.
+struct Cors {
+  const std::optional<std::string>& origin;
+  bool allowed;
+
+  void addTo(Answer& a) const {
+    a.set("Vary", "Origin");
+    if (allowed) {
+      a.set("Access-Control-Allow-Origin", *origin);
+      a.set("Access-Control-Allow-Private-Network", "true");
+    }
+  }
+};
+
+// 4. A pre-flight, whatever the path.
+Response preflight(Answer& a, const Cors& cors) {
+  if (!cors.allowed) return a.error(403, "origin_not_allowed");
+  cors.addTo(a);
+  a.set("Access-Control-Allow-Methods", "GET, HEAD");
+  a.set("Access-Control-Allow-Headers", "content-type");
+  a.set("Access-Control-Max-Age", "600");
+  a.reply(204, {});
+  return a.take();
+}
+
+// 6. The open paths, answered to anyone who passed the host check: they carry no font data.
+// None for every other path.
+std::optional<Response> openPath(Answer& a, std::string_view path, const Options& opts,
+                                 const std::string& pingImage) {
+  if (path == "/bridge") {
+    auto nonce = BridgeNonce();
+    if (!nonce) return a.error(500, kFailedCode);
+    a.set("Content-Type", "text/html; charset=utf-8");
+    a.set("Content-Security-Policy", BridgePolicy(*nonce));
+    a.set("Referrer-Policy", "no-referrer");
+    a.reply(200, BridgePage(opts.Origins, opts.Version, *nonce));
+    return a.take();
+  }
+  if (path == "/v1/ping.gif") {
+    a.set("Content-Type", "image/gif");
+    a.set("Cross-Origin-Resource-Policy", "cross-origin");
+    a.reply(200, pingImage);
+    return a.take();
+  }
+  return std::nullopt;
+}
+
+// 7. The gate: an allowed origin, the service's own pages, or no browser page at all. host is
+// the Host header in lower case.
+bool passesGate(const Request& req, const std::string& host, bool originAllowed) {
+  if (originAllowed) return true;
+  // The service's own pages (the bridge) send the origin they were loaded from.
+  if (req.Origin) return *req.Origin == (req.TLS ? "https://" : "http://") + host;
+  // No origin: a page of another site still says so in Sec-Fetch-Site; a program sends none.
+  const std::string site = req.SecFetchSite.value_or("");
+  return site != "cross-site" && site != "same-site";
+}
+
 std::string bytesText(const std::vector<uint8_t>& bytes) {
   return std::string(bytes.begin(), bytes.end());
 }
@@ -282,72 +348,6 @@ std::optional<Response> routed(Helper& helper, Answer& a, const Target& target, 
     a.replyError(500, kFailedCode);
   }
   return a.take();
-}
-
-// 2. Only requests addressed to this loopback service, on the port they reached. host is the
-// Host header in lower case.
-bool hostIsOurs(std::string_view host, uint16_t localPort) {
-  const std::string port = std::to_string(localPort);
-  return host == "127.0.0.1:" + port || host == "localhost:" + port || host == "[::1]:" + port;
-}
-
-// 3. The request's origin and whether it is one of the options' Origins; without the header
-// the origin is never allowed.
-struct Cors {
-  const std::optional<std::string>& origin;
-  bool allowed;
-
-  void addTo(Answer& a) const {
-    a.set("Vary", "Origin");
-    if (allowed) {
-      a.set("Access-Control-Allow-Origin", *origin);
-      a.set("Access-Control-Allow-Private-Network", "true");
-    }
-  }
-};
-
-// 4. A pre-flight, whatever the path.
-Response preflight(Answer& a, const Cors& cors) {
-  if (!cors.allowed) return a.error(403, "origin_not_allowed");
-  cors.addTo(a);
-  a.set("Access-Control-Allow-Methods", "GET, HEAD");
-  a.set("Access-Control-Allow-Headers", "content-type");
-  a.set("Access-Control-Max-Age", "600");
-  a.reply(204, {});
-  return a.take();
-}
-
-// 6. The open paths, answered to anyone who passed the host check: they carry no font data.
-// None for every other path.
-std::optional<Response> openPath(Answer& a, std::string_view path, const Options& opts,
-                                 const std::string& pingImage) {
-  if (path == "/bridge") {
-    auto nonce = BridgeNonce();
-    if (!nonce) return a.error(500, kFailedCode);
-    a.set("Content-Type", "text/html; charset=utf-8");
-    a.set("Content-Security-Policy", BridgePolicy(*nonce));
-    a.set("Referrer-Policy", "no-referrer");
-    a.reply(200, BridgePage(opts.Origins, opts.Version, *nonce));
-    return a.take();
-  }
-  if (path == "/v1/ping.gif") {
-    a.set("Content-Type", "image/gif");
-    a.set("Cross-Origin-Resource-Policy", "cross-origin");
-    a.reply(200, pingImage);
-    return a.take();
-  }
-  return std::nullopt;
-}
-
-// 7. The gate: an allowed origin, the service's own pages, or no browser page at all. host is
-// the Host header in lower case.
-bool passesGate(const Request& req, const std::string& host, bool originAllowed) {
-  if (originAllowed) return true;
-  // The service's own pages (the bridge) send the origin they were loaded from.
-  if (req.Origin) return *req.Origin == (req.TLS ? "https://" : "http://") + host;
-  // No origin: a page of another site still says so in Sec-Fetch-Site; a program sends none.
-  const std::string site = req.SecFetchSite.value_or("");
-  return site != "cross-site" && site != "same-site";
 }
 
 }  // namespace

@@ -52,7 +52,7 @@
 #include "service/face_id.h"
 #include "service/helper.h"
 #include "service/server.h"
-#include "service/service_fixture.h"
+#include "service/service_test_fixture.h"
 
 namespace {
 
@@ -93,8 +93,8 @@ struct Fixture {
 
   Fixture() {
     auto withLayout = [](fixtures::Face face) {
-      face.tables.push_back({"GSUB", service::testing::layoutTable({"liga", "kern"}), {}, {}});
-      face.tables.push_back({"GPOS", service::testing::layoutTable({"mark", "kern"}), {}, {}});
+      face.tables.push_back({"GSUB", service::testing::LayoutTable({"liga", "kern"}), {}, {}});
+      face.tables.push_back({"GPOS", service::testing::LayoutTable({"mark", "kern"}), {}, {}});
       return face;
     };
     std::vector<std::string> files = {
@@ -115,7 +115,7 @@ struct Fixture {
 
     std::map<std::string, catalogue::FacePtr> byKey;
     for (const auto& family : scan.Families)
-      for (const auto& face : family.Faces) byKey[service::faceKey(*face)] = face;
+      for (const auto& face : family.Faces) byKey[service::FaceKey(*face)] = face;
     check(byKey.size() == 6);  // a fixture that lost faces would fuzz the 404s alone
     for (const auto& [key, face] : byKey) {
       ids.push_back(service::FaceID(*face));
@@ -282,7 +282,9 @@ void checkAnswer(const service::Request& req, const service::Response& r) {
   // Everything else after the gate is for the pages the origin rules let read.
   check(mayRead(req));
   if (type == "application/octet-stream") {
-    check(logged.size() == 1 && (logged[0].Word == "record" || logged[0].Word == "file") &&
+    check(logged.size() == 1 &&
+          (logged[0].Kind == service::HandOutKind::Record ||
+           logged[0].Kind == service::HandOutKind::File) &&
           logged[0].Face);
     check(head ? fixture().bytesLengths.contains(std::stoul(*length))
                : fixture().bytesAnswers.contains(body));
@@ -299,12 +301,12 @@ void checkAnswer(const service::Request& req, const service::Response& r) {
     check(value.size() == 1 && logged.empty());
     check(fixture().featureAnswers.contains(value["features"].get<std::vector<std::string>>()));
   } else if (value.contains("families")) {  // the list
-    check(value.value("app", "") == service::appName && value.value("version", "") == "0.1.3");
+    check(value.value("app", "") == service::kAppName && value.value("version", "") == "0.1.3");
     check(value["families"].size() == fixture().scan.Families.size());
-    check(logged.size() == 1 && logged[0].Word == "list" &&
+    check(logged.size() == 1 && logged[0].Kind == service::HandOutKind::List &&
           logged[0].Families == static_cast<int64_t>(fixture().scan.Families.size()));
   } else {  // hello
-    check(value.value("app", "") == service::appName && value.contains("os") && logged.empty());
+    check(value.value("app", "") == service::kAppName && value.contains("os") && logged.empty());
   }
 }
 
@@ -321,7 +323,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   // Where the reads split, from the input's length so that a run is repeatable.
   const size_t readSize = 1 + size % 4099;
   // A small limit as well as the real one, so the fuzzer reaches the 431 path cheaply.
-  for (size_t limit : {size_t{512}, service::requestHeaderLimit}) {
+  for (size_t limit : {size_t{512}, service::kRequestHeaderLimit}) {
     const auto parsed = service::ParseRequest(bytes, port, limit);
     // Beast judges a start line it has only in part once the head is complete (or the limit
     // reached), so reads may defer a refusal or meet the limit before a bad byte (431 for 400);
@@ -350,7 +352,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     check(!request.Method.empty() && !request.Target.empty());
     check(request.LocalPort == port && !request.TLS);
     if (parsed.hasBody) check(!parsed.keepAlive);
-    if (limit == service::requestHeaderLimit) {
+    if (limit == service::kRequestHeaderLimit) {
       const service::Response full = helper().ServeHTTP(request);
       checkAnswer(request, full);
       // The I/O thread's attempt answers only what needs no wait, and then as ServeHTTP does.

@@ -21,6 +21,7 @@ checked=(
   src/catalogue
   src/fonts
   src/platform
+  src/service
   src/desktop
   tests
   tests/fixtures

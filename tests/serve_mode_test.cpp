@@ -31,6 +31,7 @@
 #include "fixtures/run_program.h"
 #include "fixtures/sfnt_builder.h"
 #include "platform/paths.h"
+#include "service/listen.h"
 #include "service/probe.h"
 #include "service/server_test_client.h"
 

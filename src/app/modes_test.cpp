@@ -13,7 +13,7 @@ using namespace std::chrono_literals;
 
 service::Hello helloOf(std::string kind, std::string version) {
   service::Hello h;
-  h.App = service::appName;
+  h.App = service::kAppName;
   h.Kind = std::move(kind);
   h.Version = std::move(version);
   h.Port = 36687;

@@ -77,16 +77,16 @@ service::Options serviceOptions(const app& a, const ServeSeams& seams) {
   };
   options.Origins = a.origins;
   options.Version = std::string(version);
-  options.Kind = "app";
+  options.Kind = std::string(service::kAppKind);
   options.Background = true;
   // The hand-out operation, called from the request tasks.
   options.Log = [log = a.log, handOuts](const service::HandOut& handOut) {
-    if (handOut.Word == "list") {
+    if (handOut.Kind == service::HandOutKind::List) {
       if (log)
         log->Log("The page read the list of installed fonts (" + std::to_string(handOut.Families) +
                  " families).");
     } else if (handOut.Face) {
-      handOuts->add(handOut.Word, FaceName(*handOut.Face));
+      handOuts->add(service::WordOf(handOut.Kind), FaceName(*handOut.Face));
     }
   };
   // The HTTP server's own failures (a connection that threw), each logged once.
@@ -113,7 +113,7 @@ PortOutcome claimPort(platform::StopToken stop, const app& a, const ServeSeams& 
     if (auto* c = std::get_if<Claim>(&got)) return {.claim = std::move(*c)};
     std::string line;
     if (auto* hello = std::get_if<service::Hello>(&got)) {
-      if (hello->Kind == "app") return {.appOnPort = hello->Port};
+      if (hello->Kind == service::kAppKind) return {.appOnPort = hello->Port};
       line = "Another Morvanta helper runs on port " + std::to_string(hello->Port) +
              ", probably in a Terminal window: this one starts once it stops.";
     } else {

@@ -17,6 +17,7 @@
 #include "app/service_wiring.h"
 #include "fixtures/http_server.h"
 #include "fixtures/log_capture.h"
+#include "service/listen.h"
 #include "service/probe.h"
 
 namespace app {

@@ -23,7 +23,7 @@ const std::string kOwnID = std::to_string(platform::CurrentProcessID());
 
 service::Hello helloOf(std::string kind, std::string version, int port) {
   service::Hello h;
-  h.App = service::appName;
+  h.App = service::kAppName;
   h.Kind = std::move(kind);
   h.Version = std::move(version);
   h.Port = port;
@@ -310,10 +310,10 @@ TEST(ServeUntil, HandOutOperationLogsListsAndBatchesFaces) {
   auto face = std::make_shared<fonts::Face>();
   face->Family = "Noto Sans";
   face->Style = "Bold";
-  f.options.Log({"list", 12, nullptr});
-  f.options.Log({"record", 0, face});
-  f.options.Log({"list", 12, nullptr});
-  f.options.Log({"file", 0, face});
+  f.options.Log({service::HandOutKind::List, 12, nullptr});
+  f.options.Log({service::HandOutKind::Record, 0, face});
+  f.options.Log({service::HandOutKind::List, 12, nullptr});
+  f.options.Log({service::HandOutKind::File, 0, face});
   ASSERT_EQ(f.timers.size(), 1u);
   f.timers[0]();
   EXPECT_EQ(f.log.lines(), (std::vector<std::string>{

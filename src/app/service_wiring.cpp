@@ -15,7 +15,9 @@
 #include "desktop/integration.h"
 #include "platform/process_env.h"
 #include "platform/stop.h"
+#include "service/listen.h"
 #include "service/probe.h"
+#include "service/serve_helper.h"
 
 namespace app {
 

@@ -12,7 +12,7 @@ using Clock = std::chrono::steady_clock;
 
 service::Hello helloOf(std::string kind, std::string version) {
   service::Hello h;
-  h.App = service::appName;
+  h.App = service::kAppName;
   h.Kind = std::move(kind);
   h.Version = std::move(version);
   return h;

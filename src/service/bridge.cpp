@@ -24,7 +24,7 @@ std::string originsJSON(const std::vector<std::string>& origins) {
 std::string wordsJSON() {
   JSONWriter w;
   w.beginObject();
-  for (const bridgeLanguage& language : bridgeWords) {
+  for (const BridgeLanguage& language : kBridgeWords) {
     w.key(language.Code);
     w.beginObject();
     w.key("title");
@@ -41,7 +41,7 @@ std::string wordsJSON() {
 
 }  // namespace
 
-std::string bridgePage(const std::vector<std::string>& origins, std::string_view version,
+std::string BridgePage(const std::vector<std::string>& origins, std::string_view version,
                        std::string_view nonce) {
   std::string versionJSON;
   AppendJSONString(versionJSON, version);
@@ -81,13 +81,13 @@ std::string bridgePage(const std::vector<std::string>& origins, std::string_view
   return out;
 }
 
-std::optional<std::string> bridgeNonce() {
+std::optional<std::string> BridgeNonce() {
   std::array<uint8_t, kNonceBytes> bytes{};
   if (!platform::RandomBytes(bytes)) return std::nullopt;
   return Base64Encode(bytes);
 }
 
-std::string bridgePolicy(std::string_view nonce) {
+std::string BridgePolicy(std::string_view nonce) {
   std::string policy = "default-src 'none'; script-src 'nonce-";
   policy += nonce;
   policy += "'; style-src 'nonce-";

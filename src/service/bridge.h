@@ -13,19 +13,19 @@
 namespace service {
 
 // The page's words in one language.
-struct bridgeText {
+struct BridgeText {
   std::string_view Title;  // "title": the window's title and the heading
   std::string_view Busy;   // "busy": shown while the bridge serves the site's page
   std::string_view Wrong;  // "wrong": shown when no allowed site's page opened it
 };
 
-struct bridgeLanguage {
+struct BridgeLanguage {
   std::string_view Code;
-  bridgeText Text;
+  BridgeText Text;
 };
 
 // The words of every language, in ascending order of code; the page falls back to "en".
-inline constexpr std::array<bridgeLanguage, 3> bridgeWords = {{
+inline constexpr std::array<BridgeLanguage, 3> kBridgeWords = {{
     {"en",
      {"Morvanta helper",
       "Handing the fonts installed on this computer to Morvanta. This window closes by itself.",
@@ -44,16 +44,16 @@ inline constexpr std::array<bridgeLanguage, 3> bridgeWords = {{
 // replaced in one pass from start to end; text put in is never searched again. The origins,
 // the words and the version go in as JSON values, whose escaping of "<", ">" and "&" keeps them
 // from ending the script element.
-std::string bridgePage(const std::vector<std::string>& origins, std::string_view version,
+std::string BridgePage(const std::vector<std::string>& origins, std::string_view version,
                        std::string_view nonce);
 
 // A new nonce: 16 bytes from the system's cryptographic random source in padded standard
 // Base64 (24 characters). None when the random source fails: a page is never served with a
 // nonce that could be guessed.
-std::optional<std::string> bridgeNonce();
+std::optional<std::string> BridgeNonce();
 
 // The Content-Security-Policy of a page built with nonce: only its own script and style run, it
 // fetches only from its own origin and cannot be framed.
-std::string bridgePolicy(std::string_view nonce);
+std::string BridgePolicy(std::string_view nonce);
 
 }  // namespace service

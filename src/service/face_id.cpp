@@ -5,7 +5,7 @@
 
 namespace service {
 
-std::string faceKey(const fonts::Face& face) {
+std::string FaceKey(const fonts::Face& face) {
   std::string key = face.Path;
   key += '#';
   if (face.Index >= 0) key += std::to_string(face.Index);
@@ -13,7 +13,7 @@ std::string faceKey(const fonts::Face& face) {
 }
 
 std::string FaceID(const fonts::Face& face) {
-  const platform::Sha256Digest digest = platform::Sha256(faceKey(face));
+  const platform::Sha256Digest digest = platform::Sha256(FaceKey(face));
   std::string id(16, '0');
   for (size_t i = 0; i < 8; ++i) {
     id[2 * i] = platform::HexDigit(digest[i] >> 4);

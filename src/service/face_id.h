@@ -12,9 +12,9 @@ namespace service {
 
 // The text that is hashed: Path exactly as stored, "#", then Index in decimal when it is 0 or
 // more (nothing for a whole-file face).
-std::string faceKey(const fonts::Face& face);
+std::string FaceKey(const fonts::Face& face);
 
-// The first 16 lower-case hex digits (8 bytes) of the SHA-256 of faceKey.
+// The first 16 lower-case hex digits (8 bytes) of the SHA-256 of FaceKey.
 std::string FaceID(const fonts::Face& face);
 
 }  // namespace service

@@ -31,7 +31,7 @@ TEST(FaceID, KeysAndIds) {
   };
   for (const auto& c : cases) {
     auto f = face(c.path, c.index);
-    EXPECT_EQ(faceKey(f), c.key);
+    EXPECT_EQ(FaceKey(f), c.key);
     std::string id = FaceID(f);
     ASSERT_EQ(id.size(), 16u) << c.key;
     EXPECT_EQ(id.find_first_not_of("0123456789abcdef"), std::string::npos) << id;

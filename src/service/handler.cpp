@@ -1,6 +1,6 @@
 // ServeHTTP: one request record in, one response record out. The steps run in a fixed order and
-// the first that answers ends the request: the standard headers, the host check, the origin,
-// the pre-flight, the method, the two open paths, the gate, CORS, then the routes.
+// the first that answers ends the request (serveWith lists them): the standard headers, the host
+// check, the origin, the pre-flight, the method, the two open paths, the gate, CORS, the routes.
 #include <cctype>
 #include <exception>
 #include <optional>
@@ -15,13 +15,12 @@
 #include "platform/files.h"
 #include "platform/hex.h"
 #include "service/bridge.h"
+#include "service/error_answer.h"
 #include "service/helper.h"
 #include "service/json.h"
 
 namespace service {
 namespace {
-
-constexpr std::string_view kJSONType = "application/json; charset=utf-8";
 
 // The request-target split at its first "?", the path percent-decoded.
 struct Target {
@@ -105,9 +104,11 @@ bool idPattern(std::string_view id) {
 // "Content-Length" included, and no body.
 class Answer {
  public:
-  explicit Answer(const Request& req) : head_(req.Method == "HEAD") {}
+  explicit Answer(const Request& req) : head_(req.Method == "HEAD") { SetStandardHeaders(res_); }
 
   Response& response() { return res_; }
+  // The answer as written so far; the Answer is done with.
+  Response take() { return std::move(res_); }
   void set(std::string_view name, std::string value) { res_.Set(name, std::move(value)); }
 
   void reply(int status, std::string bytes) {
@@ -132,19 +133,83 @@ class Answer {
     set("Content-Type", std::string(kJSONType));
     reply(status, std::move(json));
   }
-  void replyError(int status, std::string_view code) {
-    JSONWriter w;
-    w.beginObject();
-    w.key("error");
-    w.string(code);
-    w.endObject();
-    replyJSON(status, w.take());
+  void replyError(int status, std::string_view code) { replyJSON(status, ErrorJSONOf(code)); }
+  // An error as the whole answer, with the headers set so far.
+  Response error(int status, std::string_view code) {
+    replyError(status, code);
+    return take();
   }
 
  private:
   Response res_;
   bool head_;
 };
+
+// 2. Only requests addressed to this loopback service, on the port they reached. host is the
+// Host header in lower case.
+bool hostIsOurs(std::string_view host, uint16_t localPort) {
+  const std::string port = std::to_string(localPort);
+  return host == "127.0.0.1:" + port || host == "localhost:" + port || host == "[::1]:" + port;
+}
+
+// 3. The request's origin and whether it is one of the options' Origins; without the header
+// the origin is never allowed.
+struct Cors {
+  const std::optional<std::string>& origin;
+  bool allowed;
+
+  void addTo(Answer& a) const {
+    a.set("Vary", "Origin");
+    if (allowed) {
+      a.set("Access-Control-Allow-Origin", *origin);
+      a.set("Access-Control-Allow-Private-Network", "true");
+    }
+  }
+};
+
+// 4. A pre-flight, whatever the path.
+Response preflight(Answer& a, const Cors& cors) {
+  if (!cors.allowed) return a.error(403, "origin_not_allowed");
+  cors.addTo(a);
+  a.set("Access-Control-Allow-Methods", "GET, HEAD");
+  a.set("Access-Control-Allow-Headers", "content-type");
+  a.set("Access-Control-Max-Age", "600");
+  a.reply(204, {});
+  return a.take();
+}
+
+// 6. The open paths, answered to anyone who passed the host check: they carry no font data.
+// None for every other path.
+std::optional<Response> openPath(Answer& a, std::string_view path, const Options& opts,
+                                 const std::string& pingImage) {
+  if (path == "/bridge") {
+    auto nonce = BridgeNonce();
+    if (!nonce) return a.error(500, kFailedCode);
+    a.set("Content-Type", "text/html; charset=utf-8");
+    a.set("Content-Security-Policy", BridgePolicy(*nonce));
+    a.set("Referrer-Policy", "no-referrer");
+    a.reply(200, BridgePage(opts.Origins, opts.Version, *nonce));
+    return a.take();
+  }
+  if (path == "/v1/ping.gif") {
+    a.set("Content-Type", "image/gif");
+    a.set("Cross-Origin-Resource-Policy", "cross-origin");
+    a.reply(200, pingImage);
+    return a.take();
+  }
+  return std::nullopt;
+}
+
+// 7. The gate: an allowed origin, the service's own pages, or no browser page at all. host is
+// the Host header in lower case.
+bool passesGate(const Request& req, const std::string& host, bool originAllowed) {
+  if (originAllowed) return true;
+  // The service's own pages (the bridge) send the origin they were loaded from.
+  if (req.Origin) return *req.Origin == (req.TLS ? "https://" : "http://") + host;
+  // No origin: a page of another site still says so in Sec-Fetch-Site; a program sends none.
+  const std::string site = req.SecFetchSite.value_or("");
+  return site != "cross-site" && site != "same-site";
+}
 
 std::string bytesText(const std::vector<uint8_t>& bytes) {
   return std::string(bytes.begin(), bytes.end());
@@ -158,7 +223,7 @@ std::string FontsJSON(const Options& opts, const Body& body) {
   w.reserve(4096 + body.Families.size() * 512);
   w.beginObject();
   w.key("app");
-  w.string(appName);
+  w.string(kAppName);
   w.key("version");
   w.string(opts.Version);
   WriteBodyFields(w, body);
@@ -173,7 +238,7 @@ std::string helloJSON(const Options& opts, const StatePtr& state) {
   JSONWriter w;
   w.beginObject();
   w.key("app");
-  w.string(appName);
+  w.string(kAppName);
   w.key("background");
   w.boolean(opts.Background);
   if (!opts.Kind.empty()) {
@@ -195,8 +260,8 @@ std::string helloJSON(const Options& opts, const StatePtr& state) {
 void faceRoute(Helper& helper, Answer& a, std::string_view kind, std::string_view id) {
   if (!idPattern(id)) return a.replyError(404, "not_found");
   // An existing scan is used however old it is, so the ids a page took from a list stay valid.
-  StatePtr state = helper.last();
-  if (!state) state = helper.read(false);
+  StatePtr state = helper.scans().last();
+  if (!state) state = helper.scans().Read(false);
   auto found = state->list.byID.find(std::string(id));
   if (found == state->list.byID.end()) return a.replyError(404, "not_found");
   const catalogue::FacePtr& face = found->second;
@@ -220,7 +285,7 @@ void faceRoute(Helper& helper, Answer& a, std::string_view kind, std::string_vie
     // to the path meanwhile, the bytes come from the file that passed the check.
     auto range = fonts::FileRangeOf(*face);
     if (!range) return a.replyError(422, "unreadable");
-    helper.options().Log(HandOut{std::string(kind), 0, face});
+    helper.options().Log(HandOut{HandOutKind::File, 0, face});
     a.set("Content-Type", "application/octet-stream");
     return a.replyFile(200, *std::move(range));
   }
@@ -230,9 +295,7 @@ void faceRoute(Helper& helper, Answer& a, std::string_view kind, std::string_vie
     if (record.error() == fonts::RecordRefusal::TooLarge) return a.replyError(422, "too_large");
     return a.replyError(422, "no_record");
   }
-  if (static_cast<int64_t>(record->size()) > fonts::kMaxRecordBytes)
-    return a.replyError(422, "too_large");
-  helper.options().Log(HandOut{std::string(kind), 0, face});
+  helper.options().Log(HandOut{HandOutKind::Record, 0, face});
   a.set("Content-Type", "application/octet-stream");
   a.reply(200, bytesText(*record));
 }
@@ -243,10 +306,10 @@ bool route(Helper& helper, Answer& a, const Target& target, bool mayWait) {
   const Options& opts = helper.options();
   if (target.path == "/v1/fonts") {
     const bool fresh = hasParameter(target.query, "fresh");
-    StatePtr state = mayWait ? helper.read(fresh) : helper.readAtOnce(fresh);
+    StatePtr state = mayWait ? helper.scans().Read(fresh) : helper.scans().ReadAtOnce(fresh);
     if (!state) return false;
     const Body& body = state->list.body;
-    opts.Log(HandOut{"list", static_cast<int64_t>(body.Families.size()), nullptr});
+    opts.Log(HandOut{HandOutKind::List, static_cast<int64_t>(body.Families.size()), nullptr});
     a.set("Content-Type", std::string(kJSONType));
     // A state is made with its list written; one made another way is written now.
     if (state->listJSON)
@@ -256,7 +319,7 @@ bool route(Helper& helper, Answer& a, const Target& target, bool mayWait) {
     return true;
   }
   if (target.path == "/v1/hello") {
-    a.replyJSON(200, helloJSON(opts, helper.last()));
+    a.replyJSON(200, helloJSON(opts, helper.scans().last()));
     return true;
   }
   if (auto face = routePattern(target.path)) {
@@ -266,6 +329,19 @@ bool route(Helper& helper, Answer& a, const Target& target, bool mayWait) {
   }
   a.replyError(404, "not_found");
   return true;
+}
+
+// The routes with a net under them: a route that throws answers "failed" with the headers it
+// had before it began. None when the route would wait and may not.
+std::optional<Response> routed(Helper& helper, Answer& a, const Target& target, bool mayWait) {
+  const Response before = a.response();
+  try {
+    if (!route(helper, a, target, mayWait)) return std::nullopt;
+  } catch (...) {
+    a.response() = before;
+    a.replyError(500, kFailedCode);
+  }
+  return a.take();
 }
 
 }  // namespace
@@ -286,112 +362,27 @@ std::optional<Response> Helper::ServeAtOnce(const Request& req) {
 }
 
 std::optional<Response> Helper::serveWith(const Request& req, bool mayWait) {
-  Answer a(req);
+  const bool head = req.Method == "HEAD";
   // Last line of defence: nothing escapes to the server, whatever a step before the gate does.
   try {
-    // 1. On every answer, refusals included.
-    SetStandardHeaders(a.response());
-
+    Answer a(req);
     // The server leaves the target as it came; a target that is no path cannot be routed.
     auto target = targetOf(req.Target);
-    if (!target) {
-      a.replyError(400, "bad_request");
-      return std::move(a.response());
-    }
-
-    // 2. Only requests addressed to this loopback service, on the port they reached.
+    if (!target) return a.error(400, "bad_request");
     const std::string host = platform::AsciiLowerCase(req.Host);
-    const std::string port = std::to_string(req.LocalPort);
-    if (host != "127.0.0.1:" + port && host != "localhost:" + port && host != "[::1]:" + port) {
-      a.replyError(421, "wrong_host");
-      return std::move(a.response());
+    if (!hostIsOurs(host, req.LocalPort)) return a.error(421, "wrong_host");
+    const Cors cors{req.Origin, req.Origin.has_value() && allowed(*req.Origin)};
+    if (req.Method == "OPTIONS") return preflight(a, cors);
+    if (req.Method != "GET" && !head) {
+      cors.addTo(a);
+      return a.error(405, "method_not_allowed");
     }
-
-    // 3. Without the header the origin is empty and never allowed.
-    const std::string origin = req.Origin.value_or("");
-    const bool originAllowed = req.Origin.has_value() && allowed(origin);
-    auto addCORS = [&] {
-      a.set("Vary", "Origin");
-      if (originAllowed) {
-        a.set("Access-Control-Allow-Origin", origin);
-        a.set("Access-Control-Allow-Private-Network", "true");
-      }
-    };
-
-    // 4. A pre-flight, whatever the path.
-    if (req.Method == "OPTIONS") {
-      if (!originAllowed) {
-        a.replyError(403, "origin_not_allowed");
-        return std::move(a.response());
-      }
-      addCORS();
-      a.set("Access-Control-Allow-Methods", "GET, HEAD");
-      a.set("Access-Control-Allow-Headers", "content-type");
-      a.set("Access-Control-Max-Age", "600");
-      a.reply(204, {});
-      return std::move(a.response());
-    }
-
-    // 5.
-    if (req.Method != "GET" && req.Method != "HEAD") {
-      addCORS();
-      a.replyError(405, "method_not_allowed");
-      return std::move(a.response());
-    }
-
-    // 6. Answered to anyone who passed the host check: they carry no font data.
-    if (target->path == "/bridge") {
-      auto nonce = bridgeNonce();
-      if (!nonce) {
-        a.replyError(500, "failed");
-        return std::move(a.response());
-      }
-      a.set("Content-Type", "text/html; charset=utf-8");
-      a.set("Content-Security-Policy", bridgePolicy(*nonce));
-      a.set("Referrer-Policy", "no-referrer");
-      a.reply(200, bridgePage(opts_.Origins, opts_.Version, *nonce));
-      return std::move(a.response());
-    }
-    if (target->path == "/v1/ping.gif") {
-      a.set("Content-Type", "image/gif");
-      a.set("Cross-Origin-Resource-Policy", "cross-origin");
-      a.reply(200, pingImage_);
-      return std::move(a.response());
-    }
-
-    // 7. The gate: an allowed origin, the service's own pages, or no browser page at all.
-    bool pass = originAllowed;
-    if (!pass && req.Origin) {
-      pass = origin == (req.TLS ? "https://" : "http://") + host;
-    } else if (!pass) {
-      const std::string site = req.SecFetchSite.value_or("");
-      pass = site != "cross-site" && site != "same-site";
-    }
-    if (!pass) {
-      a.replyError(403, "origin_not_allowed");
-      return std::move(a.response());
-    }
-
-    // 8.
-    addCORS();
-    const Response guarded = a.response();
-    try {
-      if (!route(*this, a, *target, mayWait)) return std::nullopt;
-    } catch (...) {
-      // A crash of a route answers "failed" with the headers it had before the route began.
-      a.response() = guarded;
-      a.replyError(500, "failed");
-    }
-    return std::move(a.response());
+    if (auto open = openPath(a, target->path, opts_, pingImage_)) return open;
+    if (!passesGate(req, host, cors.allowed)) return a.error(403, "origin_not_allowed");
+    cors.addTo(a);
+    return routed(*this, a, *target, mayWait);
   } catch (...) {
-    Response failed;
-    failed.Status = 500;
-    SetStandardHeaders(failed);
-    failed.Set("Content-Type", std::string(kJSONType));
-    static const std::string body = R"({"error":"failed"})";
-    failed.Set("Content-Length", std::to_string(body.size()));
-    if (req.Method != "HEAD") failed.Body = body;
-    return failed;
+    return FailedAnswerOf(head);
   }
 }
 

@@ -12,7 +12,7 @@
 #include "fixtures/sfnt_verify.h"
 #include "fonts/record.h"
 #include "service/helper.h"
-#include "service/service_fixture.h"
+#include "service/service_test_fixture.h"
 
 namespace service {
 namespace {
@@ -35,7 +35,7 @@ std::string hexOf(std::string_view bytes) {
 }
 
 class Handler : public ::testing::Test {
- protected:
+ public:
   Handler() {
     Options o;
     o.Scan = [this] {
@@ -56,8 +56,8 @@ class Handler : public ::testing::Test {
   // is a 204, a Content-Length that gives the body's length (the GET's body for a HEAD).
   Response serve(const Request& req) {
     Response res = helper->ServeHTTP(req);
-    EXPECT_EQ(header(res, "Cache-Control"), "no-store") << req.Target;
-    EXPECT_EQ(header(res, "X-Content-Type-Options"), "nosniff") << req.Target;
+    EXPECT_EQ(Header(res, "Cache-Control"), "no-store") << req.Target;
+    EXPECT_EQ(Header(res, "X-Content-Type-Options"), "nosniff") << req.Target;
     std::set<std::string> names;
     for (const auto& [name, value] : res.Headers)
       EXPECT_TRUE(names.insert(name).second) << name << " set twice";
@@ -67,7 +67,7 @@ class Handler : public ::testing::Test {
       EXPECT_FALSE(res.Shared) << req.Target;
       EXPECT_FALSE(res.File) << req.Target;
     } else if (res.Status != 204) {
-      EXPECT_EQ(header(res, "Content-Length"), std::to_string(BodyOf(res).size())) << req.Target;
+      EXPECT_EQ(Header(res, "Content-Length"), std::to_string(BodyOf(res).size())) << req.Target;
     }
     return res;
   }
@@ -116,8 +116,8 @@ TEST_F(Handler, HostCheck) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.host);
     // A request from nowhere, and a pre-flight of an allowed origin: the host check comes first.
-    Request plain = with(get("/v1/hello"), [&](Request& r) { r.Host = c.host; });
-    Request preflight = with(plain, [](Request& r) {
+    Request plain = With(Get("/v1/hello"), [&](Request& r) { r.Host = c.host; });
+    Request preflight = With(plain, [](Request& r) {
       r.Method = "OPTIONS";
       r.Origin = kSite;
     });
@@ -128,8 +128,8 @@ TEST_F(Handler, HostCheck) {
       } else {
         EXPECT_EQ(res.Status, 421);
         EXPECT_EQ(BodyOf(res), errorBody("wrong_host"));
-        EXPECT_EQ(header(res, "Vary"), std::nullopt);
-        EXPECT_EQ(header(res, "Access-Control-Allow-Origin"), std::nullopt);
+        EXPECT_EQ(Header(res, "Vary"), std::nullopt);
+        EXPECT_EQ(Header(res, "Access-Control-Allow-Origin"), std::nullopt);
       }
     }
   }
@@ -170,7 +170,7 @@ TEST_F(Handler, TheGate) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    Request req = with(get("/v1/hello"), [&](Request& r) {
+    Request req = With(Get("/v1/hello"), [&](Request& r) {
       r.Origin = c.origin;
       r.SecFetchSite = c.fetchSite;
       r.TLS = c.tls;
@@ -178,15 +178,15 @@ TEST_F(Handler, TheGate) {
     Response res = serve(req);
     if (c.passes) {
       EXPECT_EQ(res.Status, 200);
-      EXPECT_EQ(header(res, "Vary"), "Origin");
+      EXPECT_EQ(Header(res, "Vary"), "Origin");
     } else {
       EXPECT_EQ(res.Status, 403);
       EXPECT_EQ(BodyOf(res), errorBody("origin_not_allowed"));
-      EXPECT_EQ(header(res, "Vary"), std::nullopt);
+      EXPECT_EQ(Header(res, "Vary"), std::nullopt);
     }
-    EXPECT_EQ(header(res, "Access-Control-Allow-Origin"),
+    EXPECT_EQ(Header(res, "Access-Control-Allow-Origin"),
               c.cors ? c.origin : std::optional<std::string>());
-    EXPECT_EQ(header(res, "Access-Control-Allow-Private-Network"),
+    EXPECT_EQ(Header(res, "Access-Control-Allow-Private-Network"),
               c.cors ? std::optional<std::string>("true") : std::nullopt);
   }
 }
@@ -194,7 +194,7 @@ TEST_F(Handler, TheGate) {
 TEST_F(Handler, PreflightOfAnAllowedOriginToAnyPath) {
   for (const char* path : {"/v1/fonts", "/nowhere", "/bridge", "/v1/record/zz"}) {
     SCOPED_TRACE(path);
-    Request req = with(get(path), [](Request& r) {
+    Request req = With(Get(path), [](Request& r) {
       r.Method = "OPTIONS";
       r.Origin = kSite;
     });
@@ -238,34 +238,34 @@ TEST_F(Handler, HeadersOfEveryKindOfAnswer) {
   };
   const std::string json = "application/json; charset=utf-8";
   const Case cases[] = {
-      {"421", with(get("/v1/fonts"), [](Request& r) { r.Host = "evil.example"; }), 421,
+      {"421", With(Get("/v1/fonts"), [](Request& r) { r.Host = "evil.example"; }), 421,
        "wrong_host", false, false, json},
-      {"403 of a pre-flight", method(from(get("/v1/fonts"), "https://evil.example"), "OPTIONS"),
+      {"403 of a pre-flight", method(from(Get("/v1/fonts"), "https://evil.example"), "OPTIONS"),
        403, "origin_not_allowed", false, false, json},
-      {"403 of the gate", from(get("/v1/fonts"), "https://evil.example"), 403, "origin_not_allowed",
+      {"403 of the gate", from(Get("/v1/fonts"), "https://evil.example"), 403, "origin_not_allowed",
        false, false, json},
-      {"204 pre-flight", method(from(get("/v1/fonts"), kSite), "OPTIONS"), 204, std::nullopt, true,
+      {"204 pre-flight", method(from(Get("/v1/fonts"), kSite), "OPTIONS"), 204, std::nullopt, true,
        true, ""},
-      {"405 allowed", method(from(get("/v1/fonts"), kSite), "POST"), 405, "method_not_allowed",
+      {"405 allowed", method(from(Get("/v1/fonts"), kSite), "POST"), 405, "method_not_allowed",
        true, true, json},
-      {"405 foreign", method(from(get("/v1/fonts"), "https://evil.example"), "DELETE"), 405,
+      {"405 foreign", method(from(Get("/v1/fonts"), "https://evil.example"), "DELETE"), 405,
        "method_not_allowed", true, false, json},
-      {"405 of a method in small letters", method(get("/v1/fonts"), "get"), 405,
+      {"405 of a method in small letters", method(Get("/v1/fonts"), "get"), 405,
        "method_not_allowed", true, false, json},
-      {"405 without origin", method(get("/bridge"), "PUT"), 405, "method_not_allowed", true, false,
+      {"405 without origin", method(Get("/bridge"), "PUT"), 405, "method_not_allowed", true, false,
        json},
-      {"bridge to a foreign origin", from(get("/bridge"), "https://evil.example"), 200,
+      {"bridge to a foreign origin", from(Get("/bridge"), "https://evil.example"), 200,
        std::nullopt, false, false, "text/html; charset=utf-8"},
-      {"bridge to an allowed origin", from(get("/bridge"), kSite), 200, std::nullopt, false, false,
+      {"bridge to an allowed origin", from(Get("/bridge"), kSite), 200, std::nullopt, false, false,
        "text/html; charset=utf-8"},
-      {"ping to a foreign origin", from(get("/v1/ping.gif"), "https://evil.example"), 200,
+      {"ping to a foreign origin", from(Get("/v1/ping.gif"), "https://evil.example"), 200,
        std::nullopt, false, false, "image/gif"},
-      {"200 list", from(get("/v1/fonts"), kSite), 200, std::nullopt, true, true, json},
-      {"200 list without origin", get("/v1/fonts"), 200, std::nullopt, true, false, json},
-      {"200 record", from(get("/v1/record/" + id), kSite), 200, std::nullopt, true, true,
+      {"200 list", from(Get("/v1/fonts"), kSite), 200, std::nullopt, true, true, json},
+      {"200 list without origin", Get("/v1/fonts"), 200, std::nullopt, true, false, json},
+      {"200 record", from(Get("/v1/record/" + id), kSite), 200, std::nullopt, true, true,
        "application/octet-stream"},
-      {"404", from(get("/v1/nothing"), kSite), 404, "not_found", true, true, json},
-      {"422", from(get("/v1/record/" + idOf(faces.damaged)), kSite), 422, "no_record", true, true,
+      {"404", from(Get("/v1/nothing"), kSite), 404, "not_found", true, true, json},
+      {"422", from(Get("/v1/record/" + idOf(faces.damaged)), kSite), 422, "no_record", true, true,
        json},
   };
   for (const Case& c : cases) {
@@ -275,13 +275,13 @@ TEST_F(Handler, HeadersOfEveryKindOfAnswer) {
     if (c.error) {
       EXPECT_EQ(BodyOf(res), errorBody(*c.error));
     }
-    EXPECT_EQ(header(res, "Vary"), c.vary ? std::optional<std::string>("Origin") : std::nullopt);
-    EXPECT_EQ(header(res, "Access-Control-Allow-Origin"),
+    EXPECT_EQ(Header(res, "Vary"), c.vary ? std::optional<std::string>("Origin") : std::nullopt);
+    EXPECT_EQ(Header(res, "Access-Control-Allow-Origin"),
               c.cors ? c.req.Origin : std::optional<std::string>());
-    EXPECT_EQ(header(res, "Access-Control-Allow-Private-Network"),
+    EXPECT_EQ(Header(res, "Access-Control-Allow-Private-Network"),
               c.cors ? std::optional<std::string>("true") : std::nullopt);
-    EXPECT_EQ(header(res, "Content-Type").value_or(""), c.type);
-    EXPECT_EQ(header(res, "Content-Length").has_value(), c.status != 204);
+    EXPECT_EQ(Header(res, "Content-Type").value_or(""), c.type);
+    EXPECT_EQ(Header(res, "Content-Length").has_value(), c.status != 204);
   }
 }
 
@@ -325,7 +325,7 @@ TEST_F(Handler, EveryRouteAndErrorCode) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.target);
-    Response res = serve(with(get(c.target), [](Request& r) { r.Origin = kSite; }));
+    Response res = serve(With(Get(c.target), [](Request& r) { r.Origin = kSite; }));
     EXPECT_EQ(res.Status, c.status);
     if (!c.body.empty()) {
       EXPECT_EQ(BodyOf(res), c.body);
@@ -334,31 +334,31 @@ TEST_F(Handler, EveryRouteAndErrorCode) {
 }
 
 TEST_F(Handler, RecordAndFileAnswers) {
-  Response record = serve(get("/v1/record/" + idOf(faces.full)));
+  Response record = serve(Get("/v1/record/" + idOf(faces.full)));
   ASSERT_EQ(record.Status, 200);
-  EXPECT_EQ(header(record, "Content-Type"), "application/octet-stream");
+  EXPECT_EQ(Header(record, "Content-Type"), "application/octet-stream");
   auto sfnt = fixtures::VerifySfnt(
       std::span(reinterpret_cast<const uint8_t*>(record.Body.data()), record.Body.size()));
   ASSERT_TRUE(sfnt.has_value()) << sfnt.error();
   EXPECT_EQ(sfnt->tags(),
             (std::vector<std::string>{"OS/2", "cmap", "head", "hhea", "maxp", "name"}));
 
-  Response file = serve(get("/v1/file/" + idOf(faces.full)));
+  Response file = serve(Get("/v1/file/" + idOf(faces.full)));
   ASSERT_EQ(file.Status, 200);
-  EXPECT_EQ(header(file, "Content-Type"), "application/octet-stream");
+  EXPECT_EQ(Header(file, "Content-Type"), "application/octet-stream");
   EXPECT_EQ(BodyOf(file), std::string(faces.fullBytes.begin(), faces.fullBytes.end()));
 }
 
 TEST_F(Handler, TheListAndHello) {
   // Hello before any scan: "os" is null, and it starts none.
-  Response hello = serve(get("/v1/hello"));
+  Response hello = serve(Get("/v1/hello"));
   EXPECT_EQ(
       BodyOf(hello),
       R"({"app":"morvanta-helper","background":true,"kind":"app","os":null,"version":"0.1.3"})");
-  EXPECT_EQ(header(hello, "Content-Type"), "application/json; charset=utf-8");
+  EXPECT_EQ(Header(hello, "Content-Type"), "application/json; charset=utf-8");
   EXPECT_EQ(scans, 0);
 
-  Response list = serve(get("/v1/fonts"));
+  Response list = serve(Get("/v1/fonts"));
   ASSERT_EQ(list.Status, 200);
   EXPECT_TRUE(BodyOf(list).starts_with(
       R"({"app":"morvanta-helper","version":"0.1.3","os":"linux","read_from":"fontconfig","families":[{"name":"Cut",)"))
@@ -367,7 +367,7 @@ TEST_F(Handler, TheListAndHello) {
   EXPECT_EQ(BodyOf(list).find('\n'), std::string::npos);
   EXPECT_EQ(scans, 1);
 
-  hello = serve(get("/v1/hello"));
+  hello = serve(Get("/v1/hello"));
   EXPECT_EQ(
       BodyOf(hello),
       R"({"app":"morvanta-helper","background":true,"kind":"app","os":"linux","version":"0.1.3"})");
@@ -377,20 +377,20 @@ TEST_F(Handler, TheListAndHello) {
 // One scan's list is written once: every answer for that scan carries the same bytes by
 // reference, and a new scan (here ?fresh) brings new bytes that are written anew.
 TEST_F(Handler, TheListIsWrittenOncePerScan) {
-  Response first = serve(get("/v1/fonts"));
-  Response second = serve(get("/v1/fonts"));
+  Response first = serve(Get("/v1/fonts"));
+  Response second = serve(Get("/v1/fonts"));
   ASSERT_TRUE(first.Shared && second.Shared);
   EXPECT_EQ(first.Shared.get(), second.Shared.get());
   EXPECT_TRUE(first.Body.empty());
-  EXPECT_EQ(*first.Shared, FontsJSON(helper->options(), helper->last()->list.body));
+  EXPECT_EQ(*first.Shared, FontsJSON(helper->options(), helper->scans().last()->list.body));
   EXPECT_EQ(scans, 1);
 
-  Response fresh = serve(get("/v1/fonts?fresh"));
+  Response fresh = serve(Get("/v1/fonts?fresh"));
   ASSERT_TRUE(fresh.Shared);
   EXPECT_EQ(scans, 2);
   EXPECT_NE(fresh.Shared.get(), first.Shared.get());
   EXPECT_EQ(*fresh.Shared, *first.Shared);  // the same fonts, so the same bytes
-  EXPECT_EQ(serve(get("/v1/fonts")).Shared.get(), fresh.Shared.get());
+  EXPECT_EQ(serve(Get("/v1/fonts")).Shared.get(), fresh.Shared.get());
 }
 
 // The file answer is a range of a file the handler opened and checked: GET carries it for the
@@ -405,25 +405,25 @@ TEST(HandlerFile, AnswersARangeAndHeadReadsNothing) {
   fonts::Face f;
   f.Kind = fonts::Kind::Ttf;
   f.End = static_cast<int64_t>(kHuge);
-  auto face = share(f, path, "Huge");
+  auto face = Share(f, path, "Huge");
   Options o;
   o.Scan = [face] {
     catalogue::Result r;
-    r.Families = {familyOf(face)};
+    r.Families = {FamilyOf(face)};
     return r;
   };
   auto helper = New(std::move(o));
   const std::string target = "/v1/file/" + FaceID(*face);
 
-  Response head = helper->ServeHTTP(with(get(target), [](Request& r) { r.Method = "HEAD"; }));
+  Response head = helper->ServeHTTP(With(Get(target), [](Request& r) { r.Method = "HEAD"; }));
   EXPECT_EQ(head.Status, 200);
-  EXPECT_EQ(header(head, "Content-Length"), std::to_string(kHuge));
+  EXPECT_EQ(Header(head, "Content-Length"), std::to_string(kHuge));
   EXPECT_FALSE(head.File);
   EXPECT_TRUE(head.Body.empty());
 
-  Response got = helper->ServeHTTP(get(target));
+  Response got = helper->ServeHTTP(Get(target));
   EXPECT_EQ(got.Status, 200);
-  EXPECT_EQ(header(got, "Content-Length"), std::to_string(kHuge));
+  EXPECT_EQ(Header(got, "Content-Length"), std::to_string(kHuge));
   ASSERT_TRUE(got.File);
   EXPECT_EQ(got.File->Offset, 0);
   EXPECT_EQ(got.File->Length, static_cast<int64_t>(kHuge));
@@ -434,7 +434,7 @@ TEST(HandlerHello, LeavesKindOutWhenEmpty) {
   Options o;
   o.Version = "9";
   auto helper = New(std::move(o));
-  EXPECT_EQ(helper->ServeHTTP(get("/v1/hello")).Body,
+  EXPECT_EQ(helper->ServeHTTP(Get("/v1/hello")).Body,
             R"({"app":"morvanta-helper","background":false,"os":null,"version":"9"})");
 }
 
@@ -449,11 +449,11 @@ TEST_F(Handler, FreshAndTheQuery) {
       {"/v1/fonts?%66resh", true},  {"/v1/fonts?freshness", false}, {"/v1/fonts?nofresh=1", false},
       {"/v1/fonts?a=fresh", false}, {"/v1/fonts?Fresh", false},     {"/v1/fonts?%zz&fresh", true},
   };
-  serve(get("/v1/fonts"));
+  serve(Get("/v1/fonts"));
   for (const Case& c : cases) {
     SCOPED_TRACE(c.target);
     const int before = scans;
-    EXPECT_EQ(serve(get(c.target)).Status, 200);
+    EXPECT_EQ(serve(Get(c.target)).Status, 200);
     EXPECT_EQ(scans - before, c.rescans ? 1 : 0);
   }
 }
@@ -483,12 +483,12 @@ TEST_F(Handler, ThePathIsDecodedBeforeRouting) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.target);
-    Request req = get(c.target);
+    Request req = Get(c.target);
     Response res = serve(req);
     EXPECT_EQ(res.Status, c.status);
     if (c.status == 400) {
       EXPECT_EQ(BodyOf(res), errorBody("bad_request"));
-      EXPECT_EQ(header(res, "Vary"), std::nullopt);
+      EXPECT_EQ(Header(res, "Vary"), std::nullopt);
     }
     EXPECT_EQ(Helper::Blocks(req), c.blocks);
   }
@@ -511,7 +511,7 @@ TEST_F(Handler, BlocksOnlyForTheListAndThePerFaceRoutes) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.target);
-    EXPECT_EQ(Helper::Blocks(with(get(c.target), [&](Request& r) { r.Method = c.method; })),
+    EXPECT_EQ(Helper::Blocks(With(Get(c.target), [&](Request& r) { r.Method = c.method; })),
               c.blocks);
   }
 }
@@ -521,7 +521,7 @@ TEST_F(Handler, BlocksOnlyForTheListAndThePerFaceRoutes) {
 // ServeHTTP, and the attempt itself never scans.
 TEST_F(Handler, AtOnceAnswersOnlyWhatNeedsNoWait) {
   const std::string full = idOf(faces.full);
-  const Request list = get("/v1/fonts");
+  const Request list = Get("/v1/fonts");
   EXPECT_FALSE(helper->ServeAtOnce(list)) << "no scan held yet";
   EXPECT_EQ(scans, 0);
   const Response first = serve(list);
@@ -535,15 +535,15 @@ TEST_F(Handler, AtOnceAnswersOnlyWhatNeedsNoWait) {
   EXPECT_EQ(BodyOf(*now), BodyOf(first));
   const auto logged = handOuts.taken();
   ASSERT_EQ(logged.size(), 1u);
-  EXPECT_EQ(logged[0].Word, "list");
+  EXPECT_EQ(logged[0].Kind, HandOutKind::List);
 
-  const Request waits[] = {get("/v1/fonts?fresh"), get("/v1/record/" + full),
-                           get("/v1/file/" + full), get("/v1/features/" + full)};
+  const Request waits[] = {Get("/v1/fonts?fresh"), Get("/v1/record/" + full),
+                           Get("/v1/file/" + full), Get("/v1/features/" + full)};
   for (const Request& r : waits) EXPECT_FALSE(helper->ServeAtOnce(r)) << r.Target;
   // Refusals and the routes that never wait are answered as ServeHTTP answers them.
-  const Request quick[] = {with(list, [](Request& r) { r.Host = "evil.example"; }),
-                           with(list, [](Request& r) { r.Origin = "https://evil.example"; }),
-                           get("/v1/hello"), get("/nowhere")};
+  const Request quick[] = {With(list, [](Request& r) { r.Host = "evil.example"; }),
+                           With(list, [](Request& r) { r.Origin = "https://evil.example"; }),
+                           Get("/v1/hello"), Get("/nowhere")};
   for (const Request& r : quick) {
     auto got = helper->ServeAtOnce(r);
     ASSERT_TRUE(got) << r.Target;
@@ -566,19 +566,19 @@ TEST_F(Handler, HeadHasTheHeadersAndEffectsOfGet) {
       "/v1/ping.gif",
       "/nowhere",
   };
-  serve(get("/v1/fonts"));
+  serve(Get("/v1/fonts"));
   handOuts.taken();
   for (const std::string& target : targets) {
     SCOPED_TRACE(target);
-    Request getReq = with(get(target), [](Request& r) { r.Origin = kSite; });
-    Request headReq = with(getReq, [](Request& r) { r.Method = "HEAD"; });
+    Request getReq = With(Get(target), [](Request& r) { r.Origin = kSite; });
+    Request headReq = With(getReq, [](Request& r) { r.Method = "HEAD"; });
     Response g = serve(getReq);
     auto gotLogs = handOuts.taken();
     Response h = serve(headReq);
     auto headLogs = handOuts.taken();
     EXPECT_EQ(h.Status, g.Status);
     EXPECT_EQ(BodyOf(h), "");
-    EXPECT_EQ(header(h, "Content-Length"), std::to_string(BodyOf(g).size()));
+    EXPECT_EQ(Header(h, "Content-Length"), std::to_string(BodyOf(g).size()));
     if (target == "/bridge") {
       // Its policy carries a new nonce each time; everything else is alike.
       ASSERT_EQ(h.Headers.size(), g.Headers.size());
@@ -593,7 +593,7 @@ TEST_F(Handler, HeadHasTheHeadersAndEffectsOfGet) {
     }
     ASSERT_EQ(headLogs.size(), gotLogs.size());
     for (size_t i = 0; i < headLogs.size(); ++i) {
-      EXPECT_EQ(headLogs[i].Word, gotLogs[i].Word);
+      EXPECT_EQ(headLogs[i].Kind, gotLogs[i].Kind);
       EXPECT_EQ(headLogs[i].Families, gotLogs[i].Families);
       EXPECT_EQ(headLogs[i].Face, gotLogs[i].Face);
     }
@@ -601,42 +601,42 @@ TEST_F(Handler, HeadHasTheHeadersAndEffectsOfGet) {
   // HEAD of the list scans as GET does.
   clock.advance(std::chrono::seconds(20));
   const int before = scans;
-  serve(with(get("/v1/fonts"), [](Request& r) { r.Method = "HEAD"; }));
+  serve(With(Get("/v1/fonts"), [](Request& r) { r.Method = "HEAD"; }));
   EXPECT_EQ(scans, before + 1);
 }
 
 TEST_F(Handler, HandsOutOnlyTheListRecordsAndFiles) {
   const std::string full = idOf(faces.full);
-  serve(get("/v1/fonts"));
-  serve(get("/v1/hello"));
-  serve(get("/v1/features/" + full));
-  serve(get("/v1/record/" + full));
-  serve(with(get("/v1/file/" + full), [](Request& r) { r.Method = "HEAD"; }));
-  serve(get("/v1/record/" + idOf(faces.damaged)));  // 422: not handed out
-  serve(get("/v1/file/" + idOf(faces.cut)));        // 422
-  serve(get("/v1/record/0000000000000000"));        // 404
-  serve(get("/bridge"));
-  serve(get("/v1/ping.gif"));
-  serve(with(get("/v1/fonts"), [](Request& r) { r.Origin = "https://evil.example"; }));
-  serve(with(get("/v1/fonts"), [](Request& r) { r.Host = "evil.example"; }));
+  serve(Get("/v1/fonts"));
+  serve(Get("/v1/hello"));
+  serve(Get("/v1/features/" + full));
+  serve(Get("/v1/record/" + full));
+  serve(With(Get("/v1/file/" + full), [](Request& r) { r.Method = "HEAD"; }));
+  serve(Get("/v1/record/" + idOf(faces.damaged)));  // 422: not handed out
+  serve(Get("/v1/file/" + idOf(faces.cut)));        // 422
+  serve(Get("/v1/record/0000000000000000"));        // 404
+  serve(Get("/bridge"));
+  serve(Get("/v1/ping.gif"));
+  serve(With(Get("/v1/fonts"), [](Request& r) { r.Origin = "https://evil.example"; }));
+  serve(With(Get("/v1/fonts"), [](Request& r) { r.Host = "evil.example"; }));
   auto calls = handOuts.taken();
   ASSERT_EQ(calls.size(), 3u);
-  EXPECT_EQ(calls[0].Word, "list");
+  EXPECT_EQ(calls[0].Kind, HandOutKind::List);
   EXPECT_EQ(calls[0].Families, 4);
   EXPECT_EQ(calls[0].Face, nullptr);
-  EXPECT_EQ(calls[1].Word, "record");
+  EXPECT_EQ(calls[1].Kind, HandOutKind::Record);
   EXPECT_EQ(calls[1].Face, faces.full);
-  EXPECT_EQ(calls[2].Word, "file");
+  EXPECT_EQ(calls[2].Kind, HandOutKind::File);
   EXPECT_EQ(calls[2].Face, faces.full);
 }
 
 TEST_F(Handler, AFileGoneSinceTheScanIsNotFound) {
   const std::string id = idOf(faces.gone);
-  ASSERT_EQ(serve(get("/v1/record/" + id)).Status, 200);
+  ASSERT_EQ(serve(Get("/v1/record/" + id)).Status, 200);
   std::filesystem::remove(fixtures::PathOf(faces.gone->Path));
   for (const char* kind : {"record", "features", "file"}) {
     SCOPED_TRACE(kind);
-    Response res = serve(get(std::string("/v1/") + kind + "/" + id));
+    Response res = serve(Get(std::string("/v1/") + kind + "/" + id));
     EXPECT_EQ(res.Status, 404);
     EXPECT_EQ(BodyOf(res), errorBody("not_found"));
   }
@@ -646,7 +646,7 @@ TEST(HandlerRecordLimit, FourMebibytesIsHandedOutAndNoMore) {
   // The record of the six required tables is 12 + 6 * 16 bytes of directory and the tables,
   // each padded to 4; name takes up the rest. A record is always a multiple of 4 bytes, so one
   // byte more of name makes the smallest record above the limit.
-  fixtures::LaidFace laid = recordFace();
+  fixtures::LaidFace laid = RecordFace();
   const int64_t others = 12 + 6 * 16 + 96 + 20 + 56 + 36 + 8;
   const int64_t nameLength = fonts::kMaxRecordBytes - others;
   laid.face.Tables.back().Length = 0;
@@ -661,47 +661,47 @@ TEST(HandlerRecordLimit, FourMebibytesIsHandedOutAndNoMore) {
   fonts::Face over = laid.face;
   over.Tables.back().Length = nameLength + 1;
   over.Index = 1;  // same file, another id
-  auto exactFace = share(exact, path, "Exact");
-  auto overFace = share(over, path, "Over");
+  auto exactFace = Share(exact, path, "Exact");
+  auto overFace = Share(over, path, "Over");
 
   Options o;
   o.Scan = [&] {
     catalogue::Result r;
-    r.Families = {familyOf(exactFace), familyOf(overFace)};
+    r.Families = {FamilyOf(exactFace), FamilyOf(overFace)};
     return r;
   };
   auto helper = New(std::move(o));
-  Response ok = helper->ServeHTTP(get("/v1/record/" + FaceID(*exactFace)));
+  Response ok = helper->ServeHTTP(Get("/v1/record/" + FaceID(*exactFace)));
   EXPECT_EQ(ok.Status, 200);
-  EXPECT_EQ(header(ok, "Content-Length"), std::to_string(fonts::kMaxRecordBytes));
+  EXPECT_EQ(Header(ok, "Content-Length"), std::to_string(fonts::kMaxRecordBytes));
   EXPECT_EQ(BodyOf(ok).size(), static_cast<size_t>(fonts::kMaxRecordBytes));
-  Response big = helper->ServeHTTP(get("/v1/record/" + FaceID(*overFace)));
+  Response big = helper->ServeHTTP(Get("/v1/record/" + FaceID(*overFace)));
   EXPECT_EQ(big.Status, 422);
   EXPECT_EQ(BodyOf(big), errorBody("too_large"));
   // A file has no such limit.
-  EXPECT_EQ(helper->ServeHTTP(get("/v1/file/" + FaceID(*overFace))).Status, 200);
+  EXPECT_EQ(helper->ServeHTTP(Get("/v1/file/" + FaceID(*overFace))).Status, 200);
 }
 
 TEST_F(Handler, PingImage) {
-  Response res = serve(get("/v1/ping.gif"));
+  Response res = serve(Get("/v1/ping.gif"));
   EXPECT_EQ(res.Status, 200);
   EXPECT_EQ(hexOf(BodyOf(res)), kPingHex);
   EXPECT_EQ(BodyOf(res).size(), 42u);
-  EXPECT_EQ(header(res, "Content-Type"), "image/gif");
-  EXPECT_EQ(header(res, "Cross-Origin-Resource-Policy"), "cross-origin");
-  EXPECT_EQ(header(res, "Content-Length"), "42");
+  EXPECT_EQ(Header(res, "Content-Type"), "image/gif");
+  EXPECT_EQ(Header(res, "Cross-Origin-Resource-Policy"), "cross-origin");
+  EXPECT_EQ(Header(res, "Content-Length"), "42");
 }
 
 TEST_F(Handler, TheBridgeAnswer) {
-  Response a = serve(get("/bridge"));
-  Response b = serve(get("/bridge"));
+  Response a = serve(Get("/bridge"));
+  Response b = serve(Get("/bridge"));
   ASSERT_EQ(a.Status, 200);
-  EXPECT_EQ(header(a, "Content-Type"), "text/html; charset=utf-8");
-  EXPECT_EQ(header(a, "Referrer-Policy"), "no-referrer");
+  EXPECT_EQ(Header(a, "Content-Type"), "text/html; charset=utf-8");
+  EXPECT_EQ(Header(a, "Referrer-Policy"), "no-referrer");
   std::string nonces[2];
   int i = 0;
   for (const Response* res : {&a, &b}) {
-    const std::string policy = header(*res, "Content-Security-Policy").value_or("");
+    const std::string policy = Header(*res, "Content-Security-Policy").value_or("");
     const std::string start = "script-src 'nonce-";
     const size_t at = policy.find(start);
     ASSERT_NE(at, std::string::npos) << policy;
@@ -730,29 +730,29 @@ TEST_F(Handler, ACrashAfterTheGateAnswersFailed) {
   auto throwing = New(std::move(o));
   for (const std::string& target : {std::string("/v1/fonts"), "/v1/record/" + idOf(faces.full)}) {
     SCOPED_TRACE(target);
-    Response res = throwing->ServeHTTP(with(get(target), [](Request& r) { r.Origin = kSite; }));
+    Response res = throwing->ServeHTTP(With(Get(target), [](Request& r) { r.Origin = kSite; }));
     EXPECT_EQ(res.Status, 500);
     EXPECT_EQ(BodyOf(res), errorBody("failed"));
-    EXPECT_EQ(header(res, "Content-Type"), "application/json; charset=utf-8");
-    EXPECT_EQ(header(res, "Content-Length"), "18");
-    EXPECT_EQ(header(res, "Vary"), "Origin");
-    EXPECT_EQ(header(res, "Access-Control-Allow-Origin"), kSite);
-    EXPECT_EQ(header(res, "Cache-Control"), "no-store");
-    EXPECT_EQ(header(res, "X-Content-Type-Options"), "nosniff");
+    EXPECT_EQ(Header(res, "Content-Type"), "application/json; charset=utf-8");
+    EXPECT_EQ(Header(res, "Content-Length"), "18");
+    EXPECT_EQ(Header(res, "Vary"), "Origin");
+    EXPECT_EQ(Header(res, "Access-Control-Allow-Origin"), kSite);
+    EXPECT_EQ(Header(res, "Cache-Control"), "no-store");
+    EXPECT_EQ(Header(res, "X-Content-Type-Options"), "nosniff");
   }
 }
 
 TEST_F(Handler, AScanThatThrowsAnswersFailedAndTheNextRequestScansAgain) {
   failScan = true;
-  Response res = serve(get("/v1/fonts"));
+  Response res = serve(Get("/v1/fonts"));
   EXPECT_EQ(res.Status, 500);
   EXPECT_EQ(BodyOf(res), errorBody("failed"));
-  EXPECT_EQ(header(res, "Vary"), "Origin");
-  res = serve(get("/v1/record/" + idOf(faces.full)));
+  EXPECT_EQ(Header(res, "Vary"), "Origin");
+  res = serve(Get("/v1/record/" + idOf(faces.full)));
   EXPECT_EQ(res.Status, 500);
   EXPECT_EQ(scans, 2);
   failScan = false;
-  EXPECT_EQ(serve(get("/v1/fonts")).Status, 200);
+  EXPECT_EQ(serve(Get("/v1/fonts")).Status, 200);
   EXPECT_EQ(scans, 3);
 }
 

@@ -5,10 +5,14 @@
 
 #include <optional>
 #include <string>
+#include <string_view>
 
 namespace service {
 
-inline constexpr const char* appName = "morvanta-helper";
+inline constexpr const char* kAppName = "morvanta-helper";
+// The hello kind of the installed program's serving loop; other kinds (a helper started in a
+// terminal) answer the pages too but are not the program that set-up replaces.
+inline constexpr std::string_view kAppKind = "app";
 
 struct Hello {
   std::string App;                // "app": always "morvanta-helper"

@@ -1,3 +1,5 @@
+// New, the Helper's defaults and what it holds beside the handler: the probe image, the
+// origins it allows and the scan cache, made with the scan of its options.
 #include "service/helper.h"
 
 #include <algorithm>
@@ -17,7 +19,20 @@ constexpr std::chrono::seconds kDefaultMaxAge{15};
 }  // namespace
 
 Helper::Helper(Options opts)
-    : opts_(std::move(opts)), pingImage_(Base64Decode(kPingImageBase64).value()) {}
+    : opts_(std::move(opts)),
+      pingImage_(Base64Decode(kPingImageBase64).value()),
+      scans_(
+          [this] {
+            auto made = std::make_shared<State>();
+            made->list = ListOf(opts_.Scan());
+            made->listJSON = std::make_shared<const std::string>(FontsJSON(opts_, made->list.body));
+            return made;
+          },
+          opts_.Now, opts_.MaxAge) {}
+
+Body Helper::Ready() {
+  return scans_.Read(true)->list.body;
+}
 
 bool Helper::allowed(std::string_view origin) const {
   return std::ranges::find(opts_.Origins, origin) != opts_.Origins.end();

@@ -1,18 +1,16 @@
 // The service object: one Helper answers every request of the local HTTP service. New makes it
-// from its Options; ServeHTTP (handler.cpp) answers one request record; read / last / Ready
-// (scan_cache.cpp) share one scan between all the requests that need it; Serve (serve.cpp) runs
-// the HTTP server for it on a listener until the stop.
+// from its Options; ServeHTTP (handler.cpp) answers one request record; the ScanCache it holds
+// (scan_cache.h) shares one scan between all the requests that need it.
 //
-// Callers: the serving loop (app/serve.cpp) makes one Helper per process and calls Ready once;
-// the server calls ServeHTTP from its worker tasks, many at once.
+// Callers: the serving loop (app/serve.cpp) makes one Helper per process through the service
+// wiring and calls Ready once; Serve (serve_helper.h) runs the HTTP server for it, which
+// calls ServeHTTP from its worker tasks, many at once, and ServeAtOnce from its I/O threads.
 #pragma once
 
 #include <chrono>
-#include <condition_variable>
 #include <cstdint>
 #include <functional>
 #include <memory>
-#include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -22,15 +20,32 @@
 #include "service/hello.h"
 #include "service/http_message.h"
 #include "service/list_body.h"
+#include "service/scan_cache.h"
 
 namespace service {
 
-// The hand-out operation: "list" with the number of families, or "record" / "file" with the
+// What a page was handed: the list, one face's record, or one face's file.
+enum class HandOutKind { List, Record, File };
+
+// The word the log writes for kind: "list", "record", "file".
+constexpr std::string_view WordOf(HandOutKind kind) {
+  switch (kind) {
+    case HandOutKind::List:
+      return "list";
+    case HandOutKind::Record:
+      return "record";
+    case HandOutKind::File:
+      return "file";
+  }
+  return "";
+}
+
+// The hand-out operation: the list with the number of families, or a record or file with the
 // face handed out. Called from many request tasks at once.
 struct HandOut {
-  std::string Word;
-  int64_t Families = 0;     // for "list"
-  catalogue::FacePtr Face;  // for "record" and "file"
+  HandOutKind Kind = HandOutKind::List;
+  int64_t Families = 0;     // for the list
+  catalogue::FacePtr Face;  // for a record and a file
 };
 using LogFunc = std::function<void(const HandOut&)>;
 
@@ -38,7 +53,7 @@ struct Options {
   std::function<catalogue::Result()> Scan;  // scans the installed fonts
   std::vector<std::string> Origins;  // whose pages may read; New puts DefaultOrigins when empty
   std::string Version;
-  std::string Kind;  // sent in hello when not empty; the serving loop sets "app"
+  std::string Kind;  // sent in hello when not empty; the serving loop sets kAppKind
   bool Background = false;
   LogFunc Log;  // New puts a no-op when empty
   // Writes one line to the program's log: the HTTP server's own failures (a connection that
@@ -49,16 +64,6 @@ struct Options {
   // Tests inject their own so they never sleep.
   std::function<std::chrono::steady_clock::time_point()> Now;
 };
-
-// One finished scan, never changed once stored.
-struct State {
-  std::chrono::steady_clock::time_point at;
-  FontList list;  // body and byID
-  // The answer of GET /v1/fonts for this scan (FontsJSON of the options and list.body), written
-  // once when the state is made and sent by every answer for it without a copy.
-  std::shared_ptr<const std::string> listJSON;
-};
-using StatePtr = std::shared_ptr<const State>;
 
 class Helper {
  public:
@@ -80,18 +85,11 @@ class Helper {
   // threads first, so that the common list answer does not pay for a hop to a worker.
   std::optional<Response> ServeAtOnce(const Request& req);
 
-  // The scan cache. read never gives none; it throws only when the scan it waited for threw
-  // and there was no earlier state to give.
-  StatePtr read(bool fresh);
-  StatePtr last();
-  // The state read(fresh) would give at once, without a scan; none when it would scan.
-  StatePtr readAtOnce(bool fresh);
+  // The scans the answers come from.
+  ScanCache& scans() { return scans_; }
   // A fresh scan through the cache (or the one under way); gives its Body. Throws what the
   // scan threw when it failed and there is no earlier scan.
   Body Ready();
-  // How many tasks have come to wait for the scan under way (0 when none runs): for tests
-  // that must know a request is waiting before they let the scan end.
-  int waiting();
 
   const Options& options() const { return opts_; }
 
@@ -100,15 +98,10 @@ class Helper {
 
  private:
   std::optional<Response> serveWith(const Request& req, bool mayWait);
-  StatePtr youngLocked(bool fresh) const;
 
   Options opts_;
   std::string pingImage_;  // decoded once, when the Helper is made
-  std::mutex mu_;
-  StatePtr state_;
-  // Present while a scan is under way; see scan_cache.cpp.
-  struct Reading;
-  std::shared_ptr<Reading> reading_;
+  ScanCache scans_;        // made last: its scans read opts_
 };
 
 // The JSON of GET /v1/fonts: "app" and "version" of the options, then the keys of the body.

@@ -15,41 +15,6 @@
 namespace service {
 namespace {
 
-void writeTree(JSONWriter& w, const JSON& value) {
-  switch (value.type()) {
-    case JSON::value_t::object:
-      w.beginObject();
-      for (const auto& [name, item] : value.items()) {
-        w.key(name);
-        writeTree(w, item);
-      }
-      w.endObject();
-      break;
-    case JSON::value_t::array:
-      w.beginArray();
-      for (const auto& item : value) writeTree(w, item);
-      w.endArray();
-      break;
-    case JSON::value_t::string:
-      w.string(value.get_ref<const std::string&>());
-      break;
-    case JSON::value_t::boolean:
-      w.boolean(value.get<bool>());
-      break;
-    case JSON::value_t::number_integer:
-      w.integer(value.get<int64_t>());
-      break;
-    case JSON::value_t::number_unsigned:
-      w.number(value.dump());
-      break;
-    case JSON::value_t::number_float:
-      w.number(value.dump());
-      break;
-    default:
-      w.null();
-      break;  // null, and the binary and discarded values JSON has no form for
-  }
-}
 
 // Bytes that need a look: controls, '"', '\\', the HTML three, and every byte of a multi-byte
 // sequence. Runs of other bytes are copied in one append.
@@ -67,6 +32,46 @@ size_t nextSpecial(std::string_view s, size_t i) {
   const size_t size = s.size();
   while (i < size && !kSpecial[static_cast<unsigned char>(data[i])]) ++i;
   return i;
+}
+
+// The escape of one ASCII byte that needs one: '"', '\\', a control or one of the HTML three.
+void appendAsciiEscape(std::string& out, unsigned char c) {
+  switch (c) {
+    case '"':
+      out += "\\\"";
+      break;
+    case '\\':
+      out += "\\\\";
+      break;
+    case '\b':
+      out += "\\b";
+      break;
+    case '\f':
+      out += "\\f";
+      break;
+    case '\n':
+      out += "\\n";
+      break;
+    case '\r':
+      out += "\\r";
+      break;
+    case '\t':
+      out += "\\t";
+      break;
+    case '<':
+      out += "\\u003c";
+      break;
+    case '>':
+      out += "\\u003e";
+      break;
+    case '&':
+      out += "\\u0026";
+      break;
+    default: {
+      const char u[] = {'\\', 'u', '0', '0', platform::HexDigit(c >> 4), platform::HexDigit(c)};
+      out.append(u, sizeof u);
+    }
+  }
 }
 
 }  // namespace
@@ -99,42 +104,7 @@ void AppendJSONString(std::string& out, std::string_view s) {
       continue;
     }
     flush();
-    switch (c) {
-      case '"':
-        out += "\\\"";
-        break;
-      case '\\':
-        out += "\\\\";
-        break;
-      case '\b':
-        out += "\\b";
-        break;
-      case '\f':
-        out += "\\f";
-        break;
-      case '\n':
-        out += "\\n";
-        break;
-      case '\r':
-        out += "\\r";
-        break;
-      case '\t':
-        out += "\\t";
-        break;
-      case '<':
-        out += "\\u003c";
-        break;
-      case '>':
-        out += "\\u003e";
-        break;
-      case '&':
-        out += "\\u0026";
-        break;
-      default: {
-        const char u[] = {'\\', 'u', '0', '0', platform::HexDigit(c >> 4), platform::HexDigit(c)};
-        out.append(u, sizeof u);
-      }
-    }
+    appendAsciiEscape(out, c);
     ++i;
     done = i;
   }
@@ -205,18 +175,6 @@ std::string JSONWriter::take() {
   out_.resize(size_);
   size_ = 0;
   return std::exchange(out_, {});
-}
-
-std::string WriteJSON(const JSON& value) {
-  JSONWriter w;
-  writeTree(w, value);
-  return w.take();
-}
-
-std::string WriteIndentedJSON(const JSON& value) {
-  JSONWriter w(true);
-  writeTree(w, value);
-  return w.take();
 }
 
 }  // namespace service

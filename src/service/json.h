@@ -5,7 +5,9 @@
 // replaced by U+FFFD. Nothing else in the program turns values into JSON text.
 //
 // JSONWriter streams straight into one string, so the font list of a large machine is written
-// without building a tree first; WriteJSON takes a tree (nlohmann's) for the small answers.
+// without building a tree first. The list body (list_body.cpp, for GET /v1/fonts and --list), the
+// handler's own answers (handler.cpp), the error answers (error_answer.cpp) and the bridge page's
+// values (bridge.cpp) are written with it.
 #pragma once
 
 #include <cstdint>
@@ -14,12 +16,7 @@
 #include <string_view>
 #include <vector>
 
-#include <nlohmann/json.hpp>
-
 namespace service {
-
-// An object keeps its keys in insertion order, which is the field order of the records.
-using JSON = nlohmann::ordered_json;
 
 // Writes one JSON value token by token. The caller keeps the nesting right (a key before each
 // value inside an object, every begin closed); the writer places commas, ": " and line breaks.
@@ -119,11 +116,5 @@ class JSONWriter {
 
 // text as a JSON string, quotes included, with the escapes above.
 void AppendJSONString(std::string& out, std::string_view text);
-
-// The compact form: no spaces or line breaks between tokens.
-std::string WriteJSON(const JSON& value);
-
-// The indented form of --list: two spaces per level, ": " after keys, no final line break.
-std::string WriteIndentedJSON(const JSON& value);
 
 }  // namespace service

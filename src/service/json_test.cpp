@@ -2,10 +2,67 @@
 
 #include <gtest/gtest.h>
 
+#include <nlohmann/json.hpp>
+
 namespace service {
 namespace {
 
-TEST(WriteJSON, EscapesTexts) {
+// The trees the tests write: an object keeps its keys in insertion order, as the writer's
+// callers write the fields of their records.
+using JSON = nlohmann::ordered_json;
+
+// Writes a tree token by token, as the writer's callers write their records.
+void writeTree(JSONWriter& w, const JSON& value) {
+  switch (value.type()) {
+    case JSON::value_t::object:
+      w.beginObject();
+      for (const auto& [name, item] : value.items()) {
+        w.key(name);
+        writeTree(w, item);
+      }
+      w.endObject();
+      break;
+    case JSON::value_t::array:
+      w.beginArray();
+      for (const auto& item : value) writeTree(w, item);
+      w.endArray();
+      break;
+    case JSON::value_t::string:
+      w.string(value.get_ref<const std::string&>());
+      break;
+    case JSON::value_t::boolean:
+      w.boolean(value.get<bool>());
+      break;
+    case JSON::value_t::number_integer:
+      w.integer(value.get<int64_t>());
+      break;
+    case JSON::value_t::number_unsigned:
+      w.number(value.dump());
+      break;
+    case JSON::value_t::number_float:
+      w.number(value.dump());
+      break;
+    default:
+      w.null();
+      break;  // null, and the binary and discarded values JSON has no form for
+  }
+}
+
+// The compact form: no spaces or line breaks between tokens.
+std::string compactOf(const JSON& value) {
+  JSONWriter w;
+  writeTree(w, value);
+  return w.take();
+}
+
+// The indented form of --list: two spaces per level, ": " after keys, no final line break.
+std::string indentedOf(const JSON& value) {
+  JSONWriter w(true);
+  writeTree(w, value);
+  return w.take();
+}
+
+TEST(JSONWriter, EscapesTexts) {
   struct Case {
     const char* name;
     std::string text;
@@ -35,15 +92,15 @@ TEST(WriteJSON, EscapesTexts) {
       {"lone continuation then html", "\x80<", "\"" + fffd + "\\u003c\""},
   };
   for (const auto& c : cases) {
-    EXPECT_EQ(WriteJSON(JSON(c.text)), c.written) << c.name;
+    EXPECT_EQ(compactOf(JSON(c.text)), c.written) << c.name;
     // Keys take the same escapes as values.
     JSON object = JSON::object();
     object[c.text] = 1;
-    EXPECT_EQ(WriteJSON(object), "{" + c.written + ":1}") << c.name;
+    EXPECT_EQ(compactOf(object), "{" + c.written + ":1}") << c.name;
   }
 }
 
-TEST(WriteJSON, CompactAndIndentedForms) {
+TEST(JSONWriter, CompactAndIndentedForms) {
   JSON value = JSON::object();
   value["z"] = 1;
   value["a"] = JSON::array({true, nullptr, -9007199254740993LL});
@@ -51,9 +108,9 @@ TEST(WriteJSON, CompactAndIndentedForms) {
   value["none"] = JSON::object();
   value["n"] = JSON::object({{"k", "v&"}});
   EXPECT_EQ(
-      WriteJSON(value),
+      compactOf(value),
       R"({"z":1,"a":[true,null,-9007199254740993],"empty":[],"none":{},"n":{"k":"v\u0026"}})");
-  EXPECT_EQ(WriteIndentedJSON(value),
+  EXPECT_EQ(indentedOf(value),
             "{\n"
             "  \"z\": 1,\n"
             "  \"a\": [\n"
@@ -70,7 +127,7 @@ TEST(WriteJSON, CompactAndIndentedForms) {
 }
 
 // nlohmann's dump is an independent reference for the layout wherever no escape of ours applies.
-TEST(WriteJSON, LayoutMatchesReferenceDump) {
+TEST(JSONWriter, LayoutMatchesReferenceDump) {
   const JSON trees[] = {
       JSON::object(),
       JSON::array(),
@@ -83,14 +140,14 @@ TEST(WriteJSON, LayoutMatchesReferenceDump) {
       JSON::parse(R"({"os":"linux","families":[{"name":"N","faces":[{"id":"0a","index":null}]}]})"),
   };
   for (const auto& tree : trees) {
-    EXPECT_EQ(WriteJSON(tree), tree.dump());
-    EXPECT_EQ(WriteIndentedJSON(tree), tree.dump(2));
+    EXPECT_EQ(compactOf(tree), tree.dump());
+    EXPECT_EQ(indentedOf(tree), tree.dump(2));
   }
 }
 
 // A text far larger than the writer's first room, written without a reserve: every growth of
 // its buffer keeps what was written, escapes included.
-TEST(WriteJSON, LargeTextWithoutReserve) {
+TEST(JSONWriter, LargeTextWithoutReserve) {
   JSON tree = JSON::array();
   for (int i = 0; i < 3000; ++i) {
     JSON item = JSON::object();
@@ -98,8 +155,8 @@ TEST(WriteJSON, LargeTextWithoutReserve) {
     item["deep"] = JSON::array({i, JSON::object({{"q", "\"" + std::to_string(i) + "\""}})});
     tree.push_back(std::move(item));
   }
-  EXPECT_EQ(WriteJSON(tree), tree.dump());
-  EXPECT_EQ(WriteIndentedJSON(tree), tree.dump(2));
+  EXPECT_EQ(compactOf(tree), tree.dump());
+  EXPECT_EQ(indentedOf(tree), tree.dump(2));
 }
 
 }  // namespace

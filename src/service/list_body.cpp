@@ -5,8 +5,8 @@
 namespace service {
 namespace {
 
-faceJSON faceOf(const catalogue::FacePtr& face, std::string id) {
-  faceJSON out;
+FaceJSON faceOf(const catalogue::FacePtr& face, std::string id) {
+  FaceJSON out;
   out.ID = std::move(id);
   out.Face = face;
   out.Family = face->Family;
@@ -25,12 +25,7 @@ faceJSON faceOf(const catalogue::FacePtr& face, std::string id) {
 
 }  // namespace
 
-std::optional<std::string> nullable(const std::string& text) {
-  if (text.empty()) return std::nullopt;
-  return text;
-}
-
-fonts::Maker makerWords(const std::vector<catalogue::FacePtr>& faces) {
+fonts::Maker MakerWords(const std::vector<catalogue::FacePtr>& faces) {
   for (const auto& face : faces)
     if (face && (!face->Maker.Code.empty() || !face->Maker.Manufacturer.empty()))
       return face->Maker;
@@ -51,11 +46,11 @@ FontList ListOf(const catalogue::Result& result) {
   list.byID.reserve(faces);
 
   for (const auto& family : result.Families) {
-    familyJSON entry;
+    FamilyJSON entry;
     entry.Name = family.Name;
     entry.Origin = family.Origin;
     entry.Sources = family.Sources;
-    entry.Maker = makerWords(family.Faces);
+    entry.Maker = MakerWords(family.Faces);
     entry.Faces.reserve(family.Faces.size());
     for (const auto& face : family.Faces) {
       if (!face) continue;
@@ -100,7 +95,7 @@ void writeOrigin(JSONWriter& w, fonts::Origin origin) {
   }
 }
 
-void writeFace(JSONWriter& w, const faceJSON& face, std::string_view familyName) {
+void writeFace(JSONWriter& w, const FaceJSON& face, std::string_view familyName) {
   w.beginObject();
   w.plainKey("id");
   w.string(face.ID);
@@ -133,7 +128,7 @@ void writeFace(JSONWriter& w, const faceJSON& face, std::string_view familyName)
   w.endObject();
 }
 
-void writeFamily(JSONWriter& w, const familyJSON& family) {
+void writeFamily(JSONWriter& w, const FamilyJSON& family) {
   w.beginObject();
   w.plainKey("name");
   w.string(family.Name);

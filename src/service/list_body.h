@@ -20,7 +20,7 @@
 
 namespace service {
 
-struct hiddenJSON {
+struct HiddenJSON {
   int64_t Families = 0;  // "families": distinct family keys of the hidden faces
   int64_t Fonts = 0;     // "fonts": distinct face names among them
 };
@@ -28,7 +28,7 @@ struct hiddenJSON {
 // A face as the list shows it. Its texts are views into Face, the scan's own shared object,
 // which the record holds: a list of thousands of faces copies none of their texts, and a
 // copied record still refers to the same Face.
-struct faceJSON {
+struct FaceJSON {
   std::string ID;             // "id": FaceID
   catalogue::FacePtr Face;    // whose texts the views below are
   std::string_view Family;    // "family": the face's; when empty, its family's Name is written
@@ -44,20 +44,20 @@ struct faceJSON {
   std::string_view Source;                     // "source": null when empty
 };
 
-struct familyJSON {
+struct FamilyJSON {
   std::string Name;                            // "name"
   fonts::Origin Origin = fonts::Origin::None;  // "origin": null for None
   std::vector<std::string> Sources;            // "sources"
   fonts::Maker Maker;                          // "maker": code, manufacturer, url, words
-  std::vector<faceJSON> Faces;                 // "faces"
+  std::vector<FaceJSON> Faces;                 // "faces"
 };
 
 struct Body {
   catalogue::OS OS = catalogue::OS::Linux;                      // "os"
   catalogue::ReadFrom ReadFrom = catalogue::ReadFrom::Folders;  // "read_from": the Result's How
-  std::vector<familyJSON> Families;                             // "families"
+  std::vector<FamilyJSON> Families;                             // "families"
   int64_t Skipped = 0;  // "skipped": how many files yielded no face
-  hiddenJSON Hidden;    // "hidden"
+  HiddenJSON Hidden;    // "hidden"
 };
 
 // Face id to the very Face object of the scan (shared, read only).
@@ -76,10 +76,7 @@ FontList ListOf(const catalogue::Result& result);
 
 // The maker shown for a family: the whole Maker of the first face with a vendor code or a
 // manufacturer, else the first face's Maker as it is; an empty Maker for no faces.
-fonts::Maker makerWords(const std::vector<catalogue::FacePtr>& faces);
-
-// None for the empty text, otherwise the text.
-std::optional<std::string> nullable(const std::string& text);
+fonts::Maker MakerWords(const std::vector<catalogue::FacePtr>& faces);
 
 // The Body's keys and values, written into an object the caller has begun (GET /v1/fonts puts
 // "app" and "version" ahead of them).

@@ -211,7 +211,7 @@ TEST(ListOf, TheListOutlivesItsResult) {
     list = ListOf(result({family("A Family Name Longer Than Any Small String", {face}),
                           family("Shown For The Unnamed Face Of This Family", {unnamed})}));
     written = BodyJSON(list.body);
-    const faceJSON& listed = list.body.Families[0].Faces[0];
+    const FaceJSON& listed = list.body.Families[0].Faces[0];
     EXPECT_EQ(listed.Face, face);
     EXPECT_EQ(listed.FullName.data(), face->FullName.data());  // a view, not a copy
   }
@@ -270,12 +270,6 @@ TEST(BodyJSON, IndentedForm) {
                 "    \"fonts\": 0\n"
                 "  }\n"
                 "}");
-}
-
-TEST(Nullable, EmptyOnly) {
-  EXPECT_EQ(nullable(""), std::nullopt);
-  EXPECT_EQ(nullable(" "), " ");
-  EXPECT_EQ(nullable("own"), "own");
 }
 
 }  // namespace

@@ -3,13 +3,14 @@
 #include <boost/asio.hpp>
 
 #include "platform/socket_use.h"
+#include "service/listen.h"
 #include "service/listen_impl.h"
 #include "service/probe.h"
 
 namespace service {
 
 namespace asio = boost::asio;
-using tcp = asio::ip::tcp;
+using Tcp = asio::ip::tcp;
 
 Listener::Listener(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
 Listener::Listener(Listener&&) noexcept = default;
@@ -25,7 +26,7 @@ uint16_t Listener::Port() const {
 std::expected<Listener, std::string> ListenAt(uint16_t port) {
   auto impl = std::make_unique<Listener::Impl>();
   auto& acceptor = impl->acceptor;
-  const tcp::endpoint endpoint(asio::ip::address_v4::loopback(), port);
+  const Tcp::endpoint endpoint(asio::ip::address_v4::loopback(), port);
   boost::system::error_code error;
   acceptor.open(endpoint.protocol(), error);
   if (error) return std::unexpected(error.message());
@@ -46,7 +47,7 @@ ListenResult Listen(const std::vector<uint16_t>& ports) {
     if (listener) return std::move(*listener);
     if (auto hello = HelloAt(port, std::chrono::seconds(2))) return *hello;
   }
-  return std::string(portsTaken);
+  return std::string(kPortsTaken);
 }
 
 }  // namespace service

@@ -8,7 +8,7 @@
 
 #include <memory>
 
-#include "service/probe.h"
+#include "service/listen.h"
 
 namespace service {
 

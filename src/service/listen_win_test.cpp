@@ -2,8 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "service/listen.h"
 #include "service/listen_impl.h"
-#include "service/probe.h"
 
 namespace service {
 namespace {

@@ -13,12 +13,12 @@ namespace service {
 namespace asio = boost::asio;
 namespace beast = boost::beast;
 namespace http = beast::http;
-using tcp = asio::ip::tcp;
+using Tcp = asio::ip::tcp;
 
 namespace {
 
 // A hello answer is a few dozen bytes; anything far larger is not a helper's.
-constexpr uint64_t helloBodyLimit = 64 * 1024;
+constexpr uint64_t kHelloBodyLimit = 64 * 1024;
 
 // The Hello in body, or none when it is not a helper's hello: not JSON, not an object, "app" not
 // "morvanta-helper", or a known key with a value of the wrong type.
@@ -33,7 +33,7 @@ std::optional<Hello> helloOf(const std::string& body) {
     out = it->get<std::string>();
     return true;
   };
-  if (!text("app", hello.App) || hello.App != appName) return std::nullopt;
+  if (!text("app", hello.App) || hello.App != kAppName) return std::nullopt;
   if (!text("version", hello.Version) || !text("kind", hello.Kind)) return std::nullopt;
   if (auto it = json.find("os"); it != json.end() && !it->is_null()) {
     if (!it->is_string()) return std::nullopt;
@@ -50,17 +50,17 @@ std::optional<Hello> helloOf(const std::string& body) {
 
 std::optional<Hello> HelloAt(uint16_t port, std::chrono::milliseconds timeout) {
   asio::io_context io;
-  tcp::socket socket(io);
+  Tcp::socket socket(io);
   beast::flat_buffer buffer;
   http::request<http::empty_body> request(http::verb::get, "/v1/hello", 11);
   request.set(http::field::host, "127.0.0.1:" + std::to_string(port));
   request.set(http::field::connection, "close");
   http::response_parser<http::string_body> parser;
-  parser.body_limit(helloBodyLimit);
+  parser.body_limit(kHelloBodyLimit);
   bool done = false, ok = false;
 
   socket.async_connect(
-      tcp::endpoint(asio::ip::address_v4::loopback(), port), [&](beast::error_code error) {
+      Tcp::endpoint(asio::ip::address_v4::loopback(), port), [&](beast::error_code error) {
         if (error) {
           done = true;
           return;
@@ -89,7 +89,7 @@ std::optional<Hello> HelloAt(uint16_t port, std::chrono::milliseconds timeout) {
     io.restart();
     io.run_for(std::chrono::seconds(2));
   } else {
-    socket.shutdown(tcp::socket::shutdown_both, ignored);
+    socket.shutdown(Tcp::socket::shutdown_both, ignored);
     socket.close(ignored);
   }
   if (!ok) return std::nullopt;

@@ -1,4 +1,5 @@
 #include "service/probe.h"
+#include "service/listen.h"
 
 #include <gtest/gtest.h>
 #include <boost/asio.hpp>
@@ -154,7 +155,7 @@ TEST(Listen, GoesPastForeignServersAndStopsAtAHelper) {
   // Only foreign servers: the ports are taken.
   result = Listen({page.port(), json.port()});
   ASSERT_TRUE(std::holds_alternative<std::string>(result));
-  EXPECT_EQ(std::get<std::string>(result), portsTaken);
+  EXPECT_EQ(std::get<std::string>(result), kPortsTaken);
 
   EXPECT_TRUE(Running({page.port(), helper.server.Port(), after.port()}, 2s));
   EXPECT_EQ(after.hits("/v1/hello"), 0);

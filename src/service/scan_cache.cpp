@@ -1,32 +1,34 @@
-// The scan cache of a Helper: the last finished scan, and at most one scan under way that every
-// request needing a scan waits for. The lock is held only for short steps, never while a scan
-// runs or while a task waits for one.
+// The lock is held only for short steps, never while a scan runs or while a task waits for one.
+#include "service/scan_cache.h"
+
 #include <exception>
 #include <future>
 #include <utility>
-
-#include "service/helper.h"
 
 namespace service {
 
 // The signal of one scan under way: fires once, when the scan has ended, and wakes every task
 // that waits on it, also one that only starts waiting afterwards.
-struct Helper::Reading {
+struct ScanCache::Reading {
   std::promise<void> done;
   std::shared_future<void> fired = done.get_future().share();
   // What the scan threw, when it failed; written before the signal fires.
   std::exception_ptr error;
-  int waiters = 0;  // guarded by the Helper's lock
+  int waiters = 0;  // guarded by the cache's lock
 };
 
-// The held state when it may answer without a scan: none asked fresh and younger than MaxAge.
+ScanCache::ScanCache(std::function<std::shared_ptr<State>()> make, Clock now,
+                     std::chrono::nanoseconds maxAge)
+    : make_(std::move(make)), now_(std::move(now)), maxAge_(maxAge) {}
+
+// The held state when it may answer without a scan: none asked fresh and younger than maxAge_.
 // Under mu_.
-StatePtr Helper::youngLocked(bool fresh) const {
-  if (state_ && !fresh && opts_.Now() - state_->at < opts_.MaxAge) return state_;
+StatePtr ScanCache::youngLocked(bool fresh) const {
+  if (state_ && !fresh && now_() - state_->at < maxAge_) return state_;
   return nullptr;
 }
 
-StatePtr Helper::read(bool fresh) {
+StatePtr ScanCache::Read(bool fresh) {
   std::unique_lock lock(mu_);
   if (StatePtr young = youngLocked(fresh)) return young;
 
@@ -50,10 +52,7 @@ StatePtr Helper::read(bool fresh) {
   std::shared_ptr<State> made;
   std::exception_ptr error;
   try {
-    catalogue::Result result = opts_.Scan();
-    made = std::make_shared<State>();
-    made->list = ListOf(result);
-    made->listJSON = std::make_shared<const std::string>(FontsJSON(opts_, made->list.body));
+    made = make_();
   } catch (...) {
     // A scan that throws must not leave reading_ set or anyone waiting; the next request that
     // needs a scan starts a new one.
@@ -62,7 +61,7 @@ StatePtr Helper::read(bool fresh) {
 
   lock.lock();
   if (made) {
-    made->at = opts_.Now();
+    made->at = now_();
     state_ = made;
   }
   reading_.reset();
@@ -76,23 +75,19 @@ StatePtr Helper::read(bool fresh) {
   return now;
 }
 
-StatePtr Helper::readAtOnce(bool fresh) {
+StatePtr ScanCache::ReadAtOnce(bool fresh) {
   std::lock_guard lock(mu_);
   return youngLocked(fresh);
 }
 
-StatePtr Helper::last() {
+StatePtr ScanCache::last() {
   std::lock_guard lock(mu_);
   return state_;
 }
 
-int Helper::waiting() {
+int ScanCache::waiting() {
   std::lock_guard lock(mu_);
   return reading_ ? reading_->waiters : 0;
-}
-
-Body Helper::Ready() {
-  return read(true)->list.body;
 }
 
 }  // namespace service

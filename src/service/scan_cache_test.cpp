@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "service/helper.h"
-#include "service/service_fixture.h"
+#include "service/service_test_fixture.h"
 
 namespace service {
 namespace {
@@ -80,7 +80,7 @@ catalogue::Result namedResult(int64_t marker) {
 }
 
 class ScanCache : public ::testing::Test {
- protected:
+ public:
   std::shared_ptr<Helper> make(std::chrono::nanoseconds maxAge = 15s) {
     Options o;
     o.Scan = scans.func();
@@ -98,15 +98,15 @@ TEST_F(ScanCache, TenConcurrentReadsShareOneScan) {
   scans.step(1).result = namedResult(kFirst);
   std::vector<std::future<StatePtr>> reads;
   for (int i = 0; i < 10; ++i)
-    reads.push_back(std::async(std::launch::async, [&] { return helper->read(false); }));
-  ASSERT_TRUE(eventually([&] { return scans.started() == 1 && helper->waiting() == 9; }));
+    reads.push_back(std::async(std::launch::async, [&] { return helper->scans().Read(false); }));
+  ASSERT_TRUE(eventually([&] { return scans.started() == 1 && helper->scans().waiting() == 9; }));
   scans.open(1);
   std::vector<StatePtr> states;
   for (auto& r : reads) states.push_back(r.get());
   for (const StatePtr& s : states) EXPECT_EQ(s, states.front());
   EXPECT_EQ(states.front()->list.body.Hidden.Families, kFirst);
   EXPECT_EQ(scans.started(), 1);
-  EXPECT_EQ(helper->waiting(), 0);
+  EXPECT_EQ(helper->scans().waiting(), 0);
 }
 
 TEST_F(ScanCache, AgeCountsFromTheEndOfTheScanAndIsStrictlyBelowMaxAge) {
@@ -128,34 +128,34 @@ TEST_F(ScanCache, AgeCountsFromTheEndOfTheScanAndIsStrictlyBelowMaxAge) {
     };
     o.Now = [this] { return clock.now(); };
     auto helper = New(std::move(o));
-    StatePtr first = helper->read(false);
+    StatePtr first = helper->scans().Read(false);
     clock.advance(c.age);
-    StatePtr again = helper->read(false);
+    StatePtr again = helper->scans().Read(false);
     EXPECT_EQ(local.started(), c.rescans ? 2 : 1);
     EXPECT_EQ(again == first, !c.rescans);
     // The per-face routes and hello never rescan, however old the state.
-    EXPECT_EQ(helper->last(), again);
+    EXPECT_EQ(helper->scans().last(), again);
   }
 }
 
 TEST_F(ScanCache, FreshAlwaysScansWhenNoneIsUnderWay) {
   auto helper = make();
-  StatePtr first = helper->read(false);
-  StatePtr second = helper->read(true);
+  StatePtr first = helper->scans().Read(false);
+  StatePtr second = helper->scans().Read(true);
   EXPECT_NE(first, second);
   EXPECT_EQ(scans.started(), 2);
-  EXPECT_EQ(helper->last(), second);
+  EXPECT_EQ(helper->scans().last(), second);
 }
 
 TEST_F(ScanCache, FreshDuringAScanWaitsForThatScan) {
   auto helper = make();
-  helper->read(false);
+  helper->scans().Read(false);
   scans.step(2).waits = true;
   scans.step(2).result = namedResult(kSecond);
-  auto rescan = std::async(std::launch::async, [&] { return helper->read(true); });
+  auto rescan = std::async(std::launch::async, [&] { return helper->scans().Read(true); });
   ASSERT_TRUE(eventually([&] { return scans.started() == 2; }));
-  auto fresh = std::async(std::launch::async, [&] { return helper->read(true); });
-  ASSERT_TRUE(eventually([&] { return helper->waiting() == 1; }));
+  auto fresh = std::async(std::launch::async, [&] { return helper->scans().Read(true); });
+  ASSERT_TRUE(eventually([&] { return helper->scans().waiting() == 1; }));
   scans.open(2);
   StatePtr got = fresh.get();
   EXPECT_EQ(got, rescan.get());
@@ -167,10 +167,10 @@ TEST_F(ScanCache, ReadyWaitsForTheScanUnderWay) {
   auto helper = make();
   scans.step(1).waits = true;
   scans.step(1).result = namedResult(kFirst);
-  auto request = std::async(std::launch::async, [&] { return helper->read(false); });
+  auto request = std::async(std::launch::async, [&] { return helper->scans().Read(false); });
   ASSERT_TRUE(eventually([&] { return scans.started() == 1; }));
   auto ready = std::async(std::launch::async, [&] { return helper->Ready(); });
-  ASSERT_TRUE(eventually([&] { return helper->waiting() == 1; }));
+  ASSERT_TRUE(eventually([&] { return helper->scans().waiting() == 1; }));
   scans.open(1);
   EXPECT_EQ(ready.get().Hidden.Families, kFirst);
   request.get();
@@ -185,42 +185,42 @@ TEST_F(ScanCache, AFirstScanThatThrowsReachesEveryWaiterAndLeavesNoScanUnderWay)
   scans.step(1).waits = true;
   scans.step(1).throws = true;
   std::vector<std::future<StatePtr>> reads;
-  reads.push_back(std::async(std::launch::async, [&] { return helper->read(false); }));
+  reads.push_back(std::async(std::launch::async, [&] { return helper->scans().Read(false); }));
   ASSERT_TRUE(eventually([&] { return scans.started() == 1; }));
-  reads.push_back(std::async(std::launch::async, [&] { return helper->read(true); }));
-  reads.push_back(std::async(std::launch::async, [&] { return helper->read(false); }));
-  ASSERT_TRUE(eventually([&] { return helper->waiting() == 2; }));
+  reads.push_back(std::async(std::launch::async, [&] { return helper->scans().Read(true); }));
+  reads.push_back(std::async(std::launch::async, [&] { return helper->scans().Read(false); }));
+  ASSERT_TRUE(eventually([&] { return helper->scans().waiting() == 2; }));
   scans.open(1);
   for (auto& r : reads) EXPECT_THROW(r.get(), std::runtime_error);
-  EXPECT_EQ(helper->waiting(), 0);
-  EXPECT_EQ(helper->last(), nullptr);
+  EXPECT_EQ(helper->scans().waiting(), 0);
+  EXPECT_EQ(helper->scans().last(), nullptr);
   // The next request starts a new scan, which works.
   scans.step(2).result = namedResult(kSecond);
-  EXPECT_EQ(helper->read(false)->list.body.Hidden.Families, kSecond);
+  EXPECT_EQ(helper->scans().Read(false)->list.body.Hidden.Families, kSecond);
   EXPECT_EQ(scans.started(), 2);
 }
 
 TEST_F(ScanCache, ARescanThatThrowsLeavesThePreviousState) {
   auto helper = make();
   scans.step(1).result = namedResult(kFirst);
-  StatePtr first = helper->read(false);
+  StatePtr first = helper->scans().Read(false);
   scans.step(2).waits = true;
   scans.step(2).throws = true;
-  auto starter = std::async(std::launch::async, [&] { return helper->read(true); });
+  auto starter = std::async(std::launch::async, [&] { return helper->scans().Read(true); });
   ASSERT_TRUE(eventually([&] { return scans.started() == 2; }));
-  auto waiter = std::async(std::launch::async, [&] { return helper->read(true); });
-  ASSERT_TRUE(eventually([&] { return helper->waiting() == 1; }));
+  auto waiter = std::async(std::launch::async, [&] { return helper->scans().Read(true); });
+  ASSERT_TRUE(eventually([&] { return helper->scans().waiting() == 1; }));
   scans.open(2);
   EXPECT_EQ(starter.get(), first);
   EXPECT_EQ(waiter.get(), first);
-  EXPECT_EQ(helper->last(), first);
-  EXPECT_EQ(helper->read(true)->list.body.Hidden.Families, 0);  // scan 3 runs
+  EXPECT_EQ(helper->scans().last(), first);
+  EXPECT_EQ(helper->scans().Read(true)->list.body.Hidden.Families, 0);  // scan 3 runs
   EXPECT_EQ(scans.started(), 3);
 }
 
 // The routes over the cache: which requests wait for a scan and which table they use.
 class RoutesOverTheCache : public ScanCache {
- protected:
+ public:
   std::shared_ptr<Helper> make() {
     Options o;
     o.Scan = scans.func();
@@ -243,18 +243,18 @@ TEST_F(RoutesOverTheCache, HelloDuringTheFirstScanAnswersAtOnce) {
   auto helper = make();
   scans.step(1).waits = true;
   scans.step(1).result = faces.result();
-  auto list = std::async(std::launch::async, [&] { return helper->ServeHTTP(get("/v1/fonts")); });
+  auto list = std::async(std::launch::async, [&] { return helper->ServeHTTP(Get("/v1/fonts")); });
   ASSERT_TRUE(eventually([&] { return scans.started() == 1; }));
-  Response hello = atOnce(helper, get("/v1/hello"));
+  Response hello = atOnce(helper, Get("/v1/hello"));
   EXPECT_NE(hello.Body.find(R"("os":null)"), std::string::npos) << hello.Body;
   for (const char* open : {"/bridge", "/v1/ping.gif"})
-    EXPECT_EQ(atOnce(helper, get(open)).Status, 200);
+    EXPECT_EQ(atOnce(helper, Get(open)).Status, 200);
 
   // A per-face request before any scan has finished waits for the first one.
   auto record = std::async(std::launch::async, [&] {
-    return helper->ServeHTTP(get("/v1/record/" + FaceID(*faces.full)));
+    return helper->ServeHTTP(Get("/v1/record/" + FaceID(*faces.full)));
   });
-  ASSERT_TRUE(eventually([&] { return helper->waiting() == 1; }));
+  ASSERT_TRUE(eventually([&] { return helper->scans().waiting() == 1; }));
   scans.open(1);
   EXPECT_EQ(list.get().Status, 200);
   EXPECT_EQ(record.get().Status, 200);
@@ -265,21 +265,21 @@ TEST_F(RoutesOverTheCache, PerFaceRequestsDuringARescanUseThePreviousTable) {
   auto helper = make();
   scans.step(1).result = faces.result();
   const std::string record = "/v1/record/" + FaceID(*faces.full);
-  ASSERT_EQ(helper->ServeHTTP(get("/v1/fonts")).Status, 200);
+  ASSERT_EQ(helper->ServeHTTP(Get("/v1/fonts")).Status, 200);
   // The rescan finds the face gone from the catalogue.
   scans.step(2).waits = true;
   scans.step(2).result = namedResult(kSecond);
   auto rescan =
-      std::async(std::launch::async, [&] { return helper->ServeHTTP(get("/v1/fonts?fresh")); });
+      std::async(std::launch::async, [&] { return helper->ServeHTTP(Get("/v1/fonts?fresh")); });
   ASSERT_TRUE(eventually([&] { return scans.started() == 2; }));
-  EXPECT_EQ(atOnce(helper, get(record)).Status, 200);
-  EXPECT_EQ(atOnce(helper, get("/v1/features/" + FaceID(*faces.full))).Status, 200);
+  EXPECT_EQ(atOnce(helper, Get(record)).Status, 200);
+  EXPECT_EQ(atOnce(helper, Get("/v1/features/" + FaceID(*faces.full))).Status, 200);
   scans.open(2);
   EXPECT_EQ(rescan.get().Status, 200);
-  EXPECT_EQ(helper->ServeHTTP(get(record)).Status, 404);
+  EXPECT_EQ(helper->ServeHTTP(Get(record)).Status, 404);
   // However old the state grows, per-face requests never rescan.
   clock.advance(1h);
-  EXPECT_EQ(helper->ServeHTTP(get(record)).Status, 404);
+  EXPECT_EQ(helper->ServeHTTP(Get(record)).Status, 404);
   EXPECT_EQ(scans.started(), 2);
 }
 
@@ -296,10 +296,11 @@ TEST(NewDefaults, FillsWhatIsMissingAndKeepsWhatIsGiven) {
   EXPECT_EQ(defaults->options().Origins,
             (std::vector<std::string>{MH_DEFAULT_ORIGIN_0, MH_DEFAULT_ORIGIN_1}));
   ASSERT_TRUE(defaults->options().Log);
-  defaults->options().Log(HandOut{"list", 1, nullptr});  // does nothing, and does not throw
+  defaults->options().Log(
+      HandOut{HandOutKind::List, 1, nullptr});  // does nothing, and does not throw
   ASSERT_TRUE(defaults->options().Now);
-  EXPECT_EQ(defaults->last(), nullptr);
-  EXPECT_EQ(defaults->waiting(), 0);
+  EXPECT_EQ(defaults->scans().last(), nullptr);
+  EXPECT_EQ(defaults->scans().waiting(), 0);
 
   Options given;
   given.Origins = {"http://localhost:8080"};

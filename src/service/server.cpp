@@ -26,6 +26,7 @@
 #include "platform/file_send.h"
 #include "platform/socket_cork.h"
 #include "platform/stop.h"
+#include "service/error_answer.h"
 #include "service/file_transmit.h"
 #include "service/listen_impl.h"
 #include "service/shared_body.h"
@@ -35,7 +36,7 @@ namespace service {
 namespace asio = boost::asio;
 namespace beast = boost::beast;
 namespace http = beast::http;
-using tcp = asio::ip::tcp;
+using Tcp = asio::ip::tcp;
 
 namespace {
 
@@ -58,8 +59,8 @@ constexpr int kArenas = 2;
 // After an answer that ends the connection, what the client still sends (a body we never read)
 // is read and dropped for a moment, so that closing with unread bytes does not reset the
 // connection before the client has read the answer.
-constexpr auto lingerTime = 1s;
-constexpr size_t lingerBytes = 1 << 20;
+constexpr auto kLingerTime = 1s;
+constexpr size_t kLingerBytes = 1 << 20;
 
 // How much one read asks for while headers arrive, and the buffer an idle kept-alive connection
 // may keep between requests: past it the buffer is given back after a large request.
@@ -266,13 +267,6 @@ void reserveRegistrations(asio::io_context& context, size_t count) {
   }
 }
 
-Response failedResponse() {
-  Response failed = RefusalOf(500);
-  failed.Body = R"({"error":"failed"})";
-  failed.Set("Content-Length", std::to_string(failed.Body.size()));
-  return failed;
-}
-
 }  // namespace
 
 Parsed ParseRequest(std::string_view bytes, uint16_t localPort, size_t headerLimit,
@@ -312,13 +306,7 @@ size_t ConnectionCeilingOf(uint64_t openFiles) {
 }
 
 Response RefusalOf(int status) {
-  Response response;
-  response.Status = status;
-  SetStandardHeaders(response);
-  response.Set("Content-Type", "application/json; charset=utf-8");
-  response.Body = status == 431 ? R"({"error":"headers_too_large"})" : R"({"error":"bad_request"})";
-  response.Set("Content-Length", std::to_string(response.Body.size()));
-  return response;
+  return ErrorAnswerOf(status, status == 431 ? "headers_too_large" : "bad_request");
 }
 
 namespace {
@@ -355,7 +343,7 @@ struct Server::Core {
   std::vector<std::unique_ptr<asio::io_context>> own;
   std::vector<asio::executor_work_guard<asio::io_context::executor_type>> keepOwn;
   size_t nextContext = 0;  // round robin of new connections over io and own (accept strand)
-  tcp::acceptor acceptor;
+  Tcp::acceptor acceptor;
   uint16_t port = 0;
   asio::strand<asio::io_context::executor_type> acceptStrand;
   asio::steady_timer retry;
@@ -388,7 +376,7 @@ struct Server::Core {
   }
 
   void accept();
-  void onAccept(const beast::error_code& error, tcp::socket socket);
+  void onAccept(const beast::error_code& error, Tcp::socket socket);
   void forget(uint64_t id) {
     std::lock_guard lock(mu);
     sessions.erase(id);
@@ -454,7 +442,7 @@ namespace {
 
 class Session : public std::enable_shared_from_this<Session> {
  public:
-  Session(Server::Core& core, uint64_t id, tcp::socket socket)
+  Session(Server::Core& core, uint64_t id, Tcp::socket socket)
       : core_(core), id_(id), stream_(std::move(socket)), buffer_(core.settings.headerLimit) {
     beast::error_code error;
     auto local = stream_.socket().local_endpoint(error);
@@ -599,7 +587,7 @@ class Session : public std::enable_shared_from_this<Session> {
     try {
       return core_.handler.serve(request);
     } catch (...) {
-      return failedResponse();
+      return FailedAnswerOf();
     }
   }
 
@@ -690,7 +678,7 @@ class Session : public std::enable_shared_from_this<Session> {
     if (!fileSocketSet_) {
       fileSocketSet_ = true;
       beast::error_code ignored;
-      stream_.socket().set_option(tcp::no_delay(true), ignored);
+      stream_.socket().set_option(Tcp::no_delay(true), ignored);
       if (zeroCopy_ && !TransmitsFiles()) stream_.socket().non_blocking(true, ignored);
     }
     transmitPiece_ = kFirstTransmitPiece;
@@ -747,7 +735,7 @@ class Session : public std::enable_shared_from_this<Session> {
     writeTimer_.async_wait([self = shared_from_this()](beast::error_code error) {
       if (!error) self->close();  // no progress for the idle deadline
     });
-    stream_.socket().async_wait(tcp::socket::wait_write,
+    stream_.socket().async_wait(Tcp::socket::wait_write,
                                 [self = shared_from_this()](beast::error_code error) {
                                   self->writeTimer_.cancel();
                                   if (error) return self->close();
@@ -834,8 +822,8 @@ class Session : public std::enable_shared_from_this<Session> {
   void linger() {
     if (closed_) return;
     beast::error_code ignored;
-    stream_.socket().shutdown(tcp::socket::shutdown_send, ignored);
-    stream_.expires_after(lingerTime);
+    stream_.socket().shutdown(Tcp::socket::shutdown_send, ignored);
+    stream_.expires_after(kLingerTime);
     drain();
   }
 
@@ -843,7 +831,7 @@ class Session : public std::enable_shared_from_this<Session> {
     stream_.async_read_some(asio::buffer(scratch_),
                             [self = shared_from_this()](beast::error_code error, size_t n) {
                               self->drained_ += n;
-                              if (error || self->drained_ > lingerBytes) return self->close();
+                              if (error || self->drained_ > kLingerBytes) return self->close();
                               self->guarded([&] { self->drain(); });
                             });
   }
@@ -853,7 +841,7 @@ class Session : public std::enable_shared_from_this<Session> {
     closed_ = true;
     writeTimer_.cancel();
     beast::error_code ignored;
-    stream_.socket().shutdown(tcp::socket::shutdown_both, ignored);
+    stream_.socket().shutdown(Tcp::socket::shutdown_both, ignored);
     stream_.close();
   }
 
@@ -904,12 +892,12 @@ void Server::Core::accept() {
   nextContext = (nextContext + 1) % (own.size() + 1);
   acceptor.async_accept(
       asio::make_strand(next),
-      asio::bind_executor(acceptStrand, [this](beast::error_code error, tcp::socket socket) {
+      asio::bind_executor(acceptStrand, [this](beast::error_code error, Tcp::socket socket) {
         onAccept(error, std::move(socket));
       }));
 }
 
-void Server::Core::onAccept(const beast::error_code& error, tcp::socket socket) {
+void Server::Core::onAccept(const beast::error_code& error, Tcp::socket socket) {
   if (error == asio::error::operation_aborted || stoppingFlag.load()) return;
   if (error) {
     if (fatalAcceptError(error)) {

@@ -3,8 +3,9 @@
 // connection, a small worker pool for requests that may block, and a graceful shutdown.
 //
 // It is generic over its handler (a function from Request to Response plus a predicate saying
-// which requests may block), so its tests drive it with lambdas; Serve (serve.cpp) gives it a
-// Helper. ParseRequest is the sessions' own parse step over a byte buffer, for the fuzz target.
+// which requests may block), so its tests and benchmarks drive it with lambdas; Serve
+// (serve_helper.h) gives it a Helper, for the serving loop. ParseRequest is the sessions' own
+// parse step over a byte buffer, for the request fuzz target and the tests.
 //
 // Nothing a client sends ends the service: the parse step refuses, as a value, what it cannot
 // hold or what the framing rules forbid (431 and 400, then the connection closes); whatever a
@@ -23,7 +24,7 @@
 #include "platform/stop.h"
 
 #include "service/http_message.h"
-#include "service/probe.h"
+#include "service/listen.h"
 
 namespace service {
 
@@ -43,7 +44,7 @@ struct ServerHandler {
 // Browsers send every cookie that any local web app set for localhost (cookies ignore the port),
 // so request headers well past Beast's default of 8 KiB are normal here. 128 KiB keeps a
 // margin over what browsers send while bounding what one connection may make us hold.
-inline constexpr size_t requestHeaderLimit = 128 * 1024;
+inline constexpr size_t kRequestHeaderLimit = 128 * 1024;
 
 // The longest request target, field name or field value one request may carry: what Beast's
 // own header container can hold (its offsets are 16 bits), which no browser comes near. Longer
@@ -64,7 +65,7 @@ struct ServerSettings {
   std::chrono::milliseconds headerTimeout = 10s;  // from the first byte wanted to the last header
   std::chrono::milliseconds idleTimeout = 60s;    // a kept-alive connection between requests
   std::chrono::milliseconds grace = 2s;           // for requests in progress at the shutdown
-  size_t headerLimit = requestHeaderLimit;
+  size_t headerLimit = kRequestHeaderLimit;
   int ioThreads = 2;
   size_t maxConnections = kMaxConnections;  // open at once; more wait in the backlog
   // Blocking requests mostly wait on one shared scan or read one font file. A browser opens at
@@ -88,7 +89,7 @@ struct Parsed {
 // same parser and limits, the bytes given in reads of at most readSize (the outcome must not
 // hang on where the reads split). Neither request nor refusal: the headers are not complete yet.
 Parsed ParseRequest(std::string_view bytes, uint16_t localPort,
-                    size_t headerLimit = requestHeaderLimit, size_t readSize = SIZE_MAX);
+                    size_t headerLimit = kRequestHeaderLimit, size_t readSize = SIZE_MAX);
 
 // The answer the server itself gives when no request could be read (400 or 431): the two
 // standard headers and a JSON error, as the handler's refusals have.

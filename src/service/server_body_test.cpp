@@ -26,7 +26,7 @@ namespace {
 using testclient::Client;
 namespace asio = boost::asio;
 namespace beast = boost::beast;
-using tcp = asio::ip::tcp;
+using Tcp = asio::ip::tcp;
 using namespace std::chrono_literals;
 
 Listener freeListener() {
@@ -57,9 +57,9 @@ class SlowReader {
  public:
   explicit SlowReader(uint16_t port, int receiveBuffer = 16 * 1024) {
     beast::error_code error;
-    socket_.open(tcp::v4(), error);
+    socket_.open(Tcp::v4(), error);
     socket_.set_option(asio::socket_base::receive_buffer_size(receiveBuffer), error);
-    socket_.connect(tcp::endpoint(asio::ip::address_v4::loopback(), port), error_);
+    socket_.connect(Tcp::endpoint(asio::ip::address_v4::loopback(), port), error_);
   }
   bool connected() const { return !error_; }
 
@@ -113,7 +113,7 @@ class SlowReader {
  private:
   bool ended_ = false;
   asio::io_context io_;
-  tcp::socket socket_{io_};
+  Tcp::socket socket_{io_};
   beast::error_code error_;
 };
 

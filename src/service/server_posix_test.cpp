@@ -12,7 +12,7 @@ namespace service {
 namespace {
 
 namespace asio = boost::asio;
-using tcp = asio::ip::tcp;
+using Tcp = asio::ip::tcp;
 
 bool waitFor(const std::function<bool()>& done, std::chrono::milliseconds limit) {
   const auto end = std::chrono::steady_clock::now() + limit;
@@ -54,14 +54,14 @@ bool servesAfterRunningOutOfDescriptors() {
   // The client's descriptor is made before the limit drops; it connects after, so the server
   // meets the connection with none to spare: accepting fails and the connection stays queued.
   asio::io_context io;
-  tcp::socket socket(io);
+  Tcp::socket socket(io);
   boost::system::error_code error;
-  socket.open(tcp::v4(), error);
+  socket.open(Tcp::v4(), error);
   if (error) return false;
   rlimit none = saved;
   none.rlim_cur = 3;
   if (setrlimit(RLIMIT_NOFILE, &none) != 0) return false;
-  socket.connect(tcp::endpoint(asio::ip::address_v4::loopback(), port), error);
+  socket.connect(Tcp::endpoint(asio::ip::address_v4::loopback(), port), error);
   std::this_thread::sleep_for(std::chrono::milliseconds(500));
   const size_t acceptedMeanwhile = server.Connections();
   if (setrlimit(RLIMIT_NOFILE, &saved) != 0) return false;

@@ -19,7 +19,7 @@ using testclient::Client;
 namespace asio = boost::asio;
 namespace beast = boost::beast;
 namespace http = beast::http;
-using tcp = asio::ip::tcp;
+using Tcp = asio::ip::tcp;
 
 Response textAnswer(int status, std::string body) {
   Response response;
@@ -373,11 +373,11 @@ TEST(ServerWork, ManyIdleConnectionsLeaveRoomForHello) {
   Server server(freeListener(), {[](const Request&) { return textAnswer(200, "hello"); },
                                  [](const Request&) { return false; }});
   asio::io_context io;
-  std::vector<tcp::socket> sockets;
+  std::vector<Tcp::socket> sockets;
   for (size_t i = 0; i < idle; ++i) {
-    tcp::socket socket(io);
+    Tcp::socket socket(io);
     beast::error_code error;
-    socket.connect(tcp::endpoint(asio::ip::address_v4::loopback(), server.Port()), error);
+    socket.connect(Tcp::endpoint(asio::ip::address_v4::loopback(), server.Port()), error);
     ASSERT_FALSE(error) << i << ": " << error.message();
     sockets.push_back(std::move(socket));
   }
@@ -614,20 +614,20 @@ TEST(ParseRequestStep, BytesToRequestOrRefusal) {
        "GET / HTTP/1.1\r\nConnection: keep-alive\r\nConnection: close\r\n\r\n", true, 0, false,
        false},
       {"the longest value", "GET / HTTP/1.1\r\nX: " + most + "\r\n\r\n", true, 0, false, true,
-       requestHeaderLimit},
+       kRequestHeaderLimit},
       {"a value past it", "GET / HTTP/1.1\r\nX: " + big + "\r\n\r\n", false, 431, false, false,
-       requestHeaderLimit},
+       kRequestHeaderLimit},
       {"a name past it", "GET / HTTP/1.1\r\n" + big + ": x\r\n\r\n", false, 431, false, false,
-       requestHeaderLimit},
+       kRequestHeaderLimit},
       {"the longest target", "GET /" + most.substr(1) + " HTTP/1.1\r\n\r\n", true, 0, false, true,
-       requestHeaderLimit},
+       kRequestHeaderLimit},
       {"a target past it", "GET /" + big + " HTTP/1.1\r\n\r\n", false, 431, false, false,
-       requestHeaderLimit},
+       kRequestHeaderLimit},
       // Seen whole, the start line is refused at once; a session that reads it in pieces
       // refuses it once the head ends (below).
       {"a line without its end", "K z 0123456789abcdef", false, 400, false, false},
       {"1 MiB, unfinished", "GET /" + std::string(1 << 20, 'a'), false, 431, false, false,
-       requestHeaderLimit},
+       kRequestHeaderLimit},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);

@@ -1,5 +1,6 @@
-// A small blocking HTTP client for the server's and the prober's tests: raw bytes out, Beast's
+// A small blocking HTTP client for the tests that talk to a server: raw bytes out, Beast's
 // response parser in, every wait bounded so a broken server fails a test instead of hanging it.
+// For tests only: the server's, Serve's and the serving mode's end-to-end tests include it.
 #pragma once
 
 #include <boost/asio.hpp>
@@ -18,13 +19,13 @@ namespace service::testclient {
 namespace asio = boost::asio;
 namespace beast = boost::beast;
 namespace http = beast::http;
-using tcp = asio::ip::tcp;
+using Tcp = asio::ip::tcp;
 using Answer = http::response<http::string_body>;
 
 class Client {
  public:
   explicit Client(uint16_t port) {
-    socket_.connect(tcp::endpoint(asio::ip::address_v4::loopback(), port), error_);
+    socket_.connect(Tcp::endpoint(asio::ip::address_v4::loopback(), port), error_);
   }
   bool connected() const { return !error_; }
   std::string error() const { return error_.message(); }
@@ -103,7 +104,7 @@ class Client {
     return rest;
   }
 
-  tcp::socket& socket() { return socket_; }
+  Tcp::socket& socket() { return socket_; }
 
  private:
   void run(bool& done, std::chrono::milliseconds limit) {
@@ -117,7 +118,7 @@ class Client {
   }
 
   asio::io_context io_;
-  tcp::socket socket_{io_};
+  Tcp::socket socket_{io_};
   beast::error_code error_;
   beast::flat_buffer buffer_;
   char scratch_[16384];

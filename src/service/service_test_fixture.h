@@ -1,6 +1,7 @@
 // Test-side helpers of the service's tests: fixture faces on disk (a face with a record, feature
 // tags and a file; a damaged one; one whose file goes; a resource face cut short), a Helper over
-// them with a clock the test moves and a record of every hand-out, and request builders.
+// them with a clock the test moves and a record of every hand-out, and request builders. For
+// tests only: the handler's and the scan cache's tests and the request fuzz target include it.
 #pragma once
 
 #include <atomic>
@@ -23,26 +24,26 @@ namespace service::testing {
 inline constexpr uint16_t kPort = 40123;
 inline constexpr const char* kSite = "https://morvanta.com";
 
-inline void putU16(std::vector<uint8_t>& out, uint16_t v) {
+inline void PutU16(std::vector<uint8_t>& out, uint16_t v) {
   out.push_back(static_cast<uint8_t>(v >> 8));
   out.push_back(static_cast<uint8_t>(v));
 }
 
 // A 'GSUB' or 'GPOS' table whose feature list holds tags.
-inline std::vector<uint8_t> layoutTable(const std::vector<std::string>& tags) {
+inline std::vector<uint8_t> LayoutTable(const std::vector<std::string>& tags) {
   std::vector<uint8_t> t;
-  putU16(t, 1), putU16(t, 0), putU16(t, 10), putU16(t, 12), putU16(t, 0);
+  PutU16(t, 1), PutU16(t, 0), PutU16(t, 10), PutU16(t, 12), PutU16(t, 0);
   t.resize(12, 0);
-  putU16(t, static_cast<uint16_t>(tags.size()));
+  PutU16(t, static_cast<uint16_t>(tags.size()));
   for (const std::string& tag : tags) {
     t.insert(t.end(), tag.begin(), tag.end());
-    putU16(t, 0);
+    PutU16(t, 0);
   }
   return t;
 }
 
 // A laid-out face with the six tables every record needs; name gets nameLength bytes.
-inline fixtures::LaidFace recordFace(size_t nameLength = 40) {
+inline fixtures::LaidFace RecordFace(size_t nameLength = 40) {
   fixtures::LaidFace f;
   f.add("OS/2", fixtures::Pattern(96, 1));
   f.add("cmap", fixtures::Pattern(20, 2));
@@ -53,7 +54,7 @@ inline fixtures::LaidFace recordFace(size_t nameLength = 40) {
   return f;
 }
 
-inline catalogue::FacePtr share(fonts::Face face, const std::string& path, std::string family) {
+inline catalogue::FacePtr Share(fonts::Face face, const std::string& path, std::string family) {
   face.Path = path;
   face.Family = family;
   face.Style = "Regular";
@@ -64,7 +65,7 @@ inline catalogue::FacePtr share(fonts::Face face, const std::string& path, std::
   return std::make_shared<const fonts::Face>(std::move(face));
 }
 
-inline catalogue::Family familyOf(const catalogue::FacePtr& face) {
+inline catalogue::Family FamilyOf(const catalogue::FacePtr& face) {
   return {face->Family, face->Family, fonts::Origin::Own, {"Installed by you"}, {face}};
 }
 
@@ -77,31 +78,31 @@ struct FixtureFaces {
   std::vector<uint8_t> fullBytes;
 
   FixtureFaces() {
-    fixtures::LaidFace f = recordFace();
-    f.add("GSUB", layoutTable({"liga", "kern"}));
+    fixtures::LaidFace f = RecordFace();
+    f.add("GSUB", LayoutTable({"liga", "kern"}));
     fullBytes = f.bytes;
-    full = share(f.face, folder.write("full.ttf", f.bytes), "Full");
+    full = Share(f.face, folder.write("full.ttf", f.bytes), "Full");
 
-    fixtures::LaidFace d = recordFace();
+    fixtures::LaidFace d = RecordFace();
     d.face.Damaged = true;
-    damaged = share(d.face, folder.write("damaged.ttf", d.bytes), "Damaged");
+    damaged = Share(d.face, folder.write("damaged.ttf", d.bytes), "Damaged");
 
-    fixtures::LaidFace g = recordFace();
-    gone = share(g.face, folder.write("gone.ttf", g.bytes), "Gone");
+    fixtures::LaidFace g = RecordFace();
+    gone = Share(g.face, folder.write("gone.ttf", g.bytes), "Gone");
 
-    fixtures::LaidFace c = recordFace();
+    fixtures::LaidFace c = RecordFace();
     c.face.Kind = fonts::Kind::Dfont;
     c.face.Index = 0;
     c.face.Base = 0;
     c.face.End = static_cast<int64_t>(c.bytes.size()) + 100;
-    cut = share(c.face, folder.write("cut.dfont", c.bytes), "Cut");
+    cut = Share(c.face, folder.write("cut.dfont", c.bytes), "Cut");
   }
 
   catalogue::Result result() const {
     catalogue::Result r;
     r.OS = catalogue::OS::Linux;
     r.How = catalogue::ReadFrom::Fontconfig;
-    r.Families = {familyOf(cut), familyOf(damaged), familyOf(full), familyOf(gone)};
+    r.Families = {FamilyOf(cut), FamilyOf(damaged), FamilyOf(full), FamilyOf(gone)};
     return r;
   }
 };
@@ -131,7 +132,7 @@ struct HandOuts {
   }
 };
 
-inline Request get(std::string target) {
+inline Request Get(std::string target) {
   Request r;
   r.Method = "GET";
   r.Target = std::move(target);
@@ -140,12 +141,12 @@ inline Request get(std::string target) {
   return r;
 }
 
-inline Request with(Request r, std::function<void(Request&)> change) {
+inline Request With(Request r, std::function<void(Request&)> change) {
   change(r);
   return r;
 }
 
-inline std::optional<std::string> header(const Response& res, std::string_view name) {
+inline std::optional<std::string> Header(const Response& res, std::string_view name) {
   if (const std::string* v = res.Get(name)) return *v;
   return std::nullopt;
 }

@@ -1,8 +1,9 @@
 // Serving a Helper on its listener until the stop: the server with the handler's own request
 // function, the open-file limit raised first and the ceiling of connections set within it, the
 // server's own failures logged through the Helper's LogLine.
+#include "service/serve_helper.h"
+
 #include "platform/stop.h"
-#include "service/probe.h"
 #include "service/server.h"
 
 namespace service {

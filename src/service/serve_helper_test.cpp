@@ -6,7 +6,9 @@
 
 #include "platform/stop.h"
 #include "service/helper.h"
+#include "service/listen.h"
 #include "service/probe.h"
+#include "service/serve_helper.h"
 #include "service/server_test_client.h"
 
 namespace service {

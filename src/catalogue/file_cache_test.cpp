@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <functional>
 #include <map>
@@ -231,6 +232,71 @@ TEST(FileCacheTest, TheLastResultIsGivenAgainOnlyWhenNothingChanged) {
       const Result plain = Scan(installed, std::nullopt, env, {.threads = 1});
       EXPECT_EQ(fixtures::ResultDifference(got, plain), "") << "pass " << pass;
     }
+  }
+}
+
+// The last Result is given again whatever the variables the source rules do not read (two
+// logins differ in a session id or the folder they start from), and worked out anew when one
+// they read changes. Windows rules, whose sources read the most: the fonts lie in the Fonts
+// folder of a WINDIR written with backslashes, so they come from "Windows Fonts folder".
+TEST(FileCacheTest, TheLastResultFollowsOnlyTheVariablesTheSourcesRead) {
+  struct Case {
+    const char* what;
+    std::function<void(Env&)> change;
+    bool givenAgain;
+  };
+  const std::vector<Case> cases = {
+      {"nothing", [](Env&) {}, true},
+      {"variables the sources do not read",
+       [](Env& env) {
+         env.Vars["INVOCATION_ID"] = "another";
+         env.Vars["PWD"] = "C:\\Elsewhere";
+         env.Vars.erase("OLDPWD");
+       },
+       true},
+      {"the same Windows folder from SystemRoot",
+       [](Env& env) {
+         env.Vars["SystemRoot"] = env.Vars["WINDIR"];
+         env.Vars.erase("WINDIR");
+       },
+       true},
+      {"another Windows folder", [](Env& env) { env.Vars["WINDIR"] = "C:\\Elsewhere"; }, false},
+      {"another local application data folder",
+       [](Env& env) { env.Vars["LOCALAPPDATA"] = "C:\\Users\\other\\AppData\\Local"; }, false},
+      {"the local application data folder from another home",
+       [](Env& env) {
+         env.Vars.erase("LOCALAPPDATA");
+         env.Home = "C:\\Users\\other";
+       },
+       false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    fixtures::TempFolder root;
+    std::filesystem::create_directories(fixtures::PathOf(root.path() + "/Fonts"));
+    std::vector<std::string> files;
+    for (const char* name : {"a", "b"}) {
+      files.push_back(root.path() + "/Fonts/" + name + ".ttf");
+      Fonts::write(files.back(), face(std::string("Family ") + name));
+    }
+    std::string windir = root.path();
+    std::replace(windir.begin(), windir.end(), '/', '\\');
+    Env env{OS::Windows,
+            "C:\\Users\\me",
+            {{"WINDIR", windir},
+             {"LOCALAPPDATA", "C:\\Users\\me\\AppData\\Local"},
+             {"INVOCATION_ID", "one"},
+             {"OLDPWD", "C:\\"}}};
+    const InstalledFiles installed{ReadFrom::Registry, files, {}};
+    FileCache cache(0);
+    const Result first = Scan(installed, std::nullopt, env, {.cache = &cache});
+    ASSERT_EQ(faceAt(first, files[0])->Source, "Windows Fonts folder");
+    const std::shared_ptr<const LastScan> last = cache.peekLast();
+    c.change(env);
+    const Result got = Scan(installed, std::nullopt, env, {.cache = &cache});
+    EXPECT_EQ(cache.peekLast() == last, c.givenAgain);
+    const Result plain = Scan(installed, std::nullopt, env, {.threads = 1});
+    EXPECT_EQ(fixtures::ResultDifference(got, plain), "");
   }
 }
 

@@ -78,12 +78,22 @@ bool sameLists(const std::optional<OSLists>& a, const std::optional<OSLists>& b)
   return !wa || (wa->System == wb->System && wa->Optional == wb->Optional);
 }
 
+// Whether two environments give the same Result for the same files. What a scan makes of the
+// environment is what SourceRules makes of it: the system, the home folder, and on Windows the
+// Windows folder and the local application data folder. Any other variable (the session's id or
+// the folder a start came from, which differ between two logins) leaves the Result as it was;
+// comparing them all would make every start work the Result out anew. A rule that comes to read
+// another variable must be compared here too.
+bool sameForSources(const Env& a, const Env& b) {
+  return a.OS == b.OS && a.Home == b.Home && windowsDir(a) == windowsDir(b) &&
+         localAppData(a) == localAppData(b);
+}
+
 // Whether the last scan was made from these inputs (the files aside).
 bool sameInputs(const LastScan& last, const InstalledFiles& installed,
                 const std::optional<OSLists>& lists, const Env& env) {
-  return last.how == installed.how && last.env.OS == env.OS && last.env.Home == env.Home &&
-         last.env.Vars == env.Vars && sameLists(last.lists, lists) &&
-         last.listed == installed.listed;
+  return last.how == installed.how && sameForSources(last.env, env) &&
+         sameLists(last.lists, lists) && last.listed == installed.listed;
 }
 
 // Whether the files that are there now are the last scan's, each unchanged and in its place.

@@ -38,8 +38,8 @@ ListedScan listScan(const catalogue::Env& env, const std::string& site) {
   std::optional<catalogue::OSLists> lists;
   if (env.OS == catalogue::OS::Windows) lists = siteLists(site);
   const catalogue::InstalledFiles installed = catalogue::Installed(env);
-  if (loading) (void)loading->fill(*out.cache, std::chrono::seconds(20));
-  out.result = catalogue::Scan(installed, lists, env, {.cache = out.cache.get()});
+  out.result = catalogue::ScanAfterLoad(installed, lists, env, *out.cache,
+                                        loading ? &*loading : nullptr, std::chrono::seconds(20));
   out.text = service::BodyJSON(service::ListOf(out.result).body, true);
   out.text += '\n';
   return out;

@@ -135,9 +135,10 @@ TEST(FileCacheTest, ChangedNewAndRemovedFilesAreSeen) {
   const std::string replaced = fonts.add("replaced.ttf", face("Aaaa"));
   const std::string grown = fonts.add("grown.ttf", face("Grow"));
   const std::string removed = fonts.add("removed.ttf", face("Gone"));
-  FileCache cache(0);
+  FileCache cache(0), stamped(0);
   const Result first = Scan(fonts.installed(), std::nullopt, fonts.env(), {.cache = &cache});
   ASSERT_EQ(first.Families.size(), 4u);
+  (void)Scan(fonts.installed(), std::nullopt, fonts.env(), {.cache = &stamped});
 
   // The same size and the same modification time, other bytes: only the change time (and on
   // some systems the file's identity) tells.
@@ -159,6 +160,15 @@ TEST(FileCacheTest, ChangedNewAndRemovedFilesAreSeen) {
   EXPECT_EQ(second.Files, 4);  // the removed file is not counted
   EXPECT_EQ(faceAt(second, kept), faceAt(first, kept));
   EXPECT_EQ(cache.size(), 4u);
+
+  // The same rescan with the candidates' stamps taken beforehand (one of them for the path
+  // that names nothing now) judges each file alike.
+  const auto stamps = StampsOf(fonts.installed().files, 2);
+  ASSERT_EQ(stamps.size(), fonts.files().size());
+  const Result fromStamps =
+      Scan(fonts.installed(), std::nullopt, fonts.env(), {.cache = &stamped, .stamps = &stamps});
+  EXPECT_EQ(fixtures::ResultDifference(fromStamps, plain), "");
+  EXPECT_EQ(stamped.size(), 4u);
 }
 
 // A file written moments before its reading may be written again within the same tick of a

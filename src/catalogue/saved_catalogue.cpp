@@ -201,23 +201,23 @@ std::optional<E> enumOf(std::optional<uint8_t> v, E last) {
   return static_cast<E>(*v);
 }
 
-std::optional<fonts::Face> readFace(Reader& r, const std::string& path) {
-  fonts::Face face;
+// Reads one face into face, a new object made in its shared place (a face is a few hundred
+// bytes, and tens of thousands are read at a start); false when the bytes are not a face.
+bool readFace(Reader& r, const std::string& path, fonts::Face& face) {
   std::optional<uint64_t> pathLength = r.v();
-  if (!pathLength) return std::nullopt;
+  if (!pathLength) return false;
   if (*pathLength == 0) {
     face.Path = path;
   } else {
     std::optional<std::string> own = r.bytes(*pathLength - 1);
-    if (!own) return std::nullopt;
+    if (!own) return false;
     face.Path = std::move(*own);
   }
   auto index = r.z();
   auto kind = enumOf(r.u8(), fonts::Kind::Dfont);
   auto dir = r.z(), base = r.z(), end = r.z();
   auto version = r.v();
-  if (!index || !kind || !dir || !base || !end || !version || *version > UINT32_MAX)
-    return std::nullopt;
+  if (!index || !kind || !dir || !base || !end || !version || *version > UINT32_MAX) return false;
   face.Index = *index;
   face.Kind = *kind;
   face.Dir = *dir;
@@ -225,41 +225,41 @@ std::optional<fonts::Face> readFace(Reader& r, const std::string& path) {
   face.End = *end;
   face.Version = static_cast<uint32_t>(*version);
   std::optional<size_t> tables = r.count(kMinTableBytes);
-  if (!tables || *tables > fonts::kMaxTables) return std::nullopt;
+  if (!tables || *tables > fonts::kMaxTables) return false;
   face.Tables.reserve(*tables);
   for (size_t i = 0; i < *tables; ++i) {
     auto tag = r.s();
     auto offset = r.z(), length = r.z();
-    if (!tag || !offset || !length) return std::nullopt;
+    if (!tag || !offset || !length) return false;
     face.Tables.push_back({std::move(*tag), *offset, *length});
   }
   std::optional<uint8_t> flags = r.u8();
-  if (!flags || *flags > 7) return std::nullopt;
+  if (!flags || *flags > 7) return false;
   face.Damaged = *flags & 1;
   face.Italic = *flags & 2;
   face.Variable = *flags & 4;
   for (std::string* text : {&face.Family, &face.Style, &face.FullName, &face.PostscriptName}) {
     auto got = r.s();
-    if (!got) return std::nullopt;
+    if (!got) return false;
     *text = std::move(*got);
   }
   auto weight = r.z(), fsType = r.z();
   if (!weight || !fsType || *weight < 1 || *weight > 1000 || *fsType < -1 || *fsType > 0xFFFF)
-    return std::nullopt;
+    return false;
   face.Weight = *weight;
   face.FsType = *fsType;
   for (std::string* text :
        {&face.Maker.Code, &face.Maker.Manufacturer, &face.Maker.URL, &face.Maker.Words}) {
     auto got = r.s();
-    if (!got) return std::nullopt;
+    if (!got) return false;
     *text = std::move(*got);
   }
   auto origin = enumOf(r.u8(), fonts::Origin::System);
   auto source = r.s();
-  if (!origin || !source) return std::nullopt;
+  if (!origin || !source) return false;
   face.Origin = *origin;
   face.Source = std::move(*source);
-  return face;
+  return true;
 }
 
 std::optional<std::pair<std::string, std::shared_ptr<FileEntry>>> readEntry(Reader& r) {
@@ -286,9 +286,9 @@ std::optional<std::pair<std::string, std::shared_ptr<FileEntry>>> readEntry(Read
   if (!faces || *faces > fonts::kMaxFaces) return std::nullopt;
   entry->faces.reserve(*faces);
   for (size_t i = 0; i < *faces; ++i) {
-    std::optional<fonts::Face> face = readFace(r, *path);
-    if (!face) return std::nullopt;
-    entry->faces.push_back(std::make_shared<const fonts::Face>(std::move(*face)));
+    auto face = std::make_shared<fonts::Face>();
+    if (!readFace(r, *path, *face)) return std::nullopt;
+    entry->faces.push_back(std::move(face));
   }
   return std::pair{std::move(*path), std::move(entry)};
 }
@@ -431,6 +431,17 @@ std::optional<LastScan> readLast(Reader& r, const std::vector<const FileEntry*>&
     result.Families.push_back(std::move(family));
   }
   return last;
+}
+
+}  // namespace
+
+namespace {
+
+// The hash that closes a whole saved catalogue, as written there: it stands for the file's
+// bytes, so what the file holds is known without hashing it again (at 50,000 files a hash of
+// the whole takes about 10 ms).
+uint64_t sealOf(std::string_view whole) {
+  return load64(reinterpret_cast<const unsigned char*>(whole.data() + whole.size() - kHashBytes));
 }
 
 }  // namespace
@@ -586,7 +597,7 @@ std::optional<SavedCatalogue> CatalogueStore::read() {
   std::optional<SavedCatalogue> saved = ReadSavedCatalogue(*bytes, owner_);
   if (!saved) return std::nullopt;
   std::lock_guard lock(mu_);
-  onDisk_ = SavedHash(*bytes);
+  onDisk_ = sealOf(*bytes);
   return saved;
 }
 
@@ -627,6 +638,22 @@ bool BackgroundLoad::fill(FileCache& cache, std::chrono::milliseconds limit) {
   return true;
 }
 
+bool BackgroundLoad::pending() const {
+  return result_.valid() && result_.wait_for(std::chrono::seconds(0)) != std::future_status::ready;
+}
+
+Result ScanAfterLoad(const InstalledFiles& installed, const std::optional<OSLists>& lists,
+                     const Env& env, FileCache& cache, BackgroundLoad* loading,
+                     std::chrono::milliseconds limit) {
+  // Only while the reading goes on: stamps taken after it ended would be the scan's own work
+  // done twice when the saved catalogue gave nothing (every file is then opened anyway).
+  std::vector<std::optional<platform::FileStamp>> stamps;
+  const bool taken = loading && loading->pending();
+  if (taken) stamps = StampsOf(installed.files);
+  if (loading) (void)loading->fill(cache, limit);
+  return Scan(installed, lists, env, {.cache = &cache, .stamps = taken ? &stamps : nullptr});
+}
+
 void CatalogueStore::save(const FileCache& cache) {
   if (owner_.build.empty() || owner_.user.empty()) return;
   {
@@ -661,7 +688,7 @@ void CatalogueStore::work() {
       onDisk = onDisk_;
     }
     const std::string bytes = SavedCatalogueOf(std::move(copy.entries), owner_, copy.last);
-    const uint64_t hash = SavedHash(bytes);
+    const uint64_t hash = sealOf(bytes);
     if (onDisk == hash) continue;
     const bool wrote = WriteSavedFile(path_, bytes).has_value();
     std::lock_guard lock(mu_);

@@ -48,6 +48,7 @@
 #include <vector>
 
 #include "catalogue/file_cache.h"
+#include "catalogue/scan.h"
 
 namespace catalogue {
 
@@ -136,7 +137,7 @@ class CatalogueStore {
   // changed nothing, and is not copied at all.
   std::shared_ptr<const LastScan> handed_;
   bool busy_ = false;
-  std::optional<uint64_t> onDisk_;  // the hash of what the file holds, when known
+  std::optional<uint64_t> onDisk_;  // the closing hash of what the file holds, when known
   int64_t writes_ = 0;
   std::jthread worker_;  // last: joined before the members it uses go
 };
@@ -154,11 +155,20 @@ class BackgroundLoad {
   // Fills cache with what was read, waiting up to limit for the reading to end; false when
   // nothing usable arrived in time (the cache is then left alone).
   bool fill(FileCache& cache, std::chrono::milliseconds limit);
+  // Whether the reading is still under way (and fill would wait).
+  bool pending() const;
 
  private:
   std::shared_ptr<CatalogueStore> store_;
   std::future<std::optional<SavedCatalogue>> result_;
   std::jthread task_;
 };
+
+// The scan of a start: the candidates' stamps are taken while loading (when given) is still
+// reading, so the two overlap instead of one waiting for the other; then cache is filled (waiting
+// up to limit) and installed is scanned with it. The result is Scan's with that cache.
+Result ScanAfterLoad(const InstalledFiles& installed, const std::optional<OSLists>& lists,
+                     const Env& env, FileCache& cache, BackgroundLoad* loading,
+                     std::chrono::milliseconds limit);
 
 }  // namespace catalogue

@@ -3,8 +3,11 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <cstring>
 #include <span>
+#include <system_error>
+#include <thread>
 #include <unordered_map>
 
 #include "fonts/collection.h"
@@ -40,6 +43,13 @@ constexpr size_t kMinTableBytes = 3;
 constexpr size_t kMinFaceBytes = 21;
 constexpr size_t kMinEntryBytes = 10;
 constexpr size_t kMinFamilyBytes = 5;
+// Entries go in blocks of this many (the last one fewer), each with its count and length in an
+// index before them, so that a start reads the blocks in several tasks at once: at 50,000
+// entries one task takes longer than fontconfig's whole listing.
+constexpr size_t kBlockEntries = 1024;
+constexpr size_t kMinBlockIndexBytes = 2;
+// The most tasks that read blocks.
+constexpr unsigned kMaxReadingTasks = 8;
 
 size_t varintSize(uint64_t x) {
   size_t n = 1;
@@ -103,6 +113,9 @@ class Reader {
     return value;
   }
   std::optional<uint64_t> v() {
+    // Most values (lengths, counts, flags) take one byte: a start reads a few million of them.
+    if (at_ < bytes_.size() && static_cast<uint8_t>(bytes_[at_]) < 0x80)
+      return static_cast<uint8_t>(bytes_[at_++]);
     uint64_t value = 0;
     for (int shift = 0; shift < 64; shift += 7) {
       std::optional<uint8_t> b = u8();
@@ -132,6 +145,13 @@ class Reader {
     std::string text(bytes_.substr(at_, *n));
     at_ += *n;
     return text;
+  }
+  // The next n bytes as they are, for a reader of their own.
+  std::optional<std::string_view> view(size_t n) {
+    if (n > left()) return std::nullopt;
+    std::string_view part = bytes_.substr(at_, n);
+    at_ += n;
+    return part;
   }
   std::optional<std::string> bytes(size_t n) {
     if (n > left()) return std::nullopt;
@@ -500,11 +520,30 @@ std::string SavedCatalogueOf(SavedEntries entries, const SavedOwner& owner,
   if (lastScan.out.empty()) lastScan.u8(0);
   Writer body;
   size_t count = 0;
+  // The index of the blocks that the first entryCount entries make, given where the last block
+  // (the one that entry entryCount - 1 is in) begins: its bytes are known exactly, so that what
+  // fits is decided to the byte.
+  size_t closedIndexBytes = 0;  // the index lines of the blocks before the last
+  size_t blockStart = 0;
+  auto indexBytes = [&](size_t entryCount) {
+    if (entryCount == 0) return varintSize(0);
+    const size_t blocks = (entryCount + kBlockEntries - 1) / kBlockEntries;
+    const size_t inLast = entryCount - (blocks - 1) * kBlockEntries;
+    return varintSize(blocks) + closedIndexBytes + varintSize(inLast) +
+           varintSize(body.out.size() - blockStart);
+  };
   auto fits = [&](size_t entryCount, size_t lastBytes) {
-    return w.out.size() + varintSize(entryCount) + body.out.size() + lastBytes + kHashBytes <=
+    return w.out.size() + varintSize(entryCount) + indexBytes(entryCount) + body.out.size() +
+               lastBytes + kHashBytes <=
            limit;
   };
+  std::vector<std::pair<size_t, size_t>> blocks;  // (entries, bytes)
   for (const auto& [path, entry] : entries) {
+    if (count > 0 && count % kBlockEntries == 0) {
+      blocks.emplace_back(kBlockEntries, body.out.size() - blockStart);
+      closedIndexBytes += varintSize(kBlockEntries) + varintSize(blocks.back().second);
+      blockStart = body.out.size();
+    }
     const size_t before = body.out.size();
     writeEntry(body, path, entry);
     if (!fits(count + 1, 1)) {
@@ -513,12 +552,19 @@ std::string SavedCatalogueOf(SavedEntries entries, const SavedOwner& owner,
     }
     ++count;
   }
+  if (count > blocks.size() * kBlockEntries)
+    blocks.emplace_back(count - blocks.size() * kBlockEntries, body.out.size() - blockStart);
   // The last scan only with every entry it refers to, and only when it fits too.
   if (count != entries.size() || !fits(count, lastScan.out.size())) {
     lastScan.out.clear();
     lastScan.u8(0);
   }
   w.v(count);
+  w.v(blocks.size());
+  for (const auto& [inBlock, bytes] : blocks) {
+    w.v(inBlock);
+    w.v(bytes);
+  }
   w.out.append(body.out);
   w.out.append(lastScan.out);
   w.patch(12, w.out.size() + kHashBytes, 8);
@@ -540,18 +586,71 @@ std::optional<SavedCatalogue> ReadSavedCatalogue(std::string_view bytes, const S
   Reader r(covered.substr(kHeadFixed));
   if (r.s() != owner.build || r.s() != owner.user) return std::nullopt;
   std::optional<size_t> count = r.count(kMinEntryBytes);
-  if (!count) return std::nullopt;
+  std::optional<size_t> blockCount = r.count(kMinBlockIndexBytes);
+  if (!count || !blockCount) return std::nullopt;
+  // The index: every block but the last holds kBlockEntries entries, none is empty, the counts
+  // add up to the entries and the lengths to no more than the bytes there are.
+  std::vector<std::string_view> blocks;
+  std::vector<size_t> inBlocks;
+  blocks.reserve(*blockCount);
+  inBlocks.reserve(*blockCount);
+  size_t entriesSeen = 0, bodyBytes = 0;
+  std::vector<size_t> lengths;
+  lengths.reserve(*blockCount);
+  for (size_t i = 0; i < *blockCount; ++i) {
+    std::optional<uint64_t> inBlock = r.v(), length = r.v();
+    if (!inBlock || !length || *inBlock == 0 || *inBlock > kBlockEntries ||
+        (i + 1 < *blockCount && *inBlock != kBlockEntries) || *length > r.left() ||
+        *length < *inBlock * kMinEntryBytes)
+      return std::nullopt;
+    entriesSeen += static_cast<size_t>(*inBlock);
+    bodyBytes += static_cast<size_t>(*length);
+    if (bodyBytes > r.left()) return std::nullopt;
+    inBlocks.push_back(static_cast<size_t>(*inBlock));
+    lengths.push_back(static_cast<size_t>(*length));
+  }
+  if (entriesSeen != *count) return std::nullopt;
+  for (size_t length : lengths) blocks.push_back(*r.view(length));
+
+  // The blocks in several tasks, each into its own list; then one map in the written order.
+  using Read = std::vector<std::pair<std::string, std::shared_ptr<FileEntry>>>;
+  std::vector<std::optional<Read>> read(blocks.size());
+  std::atomic<size_t> next{0};
+  auto work = [&] {
+    for (size_t b = next++; b < blocks.size(); b = next++) {
+      Reader block(blocks[b]);
+      Read got;
+      got.reserve(inBlocks[b]);
+      for (size_t i = 0; i < inBlocks[b]; ++i) {
+        auto entry = readEntry(block);
+        if (!entry) break;
+        got.push_back(std::move(*entry));
+      }
+      if (got.size() == inBlocks[b] && block.left() == 0) read[b] = std::move(got);
+    }
+  };
+  {
+    const unsigned tasks = static_cast<unsigned>(std::min<size_t>(
+        {blocks.size(), std::max(1u, std::thread::hardware_concurrency()), kMaxReadingTasks}));
+    std::vector<std::jthread> pool;
+    try {
+      for (unsigned t = 1; t < tasks; ++t) pool.emplace_back(work);
+    } catch (const std::system_error&) {
+      // No more threads to be had: the tasks started so far and this one read every block.
+    }
+    work();
+  }  // the pool joins here
   SavedCatalogue saved;
   saved.entries.reserve(*count);
   std::vector<const FileEntry*> inOrder;
   inOrder.reserve(*count);
-  for (size_t i = 0; i < *count; ++i) {
-    auto entry = readEntry(r);
-    if (!entry) return std::nullopt;
-    inOrder.push_back(entry->second.get());
-    // Written sorted and each path once; a repeat is not our writer's.
-    if (!saved.entries.emplace(std::move(entry->first), std::move(entry->second)).second)
-      return std::nullopt;
+  for (std::optional<Read>& block : read) {
+    if (!block) return std::nullopt;
+    for (auto& [path, entry] : *block) {
+      inOrder.push_back(entry.get());
+      // Written sorted and each path once; a repeat is not our writer's.
+      if (!saved.entries.emplace(std::move(path), std::move(entry)).second) return std::nullopt;
+    }
   }
   std::optional<uint8_t> hasLast = r.u8();
   if (!hasLast || *hasLast > 1) return std::nullopt;

@@ -5,6 +5,7 @@
 #include <array>
 #include <atomic>
 #include <cstring>
+#include <new>
 #include <span>
 #include <system_error>
 #include <thread>
@@ -618,15 +619,20 @@ std::optional<SavedCatalogue> ReadSavedCatalogue(std::string_view bytes, const S
   std::atomic<size_t> next{0};
   auto work = [&] {
     for (size_t b = next++; b < blocks.size(); b = next++) {
-      Reader block(blocks[b]);
-      Read got;
-      got.reserve(inBlocks[b]);
-      for (size_t i = 0; i < inBlocks[b]; ++i) {
-        auto entry = readEntry(block);
-        if (!entry) break;
-        got.push_back(std::move(*entry));
+      try {
+        Reader block(blocks[b]);
+        Read got;
+        got.reserve(inBlocks[b]);
+        for (size_t i = 0; i < inBlocks[b]; ++i) {
+          auto entry = readEntry(block);
+          if (!entry) break;
+          got.push_back(std::move(*entry));
+        }
+        if (got.size() == inBlocks[b] && block.left() == 0) read[b] = std::move(got);
+      } catch (const std::bad_alloc&) {
+        // Out of memory in a task of the pool, where it would end the process: the block stays
+        // unread, so the file reads as none.
       }
-      if (got.size() == inBlocks[b] && block.left() == 0) read[b] = std::move(got);
     }
   };
   {

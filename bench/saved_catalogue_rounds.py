@@ -6,7 +6,7 @@ Per set size and round, in turn (the order rotates from round to round):
                catalogue in the data folder and nothing changed since it was written
   serve_first  the same without it (today's first scan: every file opened)
   floor        a program of the same kind that enumerates the candidates as the helper does
-               (FcFontList of FC_FILE with the same configuration) and stats each one
+               (the files of the configuration's font sets, FcConfigGetFonts) and stats each one
   list_saved   `--list` with the saved catalogue
   list_first   `--list` without it
   fc_list      fc-list over the same configuration (it reads fontconfig's own cache only)
@@ -40,16 +40,17 @@ FLOOR_C = r"""
 #include <sys/stat.h>
 int main(void) {
   FcConfig* config = FcInitLoadConfigAndFonts();
-  FcPattern* pattern = FcPatternCreate();
-  FcObjectSet* objects = FcObjectSetBuild(FC_FILE, (char*)0);
-  FcFontSet* fonts = FcFontList(config, pattern, objects);
   long seen = 0;
-  for (int i = 0; fonts && i < fonts->nfont; ++i) {
-    FcChar8* file = 0;
-    struct stat st;
-    if (FcPatternGetString(fonts->fonts[i], FC_FILE, 0, &file) == FcResultMatch &&
-        stat((const char*)file, &st) == 0)
-      ++seen;
+  FcSetName sets[] = {FcSetSystem, FcSetApplication};
+  for (int s = 0; s < 2; ++s) {
+    FcFontSet* fonts = FcConfigGetFonts(config, sets[s]);
+    for (int i = 0; fonts && i < fonts->nfont; ++i) {
+      FcChar8* file = 0;
+      struct stat st;
+      if (FcPatternGetString(fonts->fonts[i], FC_FILE, 0, &file) == FcResultMatch &&
+          stat((const char*)file, &st) == 0)
+        ++seen;
+    }
   }
   printf("%ld\n", seen);
   return 0;
@@ -98,9 +99,14 @@ class World:
         self.saved = os.path.join(self.root, "state", "morvanta-helper", "fonts.catalogue")
         self.kept = self.saved + ".kept"
 
+    def fresh_env(self):
+        """The environment of one start: as a login's, it differs from the last run's in a
+        variable the scan does not read (systemd gives every start its own INVOCATION_ID)."""
+        return dict(self.env, INVOCATION_ID=os.urandom(16).hex())
+
     def run(self, args):
         start = time.perf_counter()
-        subprocess.run(args, env=self.env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
+        subprocess.run(args, env=self.fresh_env(), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
                        check=True, timeout=600)
         return time.perf_counter() - start
 
@@ -109,7 +115,7 @@ class World:
         given) runs before the program is stopped."""
         port = free_port()
         start = time.perf_counter()
-        proc = subprocess.Popen([PROGRAM, "--serve", "--port", str(port)], env=self.env,
+        proc = subprocess.Popen([PROGRAM, "--serve", "--port", str(port)], env=self.fresh_env(),
                                 stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         try:
             deadline = start + 600

@@ -17,13 +17,21 @@ namespace app {
 
 namespace {
 
-// A scan and its list text. The scan's faces and families are tens of thousands of small
-// objects, so the caller frees them after the text is out rather than before.
+// A scan, its list and the list's text. The scan's faces and families are tens of thousands of
+// small objects, so the caller frees them after the text is out rather than before (or not at
+// all, see printFontList).
 struct ListedScan {
   std::unique_ptr<catalogue::FileCache> cache = std::make_unique<catalogue::FileCache>();
   catalogue::Result result;
+  service::FontList list;
   std::string text;
 };
+
+// The scan printFontList made. The process ends right after the list is written, without
+// destructors (main ends it with _Exit): handing every object of a scan back one by one would
+// only delay that end, by a tenth of a second at 50,000 files. Held here, not lost, so that it
+// is still reachable until then.
+std::unique_ptr<ListedScan> printed;
 
 ListedScan listScan(const catalogue::Env& env, const std::string& site) {
   ListedScan out;
@@ -38,9 +46,10 @@ ListedScan listScan(const catalogue::Env& env, const std::string& site) {
   std::optional<catalogue::OSLists> lists;
   if (env.OS == catalogue::OS::Windows) lists = siteLists(site);
   const catalogue::InstalledFiles installed = catalogue::Installed(env);
-  if (loading) (void)loading->fill(*out.cache, std::chrono::seconds(20));
-  out.result = catalogue::Scan(installed, lists, env, {.cache = out.cache.get()});
-  out.text = service::BodyJSON(service::ListOf(out.result).body, true);
+  out.result = catalogue::ScanAfterLoad(installed, lists, env, *out.cache,
+                                        loading ? &*loading : nullptr, std::chrono::seconds(20));
+  out.list = service::ListOf(out.result);
+  out.text = service::BodyJSON(out.list.body, true);
   out.text += '\n';
   return out;
 }
@@ -52,8 +61,8 @@ std::string FontListText(const catalogue::Env& env, const std::string& site) {
 }
 
 void PrintFontList(const catalogue::Env& env, const std::string& site) {
-  const ListedScan listed = listScan(env, site);
-  const std::string& text = listed.text;
+  printed = std::make_unique<ListedScan>(listScan(env, site));
+  const std::string& text = printed->text;
   // One write of the whole text, so that a reader never sees half a list: unbuffered, the
   // stream hands the text to the system in one piece instead of buffer-sized ones. Nothing was
   // written to standard output before, so its buffering may still be chosen. A failed write has
@@ -61,6 +70,6 @@ void PrintFontList(const catalogue::Env& env, const std::string& site) {
   std::setvbuf(stdout, nullptr, _IONBF, 0);
   std::fwrite(text.data(), 1, text.size(), stdout);
   std::fflush(stdout);
-}  // the scan is freed here, after the write
+}
 
 }  // namespace app

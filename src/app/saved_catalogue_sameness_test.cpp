@@ -185,6 +185,25 @@ TEST(SavedCatalogueSameness, EveryAnswerAfterEachKindOfChange) {
     const catalogue::Result rescan =
         catalogue::Scan(set.installed(), std::nullopt, env, {.cache = &cache});
     expectSame(answersOf(rescan), want, std::string(c.what) + ", rescan");
+
+    // A start that took the candidates' stamps while the saved catalogue was still being read,
+    // and one as the program's starts run it (whether the stamps come first then depends on
+    // which ends first).
+    const catalogue::InstalledFiles installed = set.installed();
+    const std::vector<std::optional<platform::FileStamp>> stamps =
+        catalogue::StampsOf(installed.files);
+    catalogue::FileCache early(0);
+    ASSERT_TRUE(catalogue::CatalogueStore(saved, kOwner).load(early));
+    const int64_t earlyOpens = fonts::FontOpens();
+    const catalogue::Result taken =
+        catalogue::Scan(installed, std::nullopt, env, {.cache = &early, .stamps = &stamps});
+    EXPECT_EQ(fonts::FontOpens() - earlyOpens, c.opens);
+    expectSame(answersOf(taken), want, std::string(c.what) + ", stamps taken first");
+    catalogue::FileCache started(0);
+    catalogue::BackgroundLoad loading(std::make_shared<catalogue::CatalogueStore>(saved, kOwner));
+    const catalogue::Result start = catalogue::ScanAfterLoad(installed, std::nullopt, env, started,
+                                                             &loading, std::chrono::seconds(10));
+    expectSame(answersOf(start), want, std::string(c.what) + ", a start");
   }
 }
 

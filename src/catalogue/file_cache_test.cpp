@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <functional>
 #include <map>
@@ -134,9 +135,10 @@ TEST(FileCacheTest, ChangedNewAndRemovedFilesAreSeen) {
   const std::string replaced = fonts.add("replaced.ttf", face("Aaaa"));
   const std::string grown = fonts.add("grown.ttf", face("Grow"));
   const std::string removed = fonts.add("removed.ttf", face("Gone"));
-  FileCache cache(0);
+  FileCache cache(0), stamped(0);
   const Result first = Scan(fonts.installed(), std::nullopt, fonts.env(), {.cache = &cache});
   ASSERT_EQ(first.Families.size(), 4u);
+  (void)Scan(fonts.installed(), std::nullopt, fonts.env(), {.cache = &stamped});
 
   // The same size and the same modification time, other bytes: only the change time (and on
   // some systems the file's identity) tells.
@@ -158,6 +160,15 @@ TEST(FileCacheTest, ChangedNewAndRemovedFilesAreSeen) {
   EXPECT_EQ(second.Files, 4);  // the removed file is not counted
   EXPECT_EQ(faceAt(second, kept), faceAt(first, kept));
   EXPECT_EQ(cache.size(), 4u);
+
+  // The same rescan with the candidates' stamps taken beforehand (one of them for the path
+  // that names nothing now) judges each file alike.
+  const auto stamps = StampsOf(fonts.installed().files, 2);
+  ASSERT_EQ(stamps.size(), fonts.files().size());
+  const Result fromStamps =
+      Scan(fonts.installed(), std::nullopt, fonts.env(), {.cache = &stamped, .stamps = &stamps});
+  EXPECT_EQ(fixtures::ResultDifference(fromStamps, plain), "");
+  EXPECT_EQ(stamped.size(), 4u);
 }
 
 // A file written moments before its reading may be written again within the same tick of a
@@ -231,6 +242,71 @@ TEST(FileCacheTest, TheLastResultIsGivenAgainOnlyWhenNothingChanged) {
       const Result plain = Scan(installed, std::nullopt, env, {.threads = 1});
       EXPECT_EQ(fixtures::ResultDifference(got, plain), "") << "pass " << pass;
     }
+  }
+}
+
+// The last Result is given again whatever the variables the source rules do not read (two
+// logins differ in a session id or the folder they start from), and worked out anew when one
+// they read changes. Windows rules, whose sources read the most: the fonts lie in the Fonts
+// folder of a WINDIR written with backslashes, so they come from "Windows Fonts folder".
+TEST(FileCacheTest, TheLastResultFollowsOnlyTheVariablesTheSourcesRead) {
+  struct Case {
+    const char* what;
+    std::function<void(Env&)> change;
+    bool givenAgain;
+  };
+  const std::vector<Case> cases = {
+      {"nothing", [](Env&) {}, true},
+      {"variables the sources do not read",
+       [](Env& env) {
+         env.Vars["INVOCATION_ID"] = "another";
+         env.Vars["PWD"] = "C:\\Elsewhere";
+         env.Vars.erase("OLDPWD");
+       },
+       true},
+      {"the same Windows folder from SystemRoot",
+       [](Env& env) {
+         env.Vars["SystemRoot"] = env.Vars["WINDIR"];
+         env.Vars.erase("WINDIR");
+       },
+       true},
+      {"another Windows folder", [](Env& env) { env.Vars["WINDIR"] = "C:\\Elsewhere"; }, false},
+      {"another local application data folder",
+       [](Env& env) { env.Vars["LOCALAPPDATA"] = "C:\\Users\\other\\AppData\\Local"; }, false},
+      {"the local application data folder from another home",
+       [](Env& env) {
+         env.Vars.erase("LOCALAPPDATA");
+         env.Home = "C:\\Users\\other";
+       },
+       false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    fixtures::TempFolder root;
+    std::filesystem::create_directories(fixtures::PathOf(root.path() + "/Fonts"));
+    std::vector<std::string> files;
+    for (const char* name : {"a", "b"}) {
+      files.push_back(root.path() + "/Fonts/" + name + ".ttf");
+      Fonts::write(files.back(), face(std::string("Family ") + name));
+    }
+    std::string windir = root.path();
+    std::replace(windir.begin(), windir.end(), '/', '\\');
+    Env env{OS::Windows,
+            "C:\\Users\\me",
+            {{"WINDIR", windir},
+             {"LOCALAPPDATA", "C:\\Users\\me\\AppData\\Local"},
+             {"INVOCATION_ID", "one"},
+             {"OLDPWD", "C:\\"}}};
+    const InstalledFiles installed{ReadFrom::Registry, files, {}};
+    FileCache cache(0);
+    const Result first = Scan(installed, std::nullopt, env, {.cache = &cache});
+    ASSERT_EQ(faceAt(first, files[0])->Source, "Windows Fonts folder");
+    const std::shared_ptr<const LastScan> last = cache.peekLast();
+    c.change(env);
+    const Result got = Scan(installed, std::nullopt, env, {.cache = &cache});
+    EXPECT_EQ(cache.peekLast() == last, c.givenAgain);
+    const Result plain = Scan(installed, std::nullopt, env, {.threads = 1});
+    EXPECT_EQ(fixtures::ResultDifference(got, plain), "");
   }
 }
 

@@ -3,8 +3,12 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <cstring>
+#include <new>
 #include <span>
+#include <system_error>
+#include <thread>
 #include <unordered_map>
 
 #include "fonts/collection.h"
@@ -40,6 +44,13 @@ constexpr size_t kMinTableBytes = 3;
 constexpr size_t kMinFaceBytes = 21;
 constexpr size_t kMinEntryBytes = 10;
 constexpr size_t kMinFamilyBytes = 5;
+// Entries go in blocks of this many (the last one fewer), each with its count and length in an
+// index before them, so that a start reads the blocks in several tasks at once: at 50,000
+// entries one task takes longer than fontconfig's whole listing.
+constexpr size_t kBlockEntries = 1024;
+constexpr size_t kMinBlockIndexBytes = 2;
+// The most tasks that read blocks.
+constexpr unsigned kMaxReadingTasks = 8;
 
 size_t varintSize(uint64_t x) {
   size_t n = 1;
@@ -103,6 +114,9 @@ class Reader {
     return value;
   }
   std::optional<uint64_t> v() {
+    // Most values (lengths, counts, flags) take one byte: a start reads a few million of them.
+    if (at_ < bytes_.size() && static_cast<uint8_t>(bytes_[at_]) < 0x80)
+      return static_cast<uint8_t>(bytes_[at_++]);
     uint64_t value = 0;
     for (int shift = 0; shift < 64; shift += 7) {
       std::optional<uint8_t> b = u8();
@@ -132,6 +146,13 @@ class Reader {
     std::string text(bytes_.substr(at_, *n));
     at_ += *n;
     return text;
+  }
+  // The next n bytes as they are, for a reader of their own.
+  std::optional<std::string_view> view(size_t n) {
+    if (n > left()) return std::nullopt;
+    std::string_view part = bytes_.substr(at_, n);
+    at_ += n;
+    return part;
   }
   std::optional<std::string> bytes(size_t n) {
     if (n > left()) return std::nullopt;
@@ -201,23 +222,23 @@ std::optional<E> enumOf(std::optional<uint8_t> v, E last) {
   return static_cast<E>(*v);
 }
 
-std::optional<fonts::Face> readFace(Reader& r, const std::string& path) {
-  fonts::Face face;
+// Reads one face into face, a new object made in its shared place (a face is a few hundred
+// bytes, and tens of thousands are read at a start); false when the bytes are not a face.
+bool readFace(Reader& r, const std::string& path, fonts::Face& face) {
   std::optional<uint64_t> pathLength = r.v();
-  if (!pathLength) return std::nullopt;
+  if (!pathLength) return false;
   if (*pathLength == 0) {
     face.Path = path;
   } else {
     std::optional<std::string> own = r.bytes(*pathLength - 1);
-    if (!own) return std::nullopt;
+    if (!own) return false;
     face.Path = std::move(*own);
   }
   auto index = r.z();
   auto kind = enumOf(r.u8(), fonts::Kind::Dfont);
   auto dir = r.z(), base = r.z(), end = r.z();
   auto version = r.v();
-  if (!index || !kind || !dir || !base || !end || !version || *version > UINT32_MAX)
-    return std::nullopt;
+  if (!index || !kind || !dir || !base || !end || !version || *version > UINT32_MAX) return false;
   face.Index = *index;
   face.Kind = *kind;
   face.Dir = *dir;
@@ -225,41 +246,41 @@ std::optional<fonts::Face> readFace(Reader& r, const std::string& path) {
   face.End = *end;
   face.Version = static_cast<uint32_t>(*version);
   std::optional<size_t> tables = r.count(kMinTableBytes);
-  if (!tables || *tables > fonts::kMaxTables) return std::nullopt;
+  if (!tables || *tables > fonts::kMaxTables) return false;
   face.Tables.reserve(*tables);
   for (size_t i = 0; i < *tables; ++i) {
     auto tag = r.s();
     auto offset = r.z(), length = r.z();
-    if (!tag || !offset || !length) return std::nullopt;
+    if (!tag || !offset || !length) return false;
     face.Tables.push_back({std::move(*tag), *offset, *length});
   }
   std::optional<uint8_t> flags = r.u8();
-  if (!flags || *flags > 7) return std::nullopt;
+  if (!flags || *flags > 7) return false;
   face.Damaged = *flags & 1;
   face.Italic = *flags & 2;
   face.Variable = *flags & 4;
   for (std::string* text : {&face.Family, &face.Style, &face.FullName, &face.PostscriptName}) {
     auto got = r.s();
-    if (!got) return std::nullopt;
+    if (!got) return false;
     *text = std::move(*got);
   }
   auto weight = r.z(), fsType = r.z();
   if (!weight || !fsType || *weight < 1 || *weight > 1000 || *fsType < -1 || *fsType > 0xFFFF)
-    return std::nullopt;
+    return false;
   face.Weight = *weight;
   face.FsType = *fsType;
   for (std::string* text :
        {&face.Maker.Code, &face.Maker.Manufacturer, &face.Maker.URL, &face.Maker.Words}) {
     auto got = r.s();
-    if (!got) return std::nullopt;
+    if (!got) return false;
     *text = std::move(*got);
   }
   auto origin = enumOf(r.u8(), fonts::Origin::System);
   auto source = r.s();
-  if (!origin || !source) return std::nullopt;
+  if (!origin || !source) return false;
   face.Origin = *origin;
   face.Source = std::move(*source);
-  return face;
+  return true;
 }
 
 std::optional<std::pair<std::string, std::shared_ptr<FileEntry>>> readEntry(Reader& r) {
@@ -286,9 +307,9 @@ std::optional<std::pair<std::string, std::shared_ptr<FileEntry>>> readEntry(Read
   if (!faces || *faces > fonts::kMaxFaces) return std::nullopt;
   entry->faces.reserve(*faces);
   for (size_t i = 0; i < *faces; ++i) {
-    std::optional<fonts::Face> face = readFace(r, *path);
-    if (!face) return std::nullopt;
-    entry->faces.push_back(std::make_shared<const fonts::Face>(std::move(*face)));
+    auto face = std::make_shared<fonts::Face>();
+    if (!readFace(r, *path, *face)) return std::nullopt;
+    entry->faces.push_back(std::move(face));
   }
   return std::pair{std::move(*path), std::move(entry)};
 }
@@ -435,6 +456,17 @@ std::optional<LastScan> readLast(Reader& r, const std::vector<const FileEntry*>&
 
 }  // namespace
 
+namespace {
+
+// The hash that closes a whole saved catalogue, as written there: it stands for the file's
+// bytes, so what the file holds is known without hashing it again (at 50,000 files a hash of
+// the whole takes about 10 ms).
+uint64_t sealOf(std::string_view whole) {
+  return load64(reinterpret_cast<const unsigned char*>(whole.data() + whole.size() - kHashBytes));
+}
+
+}  // namespace
+
 uint64_t SavedHash(std::string_view bytes) {
   constexpr uint64_t k1 = 0x9E3779B185EBCA87ull, k2 = 0xC2B2AE3D27D4EB4Full;
   constexpr uint64_t k3 = 0x165667B19E3779F9ull;
@@ -489,11 +521,30 @@ std::string SavedCatalogueOf(SavedEntries entries, const SavedOwner& owner,
   if (lastScan.out.empty()) lastScan.u8(0);
   Writer body;
   size_t count = 0;
+  // The index of the blocks that the first entryCount entries make, given where the last block
+  // (the one that entry entryCount - 1 is in) begins: its bytes are known exactly, so that what
+  // fits is decided to the byte.
+  size_t closedIndexBytes = 0;  // the index lines of the blocks before the last
+  size_t blockStart = 0;
+  auto indexBytes = [&](size_t entryCount) {
+    if (entryCount == 0) return varintSize(0);
+    const size_t blocks = (entryCount + kBlockEntries - 1) / kBlockEntries;
+    const size_t inLast = entryCount - (blocks - 1) * kBlockEntries;
+    return varintSize(blocks) + closedIndexBytes + varintSize(inLast) +
+           varintSize(body.out.size() - blockStart);
+  };
   auto fits = [&](size_t entryCount, size_t lastBytes) {
-    return w.out.size() + varintSize(entryCount) + body.out.size() + lastBytes + kHashBytes <=
+    return w.out.size() + varintSize(entryCount) + indexBytes(entryCount) + body.out.size() +
+               lastBytes + kHashBytes <=
            limit;
   };
+  std::vector<std::pair<size_t, size_t>> blocks;  // (entries, bytes)
   for (const auto& [path, entry] : entries) {
+    if (count > 0 && count % kBlockEntries == 0) {
+      blocks.emplace_back(kBlockEntries, body.out.size() - blockStart);
+      closedIndexBytes += varintSize(kBlockEntries) + varintSize(blocks.back().second);
+      blockStart = body.out.size();
+    }
     const size_t before = body.out.size();
     writeEntry(body, path, entry);
     if (!fits(count + 1, 1)) {
@@ -502,12 +553,19 @@ std::string SavedCatalogueOf(SavedEntries entries, const SavedOwner& owner,
     }
     ++count;
   }
+  if (count > blocks.size() * kBlockEntries)
+    blocks.emplace_back(count - blocks.size() * kBlockEntries, body.out.size() - blockStart);
   // The last scan only with every entry it refers to, and only when it fits too.
   if (count != entries.size() || !fits(count, lastScan.out.size())) {
     lastScan.out.clear();
     lastScan.u8(0);
   }
   w.v(count);
+  w.v(blocks.size());
+  for (const auto& [inBlock, bytes] : blocks) {
+    w.v(inBlock);
+    w.v(bytes);
+  }
   w.out.append(body.out);
   w.out.append(lastScan.out);
   w.patch(12, w.out.size() + kHashBytes, 8);
@@ -529,18 +587,76 @@ std::optional<SavedCatalogue> ReadSavedCatalogue(std::string_view bytes, const S
   Reader r(covered.substr(kHeadFixed));
   if (r.s() != owner.build || r.s() != owner.user) return std::nullopt;
   std::optional<size_t> count = r.count(kMinEntryBytes);
-  if (!count) return std::nullopt;
+  std::optional<size_t> blockCount = r.count(kMinBlockIndexBytes);
+  if (!count || !blockCount) return std::nullopt;
+  // The index: every block but the last holds kBlockEntries entries, none is empty, the counts
+  // add up to the entries and the lengths to no more than the bytes there are.
+  std::vector<std::string_view> blocks;
+  std::vector<size_t> inBlocks;
+  blocks.reserve(*blockCount);
+  inBlocks.reserve(*blockCount);
+  size_t entriesSeen = 0, bodyBytes = 0;
+  std::vector<size_t> lengths;
+  lengths.reserve(*blockCount);
+  for (size_t i = 0; i < *blockCount; ++i) {
+    std::optional<uint64_t> inBlock = r.v(), length = r.v();
+    if (!inBlock || !length || *inBlock == 0 || *inBlock > kBlockEntries ||
+        (i + 1 < *blockCount && *inBlock != kBlockEntries) || *length > r.left() ||
+        *length < *inBlock * kMinEntryBytes)
+      return std::nullopt;
+    entriesSeen += static_cast<size_t>(*inBlock);
+    bodyBytes += static_cast<size_t>(*length);
+    if (bodyBytes > r.left()) return std::nullopt;
+    inBlocks.push_back(static_cast<size_t>(*inBlock));
+    lengths.push_back(static_cast<size_t>(*length));
+  }
+  if (entriesSeen != *count) return std::nullopt;
+  for (size_t length : lengths) blocks.push_back(*r.view(length));
+
+  // The blocks in several tasks, each into its own list; then one map in the written order.
+  using Read = std::vector<std::pair<std::string, std::shared_ptr<FileEntry>>>;
+  std::vector<std::optional<Read>> read(blocks.size());
+  std::atomic<size_t> next{0};
+  auto work = [&] {
+    for (size_t b = next++; b < blocks.size(); b = next++) {
+      try {
+        Reader block(blocks[b]);
+        Read got;
+        got.reserve(inBlocks[b]);
+        for (size_t i = 0; i < inBlocks[b]; ++i) {
+          auto entry = readEntry(block);
+          if (!entry) break;
+          got.push_back(std::move(*entry));
+        }
+        if (got.size() == inBlocks[b] && block.left() == 0) read[b] = std::move(got);
+      } catch (const std::bad_alloc&) {
+        // Out of memory in a task of the pool, where it would end the process: the block stays
+        // unread, so the file reads as none.
+      }
+    }
+  };
+  {
+    const unsigned tasks = static_cast<unsigned>(std::min<size_t>(
+        {blocks.size(), std::max(1u, std::thread::hardware_concurrency()), kMaxReadingTasks}));
+    std::vector<std::jthread> pool;
+    try {
+      for (unsigned t = 1; t < tasks; ++t) pool.emplace_back(work);
+    } catch (const std::system_error&) {
+      // No more threads to be had: the tasks started so far and this one read every block.
+    }
+    work();
+  }  // the pool joins here
   SavedCatalogue saved;
   saved.entries.reserve(*count);
   std::vector<const FileEntry*> inOrder;
   inOrder.reserve(*count);
-  for (size_t i = 0; i < *count; ++i) {
-    auto entry = readEntry(r);
-    if (!entry) return std::nullopt;
-    inOrder.push_back(entry->second.get());
-    // Written sorted and each path once; a repeat is not our writer's.
-    if (!saved.entries.emplace(std::move(entry->first), std::move(entry->second)).second)
-      return std::nullopt;
+  for (std::optional<Read>& block : read) {
+    if (!block) return std::nullopt;
+    for (auto& [path, entry] : *block) {
+      inOrder.push_back(entry.get());
+      // Written sorted and each path once; a repeat is not our writer's.
+      if (!saved.entries.emplace(std::move(path), std::move(entry)).second) return std::nullopt;
+    }
   }
   std::optional<uint8_t> hasLast = r.u8();
   if (!hasLast || *hasLast > 1) return std::nullopt;
@@ -586,7 +702,7 @@ std::optional<SavedCatalogue> CatalogueStore::read() {
   std::optional<SavedCatalogue> saved = ReadSavedCatalogue(*bytes, owner_);
   if (!saved) return std::nullopt;
   std::lock_guard lock(mu_);
-  onDisk_ = SavedHash(*bytes);
+  onDisk_ = sealOf(*bytes);
   return saved;
 }
 
@@ -627,6 +743,22 @@ bool BackgroundLoad::fill(FileCache& cache, std::chrono::milliseconds limit) {
   return true;
 }
 
+bool BackgroundLoad::pending() const {
+  return result_.valid() && result_.wait_for(std::chrono::seconds(0)) != std::future_status::ready;
+}
+
+Result ScanAfterLoad(const InstalledFiles& installed, const std::optional<OSLists>& lists,
+                     const Env& env, FileCache& cache, BackgroundLoad* loading,
+                     std::chrono::milliseconds limit) {
+  // Only while the reading goes on: stamps taken after it ended would be the scan's own work
+  // done twice when the saved catalogue gave nothing (every file is then opened anyway).
+  std::vector<std::optional<platform::FileStamp>> stamps;
+  const bool taken = loading && loading->pending();
+  if (taken) stamps = StampsOf(installed.files);
+  if (loading) (void)loading->fill(cache, limit);
+  return Scan(installed, lists, env, {.cache = &cache, .stamps = taken ? &stamps : nullptr});
+}
+
 void CatalogueStore::save(const FileCache& cache) {
   if (owner_.build.empty() || owner_.user.empty()) return;
   {
@@ -661,7 +793,7 @@ void CatalogueStore::work() {
       onDisk = onDisk_;
     }
     const std::string bytes = SavedCatalogueOf(std::move(copy.entries), owner_, copy.last);
-    const uint64_t hash = SavedHash(bytes);
+    const uint64_t hash = sealOf(bytes);
     if (onDisk == hash) continue;
     const bool wrote = WriteSavedFile(path_, bytes).has_value();
     std::lock_guard lock(mu_);

@@ -4,7 +4,8 @@
 // (app/service_wiring.cpp) loads it at start and saves it after each scan; --list only loads it.
 //
 // The file is ours alone and versioned: a header (magic, format version, whole length, the
-// build and the user it was written by, entry count), the entries sorted by path, and a 64-bit
+// build and the user it was written by, entry count), the entries sorted by path in blocks of
+// 1024 whose lengths an index gives (so that a start reads them in several tasks), and a 64-bit
 // hash of everything before it. Anything else (missing, cut short, another version, build or
 // user, a wrong hash, a field out of range) reads as no saved catalogue, so the scan reads every
 // file as it would without one; what a scan answers never depends on it. Every read goes through
@@ -13,7 +14,8 @@
 // Layout (integers little-endian; "v" an unsigned LEB128 varint, "z" a zigzag-coded signed
 // varint, "s" a v length then that many bytes):
 //   "MHFCAT\r\n" | u32 format | u64 whole length | s build | s user | v entries |
-//   entries: s path | v size | z modified | z changed | v file | v volume | v place |
+//   v blocks | (v entries | v bytes) per block | the blocks' entries, in order |
+//   entry:   s path | v size | z modified | z changed | v file | v volume | v place |
 //            u8 flags (1 font, 2 reason) | [u8 reason] | v faces | faces
 //   face:    v path length + 1 (0: the entry's path) [bytes] | z index | u8 kind | z dir |
 //            z base | z end | v version | v tables | (s tag | z offset | z length)... |
@@ -48,10 +50,11 @@
 #include <vector>
 
 #include "catalogue/file_cache.h"
+#include "catalogue/scan.h"
 
 namespace catalogue {
 
-inline constexpr uint32_t kSavedFormat = 1;
+inline constexpr uint32_t kSavedFormat = 2;
 // The largest saved catalogue written or read. A scan is bounded by the walk's 50,000 files;
 // at that many files the synthetic sets give about 9 MiB and real fonts (more tables and names
 // per face) a few times that. Entries past the cap are left out: their files are read again.
@@ -136,7 +139,7 @@ class CatalogueStore {
   // changed nothing, and is not copied at all.
   std::shared_ptr<const LastScan> handed_;
   bool busy_ = false;
-  std::optional<uint64_t> onDisk_;  // the hash of what the file holds, when known
+  std::optional<uint64_t> onDisk_;  // the closing hash of what the file holds, when known
   int64_t writes_ = 0;
   std::jthread worker_;  // last: joined before the members it uses go
 };
@@ -154,11 +157,20 @@ class BackgroundLoad {
   // Fills cache with what was read, waiting up to limit for the reading to end; false when
   // nothing usable arrived in time (the cache is then left alone).
   bool fill(FileCache& cache, std::chrono::milliseconds limit);
+  // Whether the reading is still under way (and fill would wait).
+  bool pending() const;
 
  private:
   std::shared_ptr<CatalogueStore> store_;
   std::future<std::optional<SavedCatalogue>> result_;
   std::jthread task_;
 };
+
+// The scan of a start: the candidates' stamps are taken while loading (when given) is still
+// reading, so the two overlap instead of one waiting for the other; then cache is filled (waiting
+// up to limit) and installed is scanned with it. The result is Scan's with that cache.
+Result ScanAfterLoad(const InstalledFiles& installed, const std::optional<OSLists>& lists,
+                     const Env& env, FileCache& cache, BackgroundLoad* loading,
+                     std::chrono::milliseconds limit);
 
 }  // namespace catalogue

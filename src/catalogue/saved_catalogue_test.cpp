@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <filesystem>
 #include <functional>
 
@@ -114,8 +115,8 @@ std::string sample() {
 }
 
 // What sample() is, as the native build wrote it.
-constexpr size_t kSampleSize = 1365;
-constexpr uint64_t kSampleHash = 154959147109324304ull;
+constexpr size_t kSampleSize = 1369;
+constexpr uint64_t kSampleHash = 9445717348468031460ull;
 
 // The file's length field and hash made right again after a change, so the reader's other
 // checks are what decides.
@@ -202,6 +203,81 @@ TEST(SavedCatalogueTest, TheSameBytesOnEveryBuild) {
   const std::string bytes = sample();
   EXPECT_EQ(bytes.size(), kSampleSize);
   EXPECT_EQ(SavedHash(bytes), kSampleHash);
+}
+
+// More entries than one block holds: they come back whole and in place across the blocks,
+// the last scan's faces are the entries' own whichever block they are in, and the cap keeps
+// the first entries by path to the byte at a block's end as anywhere else.
+TEST(SavedCatalogueTest, EntriesOfManyBlocksReadBackAndAreCappedToTheByte) {
+  constexpr size_t kMany = 2 * 1024 + 5;
+  SavedEntries entries;
+  for (size_t i = 0; i < kMany; ++i) {
+    char path[32];
+    std::snprintf(path, sizeof path, "/many/%05zu.ttf", i);
+    entries.emplace_back(path, entryWith({fullFace(path, -1)}));
+  }
+  entries = withPlaces(std::move(entries));
+  auto last = std::make_shared<LastScan>();
+  last->result.Files = static_cast<int64_t>(kMany);
+  last->result.Families = {{"Zoë Sans",
+                            "zoë sans",
+                            fonts::Origin::Optional,
+                            {"Adobe Fonts"},
+                            {entries[kMany - 1].second.faces[0], entries[0].second.faces[0],
+                             entries[1500].second.faces[0]}}};
+  std::optional<SavedCatalogue> read =
+      ReadSavedCatalogue(SavedCatalogueOf(entries, kOwner, last), kOwner);
+  ASSERT_TRUE(read.has_value());
+  ASSERT_EQ(read->entries.size(), kMany);
+  for (const auto& [path, entry] : entries) {
+    const FileEntry& got = *read->entries.at(path);
+    EXPECT_EQ(got.place, entry.place) << path;
+    ASSERT_EQ(got.faces.size(), 1u) << path;
+    EXPECT_EQ(got.faces[0]->Path, path);
+  }
+  ASSERT_TRUE(read->last);
+  const auto& faces = read->last->result.Families.at(0).Faces;
+  ASSERT_EQ(faces.size(), 3u);
+  EXPECT_EQ(faces[0], read->entries.at(entries[kMany - 1].first)->faces[0]);
+  EXPECT_EQ(faces[1], read->entries.at(entries[0].first)->faces[0]);
+  EXPECT_EQ(faces[2], read->entries.at(entries[1500].first)->faces[0]);
+
+  for (size_t kept : {size_t{1024}, size_t{1025}, size_t{2048}, kMany - 1}) {
+    SCOPED_TRACE(kept);
+    const SavedEntries first(entries.begin(), entries.begin() + static_cast<ptrdiff_t>(kept));
+    const size_t exact = SavedCatalogueOf(first, kOwner).size();
+    EXPECT_EQ(SavedCatalogueOf(entries, kOwner, nullptr, exact), SavedCatalogueOf(first, kOwner));
+    std::optional<SavedCatalogue> under =
+        ReadSavedCatalogue(SavedCatalogueOf(entries, kOwner, nullptr, exact - 1), kOwner);
+    ASSERT_TRUE(under.has_value());
+    EXPECT_EQ(under->entries.size(), kept - 1);
+  }
+}
+
+// The blocks' index must say exactly what follows it: every other count, a length a byte
+// short or long, or no blocks for the entries, is not our writer's.
+TEST(SavedCatalogueTest, ABlockIndexThatDoesNotFitItsEntriesIsRefused) {
+  const std::string bytes = sample();
+  // The index follows the head, the owner's two texts and the entry count (one byte: 6).
+  const size_t index = 20 + 1 + kOwner.build.size() + 1 + kOwner.user.size() + 1;
+  ASSERT_EQ(bytes[index - 1], 6);
+  ASSERT_EQ(bytes[index], 1);      // one block
+  ASSERT_EQ(bytes[index + 1], 6);  // of six entries
+  const struct {
+    const char* what;
+    size_t at;
+    int by;
+  } cases[] = {
+      {"no blocks", index, -1},        {"two blocks", index, +1},
+      {"five entries", index + 1, -1}, {"seven entries", index + 1, +1},
+      {"a byte short", index + 2, -1}, {"a byte long", index + 2, +1},
+  };
+  ASSERT_TRUE(ReadSavedCatalogue(bytes, kOwner).has_value());
+  for (const auto& c : cases) {
+    std::string changed = bytes;
+    changed[c.at] = static_cast<char>(changed[c.at] + c.by);
+    EXPECT_FALSE(ReadSavedCatalogue(resealed(changed), kOwner).has_value()) << c.what;
+  }
 }
 
 TEST(SavedCatalogueTest, TheSameEntriesInAnyOrderGiveTheSameBytes) {

@@ -41,18 +41,25 @@ bool settledAt(const platform::FileStamp& stamp, int64_t now, int64_t margin) {
   return std::max(stamp.modified, stamp.changed) < now - margin;
 }
 
-void readOne(const std::string& path, const FileEntries& last, fonts::Reading reading, Slot& slot) {
-  if (auto it = last.find(path); it != last.end()) {
-    std::optional<platform::FileStamp> now = platform::StampOf(path);
-    if (!now) {
-      slot.exists = false;
-      return;
-    }
-    if (it->second->settled && *now == it->second->stamp) {
-      slot.kept = it->second;
-      return;
-    }
+// Answers the slot from the cache when the file is its entry's, unchanged; false when the file
+// must be read. stamp is the file's stamp when the caller took it already.
+bool answered(const std::string& path, const FileEntries& last,
+              const std::optional<platform::FileStamp>* stamp, Slot& slot) {
+  auto it = last.find(path);
+  if (it == last.end()) return false;
+  std::optional<platform::FileStamp> now = stamp ? *stamp : platform::StampOf(path);
+  if (!now) {
+    slot.exists = false;
+    return true;
   }
+  if (it->second->settled && *now == it->second->stamp) {
+    slot.kept = it->second;
+    return true;
+  }
+  return false;
+}
+
+void readFile(const std::string& path, fonts::Reading reading, Slot& slot) {
   auto file = fonts::openFont(path, reading);
   if (!file) {
     // The open says whether a file is there in nearly every case; only a failure needs the
@@ -78,12 +85,22 @@ bool sameLists(const std::optional<OSLists>& a, const std::optional<OSLists>& b)
   return !wa || (wa->System == wb->System && wa->Optional == wb->Optional);
 }
 
+// Whether two environments give the same Result for the same files. What a scan makes of the
+// environment is what SourceRules makes of it: the system, the home folder, and on Windows the
+// Windows folder and the local application data folder. Any other variable (the session's id or
+// the folder a start came from, which differ between two logins) leaves the Result as it was;
+// comparing them all would make every start work the Result out anew. A rule that comes to read
+// another variable must be compared here too.
+bool sameForSources(const Env& a, const Env& b) {
+  return a.OS == b.OS && a.Home == b.Home && WindowsDir(a) == WindowsDir(b) &&
+         localAppData(a) == localAppData(b);
+}
+
 // Whether the last scan was made from these inputs (the files aside).
 bool sameInputs(const LastScan& last, const InstalledFiles& installed,
                 const std::optional<OSLists>& lists, const Env& env) {
-  return last.how == installed.how && last.env.OS == env.OS && last.env.Home == env.Home &&
-         last.env.Vars == env.Vars && sameLists(last.lists, lists) &&
-         last.listed == installed.listed;
+  return last.how == installed.how && sameForSources(last.env, env) &&
+         sameLists(last.lists, lists) && last.listed == installed.listed;
 }
 
 // Whether the files that are there now are the last scan's, each unchanged and in its place.
@@ -108,20 +125,36 @@ unsigned threadsFor(unsigned wanted, size_t files) {
   return static_cast<unsigned>(std::min<size_t>(n, useful));
 }
 
-void readAll(const std::vector<std::string>& files, const FileEntries& last,
-             const ScanOptions& options, std::vector<Slot>& slots) {
-  const unsigned threads = threadsFor(options.threads, files.size());
+// Runs each(i) for every i below n in up to threads tasks, the caller's among them.
+template <typename Each>
+void inPool(size_t n, unsigned threads, const Each& each) {
   std::atomic<size_t> next{0};
   auto work = [&] {
-    for (size_t i = next++; i < files.size(); i = next++) {
-      readOne(files[i], last, options.reading, slots[i]);
-    }
+    for (size_t i = next++; i < n; i = next++) each(i);
   };
   std::vector<std::jthread> pool;
   pool.reserve(threads - 1);
   for (unsigned t = 1; t < threads; ++t) pool.emplace_back(work);
   work();
 }  // the pool joins here
+
+void readAll(const std::vector<std::string>& files, const FileEntries& last,
+             const ScanOptions& options, std::vector<Slot>& slots) {
+  if (!options.stamps || options.stamps->size() != files.size()) {
+    inPool(files.size(), threadsFor(options.threads, files.size()), [&](size_t i) {
+      if (!answered(files[i], last, nullptr, slots[i]))
+        readFile(files[i], options.reading, slots[i]);
+    });
+    return;
+  }
+  // With the stamps taken, answering from the cache asks the system nothing: it is done here,
+  // and the pool starts only for the files left to read (none when nothing changed).
+  std::vector<size_t> left;
+  for (size_t i = 0; i < files.size(); ++i)
+    if (!answered(files[i], last, &(*options.stamps)[i], slots[i])) left.push_back(i);
+  inPool(left.size(), threadsFor(options.threads, left.size()),
+         [&](size_t k) { readFile(files[left[k]], options.reading, slots[left[k]]); });
+}
 
 // The part of a scan that follows the reading: it walks the slots in the files' order, counts
 // each file, keeps its cache entry, records what could not be read, and places each face.
@@ -237,6 +270,14 @@ void Placing::place(const std::string& path, FacePtr& face, fonts::Face* unshare
 }
 
 }  // namespace
+
+std::vector<std::optional<platform::FileStamp>> StampsOf(const std::vector<std::string>& files,
+                                                         unsigned threads) {
+  std::vector<std::optional<platform::FileStamp>> stamps(files.size());
+  inPool(files.size(), threadsFor(threads, files.size()),
+         [&](size_t i) { stamps[i] = platform::StampOf(files[i]); });
+  return stamps;
+}
 
 Result Scan(const InstalledFiles& installed, const std::optional<OSLists>& lists, const Env& env,
             const ScanOptions& options) {

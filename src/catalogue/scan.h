@@ -31,9 +31,18 @@ struct ScanOptions {
   unsigned threads = 0;
   // Plain reads every structure on its own (tests compare it with the windowed reading).
   fonts::Reading reading = fonts::Reading::Windowed;
+  // The candidates' stamps, one per file in order, taken just before by StampsOf: a file the
+  // cache knows is then judged by its stamp here instead of being asked again.
+  const std::vector<std::optional<platform::FileStamp>>* stamps = nullptr;
 };
 
 inline constexpr unsigned kMaxScanThreads = 8;
+
+// The stamp of each file, in order (none for a path that names nothing), taken by up to threads
+// tasks (0: the machine's cores, at most kMaxScanThreads). For a caller that waits for the cache
+// to be filled (the saved catalogue being read) and can take the stamps meanwhile.
+std::vector<std::optional<platform::FileStamp>> StampsOf(const std::vector<std::string>& files,
+                                                         unsigned threads = 0);
 
 // Reads every file Installed gave; lists are the site's, when it could be asked. The result
 // does not depend on the options: the same files give the same list whatever the threads,

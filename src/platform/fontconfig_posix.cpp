@@ -1,4 +1,4 @@
-// fontconfig's font list through FcFontList, asking for the file name only, made in a child
+// fontconfig's font list, the file names of its configuration's font sets, made in a child
 // process started with posix_spawn (a fork of a process with threads could copy a lock held by
 // another thread). Every fontconfig object is owned by a unique_ptr with its destroy function;
 // the pipe's ends and the child are owned by objects that close, kill and reap on every path out.
@@ -29,15 +29,6 @@ namespace {
 
 struct ConfigDeleter {
   void operator()(FcConfig* config) const { FcConfigDestroy(config); }
-};
-struct PatternDeleter {
-  void operator()(FcPattern* pattern) const { FcPatternDestroy(pattern); }
-};
-struct ObjectSetDeleter {
-  void operator()(FcObjectSet* set) const { FcObjectSetDestroy(set); }
-};
-struct FontSetDeleter {
-  void operator()(FcFontSet* set) const { FcFontSetDestroy(set); }
 };
 
 // The most the parent reads from a child: far above any real collection's list (50,000 files
@@ -190,19 +181,21 @@ std::vector<std::string> FontconfigFilesHere() {
   // seen; fontconfig's caches keep this cheap.
   std::unique_ptr<FcConfig, ConfigDeleter> config(FcInitLoadConfigAndFonts());
   if (!config) return {};
-  std::unique_ptr<FcPattern, PatternDeleter> pattern(FcPatternCreate());
-  std::unique_ptr<FcObjectSet, ObjectSetDeleter> objects(FcObjectSetBuild(FC_FILE, nullptr));
-  if (!pattern || !objects) return {};
-  std::unique_ptr<FcFontSet, FontSetDeleter> fonts(
-      FcFontList(config.get(), pattern.get(), objects.get()));
-  if (!fonts) return {};
+  // The configuration's own font sets, read in place: the files FcFontList would give for an
+  // empty pattern (the configuration's accept and reject rules are applied as the sets are
+  // loaded), without the copy of every pattern that FcFontList makes, which at 50,000 files
+  // costs five times the loading itself.
   std::vector<std::string> files;
-  files.reserve(static_cast<size_t>(fonts->nfont));
-  for (int i = 0; i < fonts->nfont; ++i) {
-    FcChar8* file = nullptr;
-    // A collection lists one pattern per face, all with the same file.
-    if (FcPatternGetString(fonts->fonts[i], FC_FILE, 0, &file) == FcResultMatch && file)
-      files.emplace_back(reinterpret_cast<const char*>(file));
+  for (FcSetName which : {FcSetSystem, FcSetApplication}) {
+    const FcFontSet* fonts = FcConfigGetFonts(config.get(), which);
+    if (!fonts) continue;
+    files.reserve(files.size() + static_cast<size_t>(fonts->nfont));
+    for (int i = 0; i < fonts->nfont; ++i) {
+      FcChar8* file = nullptr;
+      // A collection has one pattern per face, all with the same file.
+      if (FcPatternGetString(fonts->fonts[i], FC_FILE, 0, &file) == FcResultMatch && file)
+        files.emplace_back(reinterpret_cast<const char*>(file));
+    }
   }
   std::sort(files.begin(), files.end());
   files.erase(std::unique(files.begin(), files.end()), files.end());

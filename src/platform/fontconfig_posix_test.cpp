@@ -9,8 +9,10 @@
 #include <sys/stat.h>
 #include <sys/wait.h>
 
+#include <fontconfig/fontconfig.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 
@@ -45,6 +47,57 @@ TEST(FontconfigTest, ListsEachFontFileOnceInByteOrder) {
   EXPECT_EQ(FontconfigFiles(kFontconfigDeadline),
             (std::vector<std::string>{fonts + "A.ttf", fonts + "b.ttf", fonts + "line\nbreak.ttf",
                                       fonts + "sub/a.ttf"}));
+}
+
+// The listing reads the configuration's font sets in place; FcFontList of an empty pattern,
+// asking for the file alone, is what it stands for. Both are held to the same files over the
+// machine's own configuration and over one of the test's with a collection (a pattern per face,
+// one file) and a file the configuration rejects.
+std::vector<std::string> fontListFiles() {
+  FcConfig* config = FcInitLoadConfigAndFonts();
+  FcPattern* pattern = FcPatternCreate();
+  FcObjectSet* objects = FcObjectSetBuild(FC_FILE, nullptr);
+  FcFontSet* fonts = FcFontList(config, pattern, objects);
+  std::vector<std::string> files;
+  for (int i = 0; fonts && i < fonts->nfont; ++i) {
+    FcChar8* file = nullptr;
+    if (FcPatternGetString(fonts->fonts[i], FC_FILE, 0, &file) == FcResultMatch)
+      files.emplace_back(reinterpret_cast<const char*>(file));
+  }
+  if (fonts) FcFontSetDestroy(fonts);
+  FcObjectSetDestroy(objects);
+  FcPatternDestroy(pattern);
+  FcConfigDestroy(config);
+  std::sort(files.begin(), files.end());
+  files.erase(std::unique(files.begin(), files.end()), files.end());
+  return files;
+}
+
+TEST(FontconfigTest, TheFontSetsGiveTheFilesFcFontListGives) {
+  {
+    SCOPED_TRACE("the machine's configuration");
+    EXPECT_EQ(FontconfigFilesHere(), fontListFiles());
+  }
+  constexpr const char* kCollection = "/usr/share/fonts/opentype/noto/NotoSansCJK-Regular.ttc";
+  if (!std::filesystem::exists(kRealFont) || !std::filesystem::exists(kCollection))
+    GTEST_SKIP() << kRealFont << " or " << kCollection << " is not installed";
+  SCOPED_TRACE("a configuration with a collection and a rejected file");
+  fixtures::TempFolder folder;
+  std::filesystem::path root(folder.path());
+  std::filesystem::create_directories(root / "fonts");
+  std::filesystem::copy_file(kRealFont, root / "fonts" / "kept.ttf");
+  std::filesystem::copy_file(kRealFont, root / "fonts" / "rejected.ttf");
+  std::filesystem::copy_file(kCollection, root / "fonts" / "faces.ttc");
+  std::ofstream(folder.path() + "/fonts.conf")
+      << "<?xml version=\"1.0\"?>\n<!DOCTYPE fontconfig SYSTEM \"fonts.dtd\">\n"
+      << "<fontconfig><dir>" << folder.path() << "/fonts</dir><cachedir>" << folder.path()
+      << "/cache</cachedir><selectfont><rejectfont><glob>*/rejected.ttf</glob></rejectfont>"
+      << "</selectfont></fontconfig>\n";
+  fixtures::ScopedEnv config("FONTCONFIG_FILE", folder.path() + "/fonts.conf");
+  const std::vector<std::string> files = FontconfigFilesHere();
+  EXPECT_EQ(files, fontListFiles());
+  const std::string fonts = folder.path() + "/fonts/";
+  EXPECT_EQ(files, (std::vector<std::string>{fonts + "faces.ttc", fonts + "kept.ttf"}));
 }
 
 TEST(FontconfigTest, ConfigurationWithoutFontsGivesNothing) {

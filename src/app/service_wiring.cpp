@@ -63,10 +63,11 @@ ServeSeams RealServeSeams() {
       }
     }
     const catalogue::InstalledFiles installed = catalogue::Installed(env);
-    // A saved catalogue that takes longer than this to read is not worth the wait: the scan
-    // reads the files instead.
-    if (loading) (void)loading->fill(saved->cache, std::chrono::seconds(20));
-    catalogue::Result result = catalogue::Scan(installed, lists, env, {.cache = &saved->cache});
+    // The candidates' stamps are taken while the saved catalogue is still read. One that takes
+    // longer than the limit to read is not worth the wait: the scan reads the files instead.
+    catalogue::Result result =
+        catalogue::ScanAfterLoad(installed, lists, env, saved->cache,
+                                 loading ? &*loading : nullptr, std::chrono::seconds(20));
     if (saved->store) saved->store->save(saved->cache);
     return result;
   };

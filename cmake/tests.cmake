@@ -13,6 +13,7 @@ endif()
 
 add_library(mh_test_main STATIC ${CMAKE_SOURCE_DIR}/tests/test_main.cpp)
 target_link_libraries(mh_test_main PUBLIC mh_fixtures ${MH_GTEST})
+mh_precompile_tests()
 
 function(mh_test_binary name dir)
   file(GLOB files CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/${dir}/*_test.cpp)
@@ -26,6 +27,7 @@ function(mh_test_binary name dir)
   endif()
   add_executable(${name} ${files})
   target_link_libraries(${name} PRIVATE mh_test_main)
+  mh_precompile_test_binary(${name})
   # On the windows build the name says where the binary runs (the emulator is scripts/wine-run).
   set(test_name ${name})
   if(WIN32)

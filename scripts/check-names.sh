@@ -45,7 +45,12 @@ trap 'rm -rf "$work"' EXIT
 # is told it has them, so that every declaration reads; the bodies that destroy an expected then
 # fail to compile (a deleted destructor), an error that leaves the names checked and is passed
 # over below. Any other compile error fails the check.
-sed 's/-std=c++23/-std=c++2b/g' "$build/compile_commands.json" >"$work/compile_commands.json"
+# The builds' precompiled headers are GCC's, which clang cannot read: each file is read from its
+# own includes instead, so a listed file that lacks one fails here as well.
+commands_for_clang() {
+  sed 's/-std=c++23/-std=c++2b/g; s/ -Winvalid-pch//g; s/ -include [^ ]*cmake_pch\.hxx//g' "$1"
+}
+commands_for_clang "$build/compile_commands.json" >"$work/compile_commands.json"
 args=(--quiet --extra-arg=-U__cpp_concepts --extra-arg=-D__cpp_concepts=202002L)
 
 # Naming diagnostics as "path:line: name", and compile errors other than the known one.
@@ -135,8 +140,7 @@ check "$work" native
 windows_build=${2:-build/windows}
 if [ -f "$windows_build/compile_commands.json" ]; then
   mkdir -p "$work/windows"
-  sed 's/-std=c++23/-std=c++2b/g' "$windows_build/compile_commands.json" \
-    >"$work/windows/compile_commands.json"
+  commands_for_clang "$windows_build/compile_commands.json" >"$work/windows/compile_commands.json"
   cross=${MH_MINGW_CXX:-x86_64-w64-mingw32-g++-posix}
   win_args=(--extra-arg=--target=x86_64-w64-mingw32 --extra-arg=-nostdinc++)
   # The cross compiler's own C++ header folders, in its order.

@@ -2,6 +2,12 @@
 # the program runner): one library that the tests, the benchmarks and the corpus builder link,
 # so each fixture is compiled once per build.
 file(GLOB MH_FIXTURE_SOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/fixtures/*.cpp)
+if(MH_FUZZ)
+  # The fuzz targets run the code in their own process: the scripted HTTP server (Asio and
+  # Beast, the costliest fixture to compile under the fuzzer's instrumentation) and the program
+  # runner serve the tests alone. Take one out of this filter when a target needs it.
+  list(FILTER MH_FIXTURE_SOURCES EXCLUDE REGEX "/(http_server|run_program)\\.cpp$")
+endif()
 add_library(mh_fixtures STATIC ${MH_FIXTURE_SOURCES})
 target_link_libraries(mh_fixtures PUBLIC mh_core)
 target_include_directories(mh_fixtures PUBLIC ${CMAKE_SOURCE_DIR}/tests)

@@ -1,18 +1,21 @@
 # One test binary per folder (and one for tests/), each run as a single process: under Wine a
 # process start is costly, so CTest runs a binary once instead of once per test case.
+# GoogleTest only: no test uses GoogleMock, which the windows build would otherwise compile from
+# its sources for nothing (add gmock / GTest::gmock here when a test needs it).
 if(WIN32)
   # Debian's googletest package ships sources only for cross builds.
   set(gtest_force_shared_crt OFF CACHE BOOL "" FORCE)
   set(INSTALL_GTEST OFF CACHE BOOL "" FORCE)
   add_subdirectory(/usr/src/googletest ${CMAKE_BINARY_DIR}/googletest EXCLUDE_FROM_ALL)
-  set(MH_GTEST gmock gtest)
+  set(MH_GTEST gtest)
 else()
   find_package(GTest REQUIRED)
-  set(MH_GTEST GTest::gmock GTest::gtest)
+  set(MH_GTEST GTest::gtest)
 endif()
 
 add_library(mh_test_main STATIC ${CMAKE_SOURCE_DIR}/tests/test_main.cpp)
 target_link_libraries(mh_test_main PUBLIC mh_fixtures ${MH_GTEST})
+mh_precompile_tests()
 
 function(mh_test_binary name dir)
   file(GLOB files CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/${dir}/*_test.cpp)
@@ -26,6 +29,7 @@ function(mh_test_binary name dir)
   endif()
   add_executable(${name} ${files})
   target_link_libraries(${name} PRIVATE mh_test_main)
+  mh_precompile_test_binary(${name})
   # On the windows build the name says where the binary runs (the emulator is scripts/wine-run).
   set(test_name ${name})
   if(WIN32)

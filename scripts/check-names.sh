@@ -3,7 +3,8 @@
 # configured in .clang-tidy at the root. Two steps, and any failure fails the script:
 #   1. the rule's own proof: tests/names/misnamed.cpp must give exactly the lines it marks;
 #   2. the files listed below, which follow the rule today, read through the compile commands of
-#      the native build (plain and _posix files) and of the windows build (_win files).
+#      the native build (plain and _posix files) and of the windows build (_win files, and the
+#      plain files whose listed text the windows build's preprocessor makes different).
 # Widen the list as folders come to follow the rule.
 # Usage: scripts/check-names.sh [native build folder] [windows build folder]
 #        (build/native and build/windows; without the windows build's compile commands the _win
@@ -42,7 +43,12 @@ trap 'rm -rf "$work"' EXIT
 # leaves the names checked and is passed over below, with what follows from it in the same source:
 # a struct holding one that cannot be made, a std::function that cannot take a lambda returning
 # one, an array of such structs that cannot be walked. Any other compile error fails the check.
-sed 's/-std=c++23/-std=c++2b/g' "$build/compile_commands.json" >"$work/compile_commands.json"
+# The builds' precompiled headers are GCC's, which clang cannot read: each file is read from its
+# own includes instead, so a listed file that lacks one fails here as well.
+commands_for_clang() {
+  sed 's/-std=c++23/-std=c++2b/g; s/ -Winvalid-pch//g; s/ -include [^ ]*cmake_pch\.hxx//g' "$1"
+}
+commands_for_clang "$build/compile_commands.json" >"$work/compile_commands.json"
 args=(--quiet --extra-arg=-U__cpp_concepts --extra-arg=-D__cpp_concepts=202002L)
 
 # Naming diagnostics as "path:line: name", and compile errors other than the known one.
@@ -96,9 +102,9 @@ fi
 echo "naming rule: the misnamed fixture fails on each of its $(wc -w <<<"$want") marked lines"
 
 # 2. The listed files, through each build's compile commands: the plain and _posix files through
-# the native build's, the _win files through the windows build's (read by clang for mingw-w64,
-# with the C++ headers of the cross compiler). Headers are read through the sources that
-# include them, and reported only when listed.
+# the native build's, the _win files (and the plain ones that differ there, below) through the
+# windows build's (read by clang for mingw-w64, with the C++ headers of the cross compiler).
+# Headers are read through the sources that include them, and reported only when listed.
 listed=()
 for entry in "${checked[@]}"; do
   # A list that names what is no longer there checks less than it says.
@@ -116,6 +122,53 @@ done
 headers=$(printf '%s\n' "${kept[@]}" | grep '\.h$' | sed "s|^|$root/|; s|[.]|\\\\.|g" |
   paste -sd'|')
 
+# read_once_py <native commands> <windows commands> <listed paths> <jobs>: prints the plain
+# (not _win, not _posix) listed sources of both builds whose preprocessed text from the listed
+# files is the same in both, each through its build's own compiler and flags.
+read_once_py=$(cat <<'PY'
+import concurrent.futures, json, os, re, shlex, subprocess, sys
+native, windows, listed_path, jobs = sys.argv[1:5]
+listed = set(open(listed_path).read().split())
+def commands(path):
+    out = {}
+    for e in json.load(open(path)):
+        args = e.get("arguments") or shlex.split(e["command"])
+        out[e["file"]] = (e["directory"], args)
+    return out
+native, windows = commands(native), commands(windows)
+def listed_text(entry):
+    directory, args = entry
+    pre, skip = [], False
+    for a in args:
+        if skip:
+            skip = False
+        elif a == "-o":
+            skip = True
+        elif a != "-c":
+            pre.append(a)
+    run = subprocess.run(pre + ["-E"], cwd=directory, capture_output=True, text=True)
+    if run.returncode != 0:
+        return None
+    text, current = [], None
+    for line in run.stdout.splitlines():
+        m = re.match(r'^# \d+ "([^"]*)"', line)
+        if m:
+            current = os.path.normpath(os.path.join(directory, m.group(1)))
+        elif current in listed and line.strip():
+            text.append(current + ":" + line)
+    return text
+candidates = [f for f in sorted(listed) if f.endswith(".cpp") and f in native and f in windows
+              and not re.search(r"_(win|posix)(_test)?\.cpp$", f)]
+def same(f):
+    a = listed_text(native[f])
+    return a is not None and a == listed_text(windows[f])
+with concurrent.futures.ThreadPoolExecutor(int(jobs)) as pool:
+    for f, ok in zip(candidates, pool.map(same, candidates)):
+        if ok:
+            print(f)
+PY
+)
+
 # check <compile commands folder> <label> [clang-tidy arguments...]: the listed sources that
 # folder builds; their findings are added to $work/findings.txt.
 checked_sources=0
@@ -126,7 +179,8 @@ check() {
   in_build=$(python3 -c 'import json,sys; [print(e["file"]) for e in json.load(open(sys.argv[1]))]' \
     "$db/compile_commands.json")
   for f in "${kept[@]}"; do
-    [[ $f == *.cpp ]] && grep -qxF "$root/$f" <<<"$in_build" && sources+=("$root/$f")
+    [[ $f == *.cpp ]] && grep -qxF "$root/$f" <<<"$in_build" || continue
+    grep -qxF "$root/$f" "$work/read-once-$label.txt" 2>/dev/null || sources+=("$root/$f")
   done
   [ ${#sources[@]} -gt 0 ] || return 0
   # One output per source, so that the parallel runs do not interleave their lines.
@@ -144,8 +198,7 @@ check "$work" native
 windows_build=${2:-build/windows}
 if [ -f "$windows_build/compile_commands.json" ]; then
   mkdir -p "$work/windows"
-  sed 's/-std=c++23/-std=c++2b/g' "$windows_build/compile_commands.json" \
-    >"$work/windows/compile_commands.json"
+  commands_for_clang "$windows_build/compile_commands.json" >"$work/windows/compile_commands.json"
   cross=${MH_MINGW_CXX:-x86_64-w64-mingw32-g++-posix}
   win_args=(--extra-arg=--target=x86_64-w64-mingw32 --extra-arg=-nostdinc++)
   # The cross compiler's own C++ header folders, in its order.
@@ -153,6 +206,15 @@ if [ -f "$windows_build/compile_commands.json" ]; then
     [[ $dir == */c++* ]] && win_args+=("--extra-arg=-isystem$dir")
   done < <("$cross" -x c++ -E -v - </dev/null 2>&1 |
     sed -n '/^#include <...> search starts here:/,/^End of search list./p' | sed 's/^ *//')
+  # A plain source whose listed text (its own and that of the listed headers it includes) comes
+  # out of each build's preprocessor the same gives the same names to both builds: the native
+  # build's reading of it stands for both, and the windows build reads the _win sources and the
+  # plain ones that differ.
+  printf '%s\n' "${kept[@]/#/$root/}" >"$work/listed.txt"
+  python3 -c "$read_once_py" "$work/compile_commands.json" "$work/windows/compile_commands.json" \
+    "$work/listed.txt" "$jobs" >"$work/read-once-windows.txt"
+  echo "naming rule: $(wc -l <"$work/read-once-windows.txt") plain sources read the same in both" \
+    "builds, read once"
   check "$work/windows" windows "${win_args[@]}"
 else
   echo "naming rule: no $windows_build/compile_commands.json, the _win files are not read"

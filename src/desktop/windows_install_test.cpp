@@ -25,7 +25,7 @@ struct Profile {
   fixtures::TempFolder root;
   std::string local = platform::JoinPath({root.path(), "Local"});
   catalogue::Env env{
-      fixtures::BuildOS,
+      fixtures::kBuildOS,
       root.path(),
       {{"LOCALAPPDATA", local}, {"APPDATA", platform::JoinPath({root.path(), "Roaming"})}}};
   Places places = *PlacesOf(env, local);
@@ -48,7 +48,7 @@ struct Profile {
 };
 
 TEST(Places, FollowTheLocalApplicationDataFolderAndRefuseARelativeOne) {
-  catalogue::Env env{fixtures::BuildOS,
+  catalogue::Env env{fixtures::kBuildOS,
                      fixtures::NativePath("/home/zoe"),
                      {{"APPDATA", fixtures::NativePath("/home/zoe/Roaming")}}};
   auto places = PlacesOf(env, fixtures::NativePath("/home/zoe/Local/"));

@@ -87,7 +87,7 @@ TEST(RemoveFolder, DeletesOrGivesUpAfterItsTries) {
 struct Installed {
   fixtures::TempFolder root;
   std::string local = platform::JoinPath({root.path(), "Local"});
-  catalogue::Env env{fixtures::BuildOS, root.path(), {{"LOCALAPPDATA", local}}};
+  catalogue::Env env{fixtures::kBuildOS, root.path(), {{"LOCALAPPDATA", local}}};
   Places places = *PlacesOf(env, local);
   FakeRegistry registry;
   fixtures::FakeProcesses processes;

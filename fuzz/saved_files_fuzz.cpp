@@ -3,79 +3,24 @@
 // the Exec value of the autostart entry for a program path. Besides crashes this checks that an
 // id read back is one a process can have and reads back the same from its own digits, and that a
 // desktop reading the Exec argument the way the Desktop Entry rules say (string escapes first, then
-// the quoting, then "%%") gets the path back unchanged.
+// the quoting, then "%%": fixtures::ExecWordsOf, the launcher's reading the desktop tests use)
+// gets the path back unchanged.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "catalogue/pid_file.h"
 #include "desktop/xdg_install.h"
+#include "fixtures/desktop_exec.h"
 
 namespace {
 
 void check(bool ok) {
   if (!ok) std::abort();
-}
-
-// The argument a desktop reads from one Exec argument value; none when it is malformed.
-std::optional<std::string> readExecArgument(std::string_view value) {
-  std::string unescaped;
-  for (size_t i = 0; i < value.size(); ++i) {
-    if (value[i] != '\\') {
-      unescaped += value[i];
-      continue;
-    }
-    if (++i == value.size()) return std::nullopt;
-    switch (value[i]) {
-      case '\\':
-        unescaped += '\\';
-        break;
-      case 'n':
-        unescaped += '\n';
-        break;
-      case 't':
-        unescaped += '\t';
-        break;
-      case 'r':
-        unescaped += '\r';
-        break;
-      case 's':
-        unescaped += ' ';
-        break;
-      default:
-        return std::nullopt;
-    }
-  }
-  std::string argument;
-  if (!unescaped.empty() && unescaped.front() == '"') {
-    size_t i = 1;
-    for (; i < unescaped.size() && unescaped[i] != '"'; ++i) {
-      if (unescaped[i] == '\\') {
-        if (++i == unescaped.size()) return std::nullopt;
-        const char c = unescaped[i];
-        if (c != '"' && c != '`' && c != '$' && c != '\\') return std::nullopt;
-      }
-      argument += unescaped[i];
-    }
-    if (i + 1 != unescaped.size()) return std::nullopt;  // the closing quote ends the argument
-  } else {
-    for (char c : unescaped)
-      if (std::string_view(" \t\n\r\"'\\><~|&;$*?#()`").find(c) != std::string_view::npos)
-        return std::nullopt;  // a reserved character outside quotes
-    argument = unescaped;
-  }
-  std::string out;
-  for (size_t i = 0; i < argument.size(); ++i) {
-    if (argument[i] == '%') {
-      if (i + 1 == argument.size() || argument[i + 1] != '%') return std::nullopt;  // a field code
-      ++i;
-    }
-    out += argument[i];
-  }
-  return out;
 }
 
 }  // namespace
@@ -90,7 +35,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (input.find('\0') == std::string_view::npos) {
     const std::string value = desktop::ExecArgument(input);
     check(value.find('\n') == std::string::npos && value.find('\t') == std::string::npos);
-    check(readExecArgument(value) == std::string(input));
+    // Read back as a launcher reads an Exec value, it is that one argument again.
+    check(fixtures::ExecWordsOf(value) == std::vector<std::string>{std::string(input)});
   }
   return 0;
 }

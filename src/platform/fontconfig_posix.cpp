@@ -20,6 +20,7 @@
 #include <utility>
 #include <vector>
 
+#include "platform/descriptor_posix.h"
 #include "platform/fontconfig.h"
 
 extern char** environ;
@@ -43,23 +44,6 @@ constexpr const char* kChildMarker = "MORVANTA_HELPER_FONTCONFIG_CHILD=1";
 // How long a killed child is waited for before another thread is left to reap it: a process
 // blocked in the kernel (a stalled network mount) dies only when the call returns.
 constexpr std::chrono::milliseconds kReapWait{1000};
-
-class Descriptor {
- public:
-  explicit Descriptor(int fd = -1) : fd_(fd) {}
-  Descriptor(const Descriptor&) = delete;
-  Descriptor& operator=(const Descriptor&) = delete;
-  ~Descriptor() { reset(); }
-  int get() const { return fd_; }
-  int release() { return std::exchange(fd_, -1); }
-  void reset(int fd = -1) {
-    if (fd_ >= 0) ::close(fd_);
-    fd_ = fd;
-  }
-
- private:
-  int fd_;
-};
 
 // A started child, killed and reaped when it goes unless it was reaped before.
 class Child {

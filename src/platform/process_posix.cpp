@@ -17,6 +17,7 @@
 #include <system_error>
 #include <thread>
 
+#include "platform/descriptor_posix.h"
 #include "platform/process.h"
 
 extern char** environ;
@@ -34,21 +35,6 @@ std::optional<std::string> linkTarget(const std::string& link) {
   if (target.ends_with(deleted)) target.resize(target.size() - deleted.size());
   return target;
 }
-
-// A file descriptor, closed when the object goes.
-class Descriptor {
- public:
-  explicit Descriptor(int fd) : fd_(fd) {}
-  ~Descriptor() {
-    if (fd_ >= 0) ::close(fd_);
-  }
-  Descriptor(const Descriptor&) = delete;
-  Descriptor& operator=(const Descriptor&) = delete;
-  int get() const { return fd_; }
-
- private:
-  int fd_;
-};
 
 // Whether the process of pidfd has ended, waiting up to waitMs for it (0: only a look).
 bool endedWithin(int pidfd, int waitMs) {

@@ -383,33 +383,67 @@ std::optional<std::vector<std::string>> readTexts(Reader& r) {
   return out;
 }
 
-std::optional<LastScan> readLast(Reader& r, const std::vector<const FileEntry*>& entries) {
-  LastScan last;
+// What the last scan was made from: how the files were listed, the site's lists and the Env.
+bool readScanInput(Reader& r, LastScan& last) {
   auto how = enumOf(r.u8(), ReadFrom::Folders);
   auto listed = readTexts(r);
   auto lists = r.u8();
-  if (!how || !listed || !lists || *lists > 2) return std::nullopt;
+  if (!how || !listed || !lists || *lists > 2) return false;
   last.how = *how;
   last.listed = {listed->begin(), listed->end()};
   if (*lists >= 1) last.lists.emplace();
   if (*lists == 2) {
     auto system = readTexts(r);
     auto optional = readTexts(r);
-    if (!system || !optional) return std::nullopt;
+    if (!system || !optional) return false;
     last.lists->Windows = WindowsLists{std::move(*system), std::move(*optional)};
   }
   auto os = enumOf(r.u8(), OS::Linux);
   auto home = r.s();
   auto vars = r.count(2);
-  if (!os || !home || !vars) return std::nullopt;
+  if (!os || !home || !vars) return false;
   last.env.OS = *os;
   last.env.Home = std::move(*home);
   for (size_t i = 0; i < *vars; ++i) {
     auto name = r.s();
     auto value = r.s();
-    if (!name || !value) return std::nullopt;
+    if (!name || !value) return false;
     last.env.Vars.insert_or_assign(std::move(*name), std::move(*value));
   }
+  return true;
+}
+
+// The families of the last scan, their faces named by their entries' written places.
+bool readFamilies(Reader& r, const std::vector<const FileEntry*>& entries, Result& result) {
+  auto families = r.count(kMinFamilyBytes);
+  if (!families) return false;
+  result.Families.reserve(*families);
+  for (size_t i = 0; i < *families; ++i) {
+    Family family;
+    auto name = r.s(), key = r.s();
+    auto origin = enumOf(r.u8(), fonts::Origin::System);
+    auto sources = readTexts(r);
+    auto faces = r.count(2);
+    if (!name || !key || !origin || !sources || !faces || *faces == 0) return false;
+    family.Name = std::move(*name);
+    family.Key = std::move(*key);
+    family.Origin = *origin;
+    family.Sources = std::move(*sources);
+    family.Faces.reserve(*faces);
+    for (size_t k = 0; k < *faces; ++k) {
+      auto entry = r.v(), face = r.v();
+      if (!entry || !face || *entry >= entries.size() || *face >= entries[*entry]->faces.size())
+        return false;
+      family.Faces.push_back(entries[*entry]->faces[*face]);
+    }
+    result.Families.push_back(std::move(family));
+  }
+  return true;
+}
+
+std::optional<LastScan> readLast(Reader& r, const std::vector<const FileEntry*>& entries) {
+  LastScan last;
+  if (!readScanInput(r, last)) return std::nullopt;
   Result& result = last.result;
   auto resultOS = enumOf(r.u8(), OS::Linux);
   auto resultHow = enumOf(r.u8(), ReadFrom::Folders);
@@ -428,29 +462,7 @@ std::optional<LastScan> readLast(Reader& r, const std::vector<const FileEntry*>&
     if (!path || !reason) return std::nullopt;
     result.Skipped.push_back({std::move(*path), *reason});
   }
-  auto families = r.count(kMinFamilyBytes);
-  if (!families) return std::nullopt;
-  result.Families.reserve(*families);
-  for (size_t i = 0; i < *families; ++i) {
-    Family family;
-    auto name = r.s(), key = r.s();
-    auto origin = enumOf(r.u8(), fonts::Origin::System);
-    auto sources = readTexts(r);
-    auto faces = r.count(2);
-    if (!name || !key || !origin || !sources || !faces || *faces == 0) return std::nullopt;
-    family.Name = std::move(*name);
-    family.Key = std::move(*key);
-    family.Origin = *origin;
-    family.Sources = std::move(*sources);
-    family.Faces.reserve(*faces);
-    for (size_t k = 0; k < *faces; ++k) {
-      auto entry = r.v(), face = r.v();
-      if (!entry || !face || *entry >= entries.size() || *face >= entries[*entry]->faces.size())
-        return std::nullopt;
-      family.Faces.push_back(entries[*entry]->faces[*face]);
-    }
-    result.Families.push_back(std::move(family));
-  }
+  if (!readFamilies(r, entries, result)) return std::nullopt;
   return last;
 }
 
@@ -496,6 +508,28 @@ SavedOwner CurrentOwner(std::string_view version) {
   return {std::string(version) + "/" + stamp, platform::CurrentUserIdentity()};
 }
 
+namespace {
+
+// The last scan's part of the file: a 1 and the scan, its faces named by their entries' places
+// in entries (as they will be written), or a 0 when there is none or it cannot be written.
+Writer lastScanOf(const SavedEntries& entries, const std::shared_ptr<const LastScan>& last) {
+  Writer lastScan;
+  if (last) {
+    FacePlaces places;
+    for (size_t i = 0; i < entries.size(); ++i)
+      for (size_t k = 0; k < entries[i].second.faces.size(); ++k)
+        places.emplace(entries[i].second.faces[k].get(), std::pair{i, k});
+    lastScan.u8(1);
+    if (!writeLast(lastScan, *last, places)) lastScan.out.clear();
+  }
+  if (lastScan.out.empty()) lastScan.u8(0);
+  return lastScan;
+}
+
+}  // namespace
+
+// Longer than most, and kept whole: what fits under limit is decided to the byte from the head,
+// the block index and the body as they grow together, and the lambdas that decide it share them.
 std::string SavedCatalogueOf(SavedEntries entries, const SavedOwner& owner,
                              const std::shared_ptr<const LastScan>& last, size_t limit) {
   std::sort(entries.begin(), entries.end(),
@@ -509,16 +543,7 @@ std::string SavedCatalogueOf(SavedEntries entries, const SavedOwner& owner,
   // The last scan refers to the entries by their written place, so it is made first; and the
   // count goes before the entries, so it is the number that fit under the cap: the entries go
   // into a body of their own.
-  Writer lastScan;
-  if (last) {
-    FacePlaces places;
-    for (size_t i = 0; i < entries.size(); ++i)
-      for (size_t k = 0; k < entries[i].second.faces.size(); ++k)
-        places.emplace(entries[i].second.faces[k].get(), std::pair{i, k});
-    lastScan.u8(1);
-    if (!writeLast(lastScan, *last, places)) lastScan.out.clear();
-  }
-  if (lastScan.out.empty()) lastScan.u8(0);
+  Writer lastScan = lastScanOf(entries, last);
   Writer body;
   size_t count = 0;
   // The index of the blocks that the first entryCount entries make, given where the last block
@@ -573,6 +598,52 @@ std::string SavedCatalogueOf(SavedEntries entries, const SavedOwner& owner,
   return std::move(w.out);
 }
 
+namespace {
+
+// The entries of one block, in their written order.
+using BlockEntries = std::vector<std::pair<std::string, std::shared_ptr<FileEntry>>>;
+
+// The blocks read in several tasks, each into its own list (none for a block that does not read
+// whole); the caller makes one map of them in the written order.
+std::vector<std::optional<BlockEntries>> readBlocks(const std::vector<std::string_view>& blocks,
+                                                    const std::vector<size_t>& inBlocks) {
+  std::vector<std::optional<BlockEntries>> read(blocks.size());
+  std::atomic<size_t> next{0};
+  auto work = [&] {
+    for (size_t b = next++; b < blocks.size(); b = next++) {
+      try {
+        Reader block(blocks[b]);
+        BlockEntries got;
+        got.reserve(inBlocks[b]);
+        for (size_t i = 0; i < inBlocks[b]; ++i) {
+          auto entry = readEntry(block);
+          if (!entry) break;
+          got.push_back(std::move(*entry));
+        }
+        if (got.size() == inBlocks[b] && block.left() == 0) read[b] = std::move(got);
+      } catch (const std::bad_alloc&) {
+        // Out of memory in a task of the pool, where it would end the process: the block stays
+        // unread, so the file reads as none.
+      }
+    }
+  };
+  {
+    const unsigned tasks = static_cast<unsigned>(std::min<size_t>(
+        {blocks.size(), std::max(1u, std::thread::hardware_concurrency()), kMaxReadingTasks}));
+    std::vector<std::jthread> pool;
+    try {
+      for (unsigned t = 1; t < tasks; ++t) pool.emplace_back(work);
+    } catch (const std::system_error&) {
+      // No more threads to be had: the tasks started so far and this one read every block.
+    }
+    work();
+  }  // the pool joins here
+  return read;
+}
+
+}  // namespace
+
+// Kept whole: each check of the head and the index guards the reads after it.
 std::optional<SavedCatalogue> ReadSavedCatalogue(std::string_view bytes, const SavedOwner& owner) {
   if (owner.build.empty() || owner.user.empty()) return std::nullopt;
   if (bytes.size() < kHeadFixed + kHashBytes || bytes.size() > kMaxSavedBytes) return std::nullopt;
@@ -613,44 +684,12 @@ std::optional<SavedCatalogue> ReadSavedCatalogue(std::string_view bytes, const S
   if (entriesSeen != *count) return std::nullopt;
   for (size_t length : lengths) blocks.push_back(*r.view(length));
 
-  // The blocks in several tasks, each into its own list; then one map in the written order.
-  using Read = std::vector<std::pair<std::string, std::shared_ptr<FileEntry>>>;
-  std::vector<std::optional<Read>> read(blocks.size());
-  std::atomic<size_t> next{0};
-  auto work = [&] {
-    for (size_t b = next++; b < blocks.size(); b = next++) {
-      try {
-        Reader block(blocks[b]);
-        Read got;
-        got.reserve(inBlocks[b]);
-        for (size_t i = 0; i < inBlocks[b]; ++i) {
-          auto entry = readEntry(block);
-          if (!entry) break;
-          got.push_back(std::move(*entry));
-        }
-        if (got.size() == inBlocks[b] && block.left() == 0) read[b] = std::move(got);
-      } catch (const std::bad_alloc&) {
-        // Out of memory in a task of the pool, where it would end the process: the block stays
-        // unread, so the file reads as none.
-      }
-    }
-  };
-  {
-    const unsigned tasks = static_cast<unsigned>(std::min<size_t>(
-        {blocks.size(), std::max(1u, std::thread::hardware_concurrency()), kMaxReadingTasks}));
-    std::vector<std::jthread> pool;
-    try {
-      for (unsigned t = 1; t < tasks; ++t) pool.emplace_back(work);
-    } catch (const std::system_error&) {
-      // No more threads to be had: the tasks started so far and this one read every block.
-    }
-    work();
-  }  // the pool joins here
+  std::vector<std::optional<BlockEntries>> read = readBlocks(blocks, inBlocks);
   SavedCatalogue saved;
   saved.entries.reserve(*count);
   std::vector<const FileEntry*> inOrder;
   inOrder.reserve(*count);
-  for (std::optional<Read>& block : read) {
+  for (std::optional<BlockEntries>& block : read) {
     if (!block) return std::nullopt;
     for (auto& [path, entry] : *block) {
       inOrder.push_back(entry.get());

@@ -28,4 +28,9 @@ struct FileSend {
 // on Windows), which must be non-blocking. Never blocks and never throws.
 FileSend SendFilePiece(intptr_t socket, const ReadOnlyFile& file, int64_t offset, int64_t count);
 
+// Keeps SIGPIPE blocked in the calling thread for the rest of its life, so that SendFilePiece on
+// it needs no change of the signal mask per call (three system calls fewer per piece). The HTTP
+// server's I/O threads call it first. Nothing on Windows.
+void QuietPipeInThisThread();
+
 }  // namespace platform

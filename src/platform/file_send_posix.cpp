@@ -4,6 +4,8 @@
 // sendfile has no MSG_NOSIGNAL: to a peer that has gone it raises SIGPIPE, whose default ends
 // the process. The signal is blocked in the calling thread for the call and, when the call
 // raised it, taken back before the mask is restored, so no other part of the process is touched.
+// A thread that keeps it blocked for good (QuietPipeInThisThread: the server's I/O threads) skips
+// the two changes of the mask and only takes back what a call raised.
 #include <signal.h>
 #include <sys/sendfile.h>
 #include <sys/types.h>
@@ -50,11 +52,13 @@ class QuietPipe {
   bool blocked_ = false;
 };
 
-}  // namespace
+// Set once the thread keeps SIGPIPE blocked for good.
+thread_local bool quietThread = false;
 
-FileSend SendFilePiece(intptr_t socket, const ReadOnlyFile& file, int64_t offset, int64_t count) {
+// One sendfile of the range; pipeRaised says the call failed with EPIPE (and so raised SIGPIPE).
+FileSend sendOnce(intptr_t socket, const ReadOnlyFile& file, int64_t offset, int64_t count,
+                  bool& pipeRaised) {
   off_t at = static_cast<off_t>(offset);
-  QuietPipe quiet;
   for (;;) {
     const ssize_t n = ::sendfile(static_cast<int>(socket), static_cast<int>(file.nativeHandle()),
                                  &at, static_cast<size_t>(count));
@@ -65,9 +69,39 @@ FileSend SendFilePiece(intptr_t socket, const ReadOnlyFile& file, int64_t offset
     // caller reads and writes instead.
     if (errno == EINVAL || errno == ENOSYS || errno == EOPNOTSUPP)
       return {SendOutcome::Unsupported, 0};
-    quiet.raised = errno == EPIPE;
+    pipeRaised = errno == EPIPE;
     return {SendOutcome::Failed, 0};
   }
+}
+
+}  // namespace
+
+void QuietPipeInThisThread() {
+  sigset_t pipe;
+  sigemptyset(&pipe);
+  sigaddset(&pipe, SIGPIPE);
+  quietThread = pthread_sigmask(SIG_BLOCK, &pipe, nullptr) == 0;
+}
+
+FileSend SendFilePiece(intptr_t socket, const ReadOnlyFile& file, int64_t offset, int64_t count) {
+  bool raised = false;
+  if (quietThread) {
+    const FileSend sent = sendOnce(socket, file, offset, count, raised);
+    if (raised) {
+      // Taken back, or it would stay pending on the thread.
+      sigset_t pipe;
+      sigemptyset(&pipe);
+      sigaddset(&pipe, SIGPIPE);
+      const timespec none{0, 0};
+      while (sigtimedwait(&pipe, nullptr, &none) < 0 && errno == EINTR) {
+      }
+    }
+    return sent;
+  }
+  QuietPipe quiet;
+  const FileSend sent = sendOnce(socket, file, offset, count, raised);
+  quiet.raised = raised;
+  return sent;
 }
 
 }  // namespace platform

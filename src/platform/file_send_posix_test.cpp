@@ -1,10 +1,12 @@
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "fixtures/record_fixtures.h"
@@ -29,7 +31,7 @@ struct SocketPair {
 // What arrives is the range asked for; a full socket says so instead of blocking; a range past
 // the end sends nothing; and a peer that has gone is a failure, not the end of the process
 // (sendfile raises SIGPIPE there, whose default would end this test binary).
-TEST(SendFilePiece, SendsTheRangeAndSurvivesAPeerThatWent) {
+void sendsTheRangeAndSurvivesAPeerThatWent() {
   const std::vector<uint8_t> bytes = fixtures::Pattern(3000, 4);
   fixtures::TempFile path(bytes);
   auto file = ReadOnlyFile::Open(path.path());
@@ -64,6 +66,20 @@ TEST(SendFilePiece, SendsTheRangeAndSurvivesAPeerThatWent) {
   sigemptyset(&pending);
   ASSERT_EQ(sigpending(&pending), 0);
   EXPECT_EQ(sigismember(&pending, SIGPIPE), 0);
+}
+
+// Both ways: with the mask changed per call, and on a thread that keeps SIGPIPE blocked for good
+// as the server's I/O threads do (run on a thread of its own, whose mask goes with it).
+TEST(SendFilePiece, SendsTheRangeAndSurvivesAPeerThatWent) {
+  sendsTheRangeAndSurvivesAPeerThatWent();
+  std::thread quiet([] {
+    QuietPipeInThisThread();
+    sendsTheRangeAndSurvivesAPeerThatWent();
+    sigset_t mask;
+    ASSERT_EQ(pthread_sigmask(SIG_BLOCK, nullptr, &mask), 0);
+    EXPECT_EQ(sigismember(&mask, SIGPIPE), 1);  // still blocked after the calls
+  });
+  quiet.join();
 }
 
 }  // namespace

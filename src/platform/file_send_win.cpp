@@ -10,4 +10,6 @@ FileSend SendFilePiece(intptr_t, const ReadOnlyFile&, int64_t, int64_t) {
   return {SendOutcome::Unsupported, 0};
 }
 
+void QuietPipeInThisThread() {}
+
 }  // namespace platform

@@ -421,6 +421,7 @@ struct Server::Core {
   // completion (which a session should have caught) is logged and the loop goes on, so that
   // one connection never ends the service for every other.
   void runIo(asio::io_context& context) noexcept {
+    platform::QuietPipeInThisThread();
     for (;;) {
       try {
         context.run();

@@ -23,6 +23,7 @@
 #include "catalogue/scan.h"
 #include "fixtures/sfnt_builder.h"
 #include "fonts/font_file.h"
+#include "synthetic_fonts.h"
 
 namespace {
 
@@ -31,33 +32,6 @@ using Clock = std::chrono::steady_clock;
 const catalogue::Env& benchEnv() {
   static const catalogue::Env env{catalogue::OS::Linux, "/home/nobody", {}};
   return env;
-}
-
-// n one-face fonts as scan_floor_bench makes them, made on first use.
-const catalogue::InstalledFiles& syntheticSet(int64_t n) {
-  static std::map<int64_t, catalogue::InstalledFiles> made;
-  auto& files = made[n];
-  if (!files.files.empty()) return files;
-  const std::string folder =
-      (std::filesystem::temp_directory_path() / ("mh-saved-bench-fonts-" + std::to_string(n)))
-          .string();
-  std::filesystem::create_directories(folder);
-  bool wrote = false;
-  for (int64_t i = 0; i < n; ++i) {
-    std::string path = folder + "/font" + std::to_string(i) + ".ttf";
-    if (!std::filesystem::exists(path)) {
-      auto bytes = fixtures::Sfnt(
-          fixtures::NamedFace("Family " + std::to_string(i % 3000), "Style " + std::to_string(i)));
-      std::FILE* out = std::fopen(path.c_str(), "wb");
-      std::fwrite(bytes.data(), 1, bytes.size(), out);
-      std::fclose(out);
-      wrote = true;
-    }
-    files.files.push_back(std::move(path));
-  }
-  // Files younger than the re-read window are left out of a saved catalogue by design.
-  if (wrote) std::this_thread::sleep_for(std::chrono::milliseconds(2500));
-  return files;
 }
 
 double msSince(Clock::time_point start) {
@@ -82,7 +56,7 @@ struct Spread {
 };
 
 void BM_SavedCatalogueRounds(benchmark::State& state) {
-  const catalogue::InstalledFiles& installed = syntheticSet(state.range(0));
+  const catalogue::InstalledFiles& installed = bench::SyntheticFonts(state.range(0));
   const catalogue::SavedOwner owner{"bench/1", "bench-user"};
   const std::string saved = (std::filesystem::temp_directory_path() /
                              ("mh-bench-saved-" + std::to_string(state.range(0)) + ".catalogue"))

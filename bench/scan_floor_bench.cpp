@@ -24,6 +24,7 @@
 #include "catalogue/scan.h"
 #include "fixtures/sfnt_builder.h"
 #include "fonts/read_font.h"
+#include "synthetic_fonts.h"
 
 #if __has_include("catalogue/file_cache.h")
 #define MH_HAS_FILE_CACHE 1
@@ -66,33 +67,6 @@ const catalogue::Env& linuxEnv() {
 
 const catalogue::InstalledFiles& installedFonts() {
   static const catalogue::InstalledFiles files = catalogue::Installed(linuxEnv());
-  return files;
-}
-
-// n one-face fonts in their own folder, made on first use.
-const catalogue::InstalledFiles& syntheticFonts(int64_t n) {
-  static std::map<int64_t, catalogue::InstalledFiles> made;
-  auto& files = made[n];
-  if (!files.files.empty()) return files;
-  const std::string folder =
-      (std::filesystem::temp_directory_path() / ("mh-bench-fonts-" + std::to_string(n))).string();
-  std::filesystem::create_directories(folder);
-  bool wrote = false;
-  for (int64_t i = 0; i < n; ++i) {
-    std::string path = folder + "/font" + std::to_string(i) + ".ttf";
-    if (!std::filesystem::exists(path)) {
-      auto bytes = fixtures::Sfnt(
-          fixtures::NamedFace("Family " + std::to_string(i % 3000), "Style " + std::to_string(i)));
-      std::FILE* out = std::fopen(path.c_str(), "wb");
-      std::fwrite(bytes.data(), 1, bytes.size(), out);
-      std::fclose(out);
-      wrote = true;
-    }
-    files.files.push_back(std::move(path));
-  }
-  // Files written moments ago are read again by design (a change in the same clock tick could
-  // hide); let them settle so that the rescan measures the steady state.
-  if (wrote) std::this_thread::sleep_for(std::chrono::milliseconds(2500));
   return files;
 }
 
@@ -181,7 +155,7 @@ BENCHMARK(BM_FloorInstalled)->Unit(benchmark::kMillisecond);
 // The same over synthetic sets: Scan in one task, the floor, and the first scan with 1, 2, 4
 // and 8 tasks.
 void BM_ScanSynthetic(benchmark::State& state) {
-  scanOver(state, syntheticFonts(state.range(0)), static_cast<unsigned>(state.range(1)));
+  scanOver(state, bench::SyntheticFonts(state.range(0)), static_cast<unsigned>(state.range(1)));
 }
 BENCHMARK(BM_ScanSynthetic)
     ->ArgsProduct({{10000}, {1, 2, 4, 8}})
@@ -194,13 +168,13 @@ BENCHMARK(BM_ScanSynthetic)
     ->Iterations(3);
 
 void BM_FloorSynthetic(benchmark::State& state) {
-  floorOver(state, syntheticFonts(state.range(0)).files);
+  floorOver(state, bench::SyntheticFonts(state.range(0)).files);
 }
 BENCHMARK(BM_FloorSynthetic)->Arg(10000)->ArgName("files")->Unit(benchmark::kMillisecond);
 
 // The floor of a rescan with no file changed: a stat per file.
 void BM_StatFloorSynthetic(benchmark::State& state) {
-  const auto& files = syntheticFonts(state.range(0)).files;
+  const auto& files = bench::SyntheticFonts(state.range(0)).files;
   for (auto _ : state) {
     for (const auto& path : files) {
       struct stat st {};
@@ -218,7 +192,7 @@ BENCHMARK(BM_StatFloorSynthetic)
 #ifdef MH_HAS_FILE_CACHE
 // A rescan with no file changed: a stat per file, no file read.
 void BM_RescanUnchanged(benchmark::State& state) {
-  const auto& installed = syntheticFonts(state.range(0));
+  const auto& installed = bench::SyntheticFonts(state.range(0));
   catalogue::FileCache cache;
   (void)catalogue::Scan(installed, std::nullopt, linuxEnv(), {.cache = &cache});
   int64_t faces = 0;

@@ -19,12 +19,25 @@ namespace platform {
 
 namespace {
 
+sigset_t pipeSignal() {
+  sigset_t pipe;
+  sigemptyset(&pipe);
+  sigaddset(&pipe, SIGPIPE);
+  return pipe;
+}
+
+// Takes the SIGPIPE a call raised (blocked, so pending on this thread) off the thread.
+void takeBackPipe() {
+  const sigset_t pipe = pipeSignal();
+  const timespec none{0, 0};
+  while (sigtimedwait(&pipe, nullptr, &none) < 0 && errno == EINTR) {
+  }
+}
+
 // SIGPIPE blocked in this thread while it lives; one the call raised is consumed on the way out.
 class QuietPipe {
  public:
-  QuietPipe() {
-    sigemptyset(&pipe_);
-    sigaddset(&pipe_, SIGPIPE);
+  QuietPipe() : pipe_(pipeSignal()) {
     sigset_t pending;
     sigemptyset(&pending);
     // One already pending for the thread or the process is not ours to take.
@@ -33,11 +46,7 @@ class QuietPipe {
   }
   ~QuietPipe() {
     if (!blocked_) return;
-    if (raised && !wasPending_) {
-      const timespec none{0, 0};
-      while (sigtimedwait(&pipe_, nullptr, &none) < 0 && errno == EINTR) {
-      }
-    }
+    if (raised && !wasPending_) takeBackPipe();
     pthread_sigmask(SIG_SETMASK, &old_, nullptr);
   }
   QuietPipe(const QuietPipe&) = delete;
@@ -77,9 +86,7 @@ FileSend sendOnce(intptr_t socket, const ReadOnlyFile& file, int64_t offset, int
 }  // namespace
 
 void QuietPipeInThisThread() {
-  sigset_t pipe;
-  sigemptyset(&pipe);
-  sigaddset(&pipe, SIGPIPE);
+  const sigset_t pipe = pipeSignal();
   quietThread = pthread_sigmask(SIG_BLOCK, &pipe, nullptr) == 0;
 }
 
@@ -87,15 +94,7 @@ FileSend SendFilePiece(intptr_t socket, const ReadOnlyFile& file, int64_t offset
   bool raised = false;
   if (quietThread) {
     const FileSend sent = sendOnce(socket, file, offset, count, raised);
-    if (raised) {
-      // Taken back, or it would stay pending on the thread.
-      sigset_t pipe;
-      sigemptyset(&pipe);
-      sigaddset(&pipe, SIGPIPE);
-      const timespec none{0, 0};
-      while (sigtimedwait(&pipe, nullptr, &none) < 0 && errno == EINTR) {
-      }
-    }
+    if (raised) takeBackPipe();  // or it would stay pending on the thread
     return sent;
   }
   QuietPipe quiet;

@@ -10,8 +10,8 @@
 //
 // Several threads may log at once. One of them writes at a time, with no lock held, and takes the
 // lines the others queued meanwhile into the same write; the others queue their line and return.
-// So a line is in the file once its Log call has returned, or else once the call of the thread
-// writing then returns.
+// So a line is in the file once its Log call has returned, or else once the write under way then
+// ends.
 //
 // The service logs a line per list answer, which under load is tens of thousands a second: a
 // write and a look at the file for each took a quarter of what the service could answer. Those

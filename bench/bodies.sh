@@ -3,6 +3,13 @@
 #   file    /v1/file of the largest installed font on one connection, vs nginx serving the same
 #           file and vs a plain loopback copy of it
 #   fonts   /v1/fonts at 64 connections (wrk), vs nginx serving the same JSON bytes
+#
+# The peer, as fair as it can be made: the same client (wrk, or bodies_client.py) for both, kept
+# alive for both; the same body bytes (checked before any figure is taken); nginx with sendfile
+# and tcp_nopush (its own best way of sending a file: the headers corked until the file's first
+# piece) and as many worker processes as the helper has I/O threads (ServerSettings::ioThreads,
+# 2: NGINX_WORKERS), so each side has the same number of threads that answer. nginx keeps no
+# access log, while the helper writes a line per list answer: that part is the peer's to gain.
 #   memory  RSS at rest after the first scan; peak and after-load RSS with CLIENTS clients that
 #           fetch the largest font while reading one byte in a thousand; hello p99 meanwhile
 #   soak    a mixed load for SOAK_SECONDS: RSS at the start, its peak, at the end
@@ -10,7 +17,7 @@
 #
 #   bench/bodies.sh [helper binary]     (default build/native/morvanta-helper)
 #   env: SECTIONS="file fonts memory soak" CLIENTS=1000 SLOW_SECONDS=20 SOAK_SECONDS=600
-#        SOAK_CLIENTS=8 WRK_SECONDS=10 FONTS_CONNECTIONS="1 64"
+#        SOAK_CLIENTS=8 WRK_SECONDS=10 FONTS_CONNECTIONS="1 64" NGINX_WORKERS=2
 # bench/rounds.sh runs one section for several helper binaries in interleaved rounds.
 set -euo pipefail
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
@@ -22,6 +29,7 @@ SOAK_SECONDS=${SOAK_SECONDS:-600}
 SOAK_CLIENTS=${SOAK_CLIENTS:-8}
 WRK_SECONDS=${WRK_SECONDS:-10}
 FONTS_CONNECTIONS=${FONTS_CONNECTIONS:-"1 64"}
+NGINX_WORKERS=${NGINX_WORKERS:-2}
 client="python3 $here/bodies_client.py"
 
 for tool in nginx wrk python3 curl; do
@@ -77,7 +85,7 @@ chmod 755 "$tmp/www"
 cp "$big" "$tmp/www/font"
 cp "$tmp/fonts.json" "$tmp/www/fonts.json"
 cat >"$tmp/nginx/nginx.conf" <<EOF
-worker_processes 2;
+worker_processes $NGINX_WORKERS;
 daemon off;
 pid $tmp/nginx/nginx.pid;
 error_log $tmp/nginx/error.log;
@@ -99,6 +107,14 @@ EOF
 nginx -p "$tmp/nginx" -c "$tmp/nginx/nginx.conf" &
 pids+=("$!")
 sleep 0.5
+
+# Both serve the same bytes, or no figure is worth taking; and how long each one's headers are.
+for who in helper nginx; do
+  if [ $who = helper ]; then url="http://127.0.0.1:$hport/v1/fonts"; else url="http://127.0.0.1:$nport/fonts.json"; fi
+  curl -sf -D "$tmp/$who.head" -o "$tmp/$who.body" "$url"
+  cmp -s "$tmp/$who.body" "$tmp/fonts.json" || { echo "bodies.sh: $who's list differs from the helper's first answer" >&2; exit 1; }
+  echo "{\"what\":\"list answer\",\"server\":\"$who\",\"head_bytes\":$(stat -c %s "$tmp/$who.head"),\"body_bytes\":$(stat -c %s "$tmp/$who.body")}"
+done
 
 for section in $SECTIONS; do
   case $section in

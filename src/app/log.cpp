@@ -122,21 +122,36 @@ void Logger::writeLines(std::string_view lines, const std::vector<size_t>& ends)
   write(lines.substr(begin));
 }
 
-void Logger::Log(std::string_view message) {
+Logger::~Logger() {
+  {
+    std::lock_guard lock(mu_);
+    ending_ = true;
+  }
+  soon_.notify_all();
+  if (soonWriter_.joinable()) soonWriter_.join();
+  // Nobody else logs on a logger that is going: what LogSoon left is written here.
   std::unique_lock lock(mu_);
+  if (!queued_.empty()) writeQueued(lock, false);
+}
+
+void Logger::queue(std::unique_lock<std::mutex>& lock, std::string_view message) {
   roomy_.wait(lock, [this] { return !writing_ || queued_.size() < kMaxQueuedLog; });
   // The time is read under the lock, so the lines of the file stand in time order.
   queued_ += LogLine(clock_(), message);
   queuedEnds_.push_back(queued_.size());
-  if (writing_) return;  // the thread writing takes this line with the next write
+}
+
+void Logger::writeQueued(std::unique_lock<std::mutex>& lock, bool soonOnly) {
   writing_ = true;
   std::string lines;
   std::vector<size_t> ends;
-  while (!queued_.empty()) {
+  do {
     lines.swap(queued_);
     ends.swap(queuedEnds_);
     queued_.clear();
     queuedEnds_.clear();
+    soonSince_.reset();
+    queuedNow_ = false;
     roomy_.notify_all();
     lock.unlock();
     try {
@@ -145,8 +160,60 @@ void Logger::Log(std::string_view message) {
       // No memory to reopen or move the log: these lines are dropped, the next ones tried.
     }
     lock.lock();
-  }
+  } while (!queued_.empty() && (!soonOnly || queuedNow_));
   writing_ = false;
+  // The logger's thread may be waiting for this write to end.
+  if (!soonOnly && soonWriter_.joinable()) soon_.notify_one();
+}
+
+void Logger::Log(std::string_view message) {
+  std::unique_lock lock(mu_);
+  queue(lock, message);
+  if (writing_) {
+    queuedNow_ = true;  // the thread writing takes this line with its next write
+    return;
+  }
+  writeQueued(lock, false);
+}
+
+void Logger::LogSoon(std::string_view message) {
+  std::unique_lock lock(mu_);
+  queue(lock, message);
+  const bool first = !soonSince_;
+  if (first) soonSince_ = std::chrono::steady_clock::now();
+  if (!soonWriter_.joinable()) {
+    try {
+      soonWriter_ = std::thread([this] { writeSoon(); });
+    } catch (...) {
+      // No thread to write later: written now, as Log would.
+      if (!writing_) writeQueued(lock, false);
+      return;
+    }
+  }
+  if (first || queued_.size() >= kMaxQueuedLog) soon_.notify_one();
+}
+
+// Waits for LogSoon's lines, then for their delay (or a full queue), and writes them. A Log
+// writing meanwhile takes them with its own line; a Log queued behind this thread's write is
+// taken at once after it.
+void Logger::writeSoon() {
+  std::unique_lock lock(mu_);
+  while (!ending_) {
+    if (!soonSince_) {
+      soon_.wait(lock);
+      continue;
+    }
+    if (writing_) {
+      soon_.wait(lock);  // the thread writing takes the queue, and says when it is done
+      continue;
+    }
+    const auto due = *soonSince_ + kLogSoonDelay;
+    if (queued_.size() < kMaxQueuedLog && std::chrono::steady_clock::now() < due) {
+      soon_.wait_until(lock, due);
+      continue;
+    }
+    writeQueued(lock, true);
+  }
 }
 
 std::shared_ptr<Logger> StandardErrorLogger() {

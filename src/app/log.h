@@ -8,13 +8,21 @@
 // cannot be written (a full disk, its folder deleted) is said once on standard error; its lines
 // are dropped until writing works again, and the program goes on.
 //
-// The service logs a line per list answer, so under load several threads log at once. One of
-// them writes at a time, with no lock held, and takes the lines the others queued meanwhile into
-// the same write; the others queue their line and return. So a line is in the file once its Log
-// call has returned, or else once the call of the thread writing then returns, and what a crash
-// can lose is the queue: at most kMaxQueuedLog bytes.
+// Several threads may log at once. One of them writes at a time, with no lock held, and takes the
+// lines the others queued meanwhile into the same write; the others queue their line and return.
+// So a line is in the file once its Log call has returned, or else once the write under way then
+// ends.
+//
+// The service logs a line per list answer, which under load is tens of thousands a second: a
+// write and a look at the file for each took a quarter of what the service could answer. Those
+// lines are logged with LogSoon, which queues the line and returns; a thread of the logger's own
+// writes what was queued within kLogSoonDelay (or at once when kMaxQueuedLog bytes wait), in one
+// write, and so does the next Log, which writes whatever is queued before its own line. So lines
+// stay in the order they were logged, and what a crash can lose is the queue: at most
+// kMaxQueuedLog bytes, logged within the last kLogSoonDelay.
 #pragma once
 
+#include <chrono>
 #include <condition_variable>
 #include <cstdint>
 #include <functional>
@@ -23,6 +31,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <vector>
 
 #include "platform/data_files.h"
@@ -39,13 +48,26 @@ class Logger {
   // A logger on the file at path, already open as out: kept below kMaxLogSize by moving it to
   // RolledLogPath(path), and opened again at path when it was moved or deleted under it.
   Logger(std::string path, platform::AppendFile out, Clock clock = platform::LocalTimeNow);
+  // Writes what is still queued.
+  ~Logger();
+  Logger(const Logger&) = delete;
+  Logger& operator=(const Logger&) = delete;
 
   // Writes message as one whole line, stamped and queued under one lock (so the lines stand in
   // the order of their times) and never split across writes, so lines from several threads never
   // mix. A line break is added unless message already ends with one.
   void Log(std::string_view message);
+  // The same line, for one the program logs often: it is in the file within kLogSoonDelay (or
+  // once the next Log returns), together with the others logged meanwhile.
+  void LogSoon(std::string_view message);
 
  private:
+  // Stamps and queues a line, after waiting for room in the queue; under mu_ (held by lock).
+  void queue(std::unique_lock<std::mutex>& lock, std::string_view message);
+  // Makes this thread the writer and writes the queue; with soonOnly, lines LogSoon queued
+  // during a write are left for the next round (under mu_, let go while writing).
+  void writeQueued(std::unique_lock<std::mutex>& lock, bool soonOnly);
+  void writeSoon();  // the logger's own thread
   std::optional<uint64_t> makeRoomFor(size_t bytes);
   void reopen();
   void writeLines(std::string_view lines, const std::vector<size_t>& ends);
@@ -56,6 +78,13 @@ class Logger {
   std::string queued_;              // whole lines not yet written (under mu_)
   std::vector<size_t> queuedEnds_;  // where each of them ends in queued_
   bool writing_ = false;            // a thread is writing: it takes the queue too (under mu_)
+  bool queuedNow_ = false;          // a Log line is queued behind the write under way (under mu_)
+  // LogSoon's lines: since when some have waited (none: the queue holds none of them), the
+  // logger's thread that writes them, told of a first one or a full queue by soon_ (under mu_).
+  std::optional<std::chrono::steady_clock::time_point> soonSince_;
+  std::condition_variable soon_;
+  std::thread soonWriter_;
+  bool ending_ = false;
   // Used by the writing thread only, outside mu_: writing_ hands them from one to the next.
   std::optional<std::string> path_;
   std::optional<platform::AppendFile> out_;  // none while the file at path_ cannot be opened
@@ -67,6 +96,9 @@ class Logger {
 // The most bytes of lines queued behind the one write under way; a thread with a line beyond it
 // waits for that write.
 inline constexpr size_t kMaxQueuedLog = 64 * 1024;
+
+// The longest a line logged with LogSoon waits in the queue before the logger writes it.
+inline constexpr std::chrono::milliseconds kLogSoonDelay{100};
 
 // The largest the log file grows to: a line that would take it past this moves it aside first.
 // At start a file already larger is emptied instead.

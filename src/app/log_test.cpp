@@ -65,6 +65,56 @@ TEST(Logger, StampsWithTheClockGiven) {
   EXPECT_EQ(fixtures::ContentsOf(path), "2026/03/04 05:06:01 first\n2026/03/04 05:06:02 second\n");
 }
 
+// Lines logged with LogSoon keep their place among the others: the next Log writes them ahead of
+// its own line at once; with no Log after them the logger writes them by itself, and whatever is
+// still queued when the logger goes is written then.
+TEST(Logger, LinesLoggedSoonKeepTheirOrderAndAreWrittenWithoutAnotherCall) {
+  const platform::LocalTime t{2026, 5, 6, 7, 8, 9};
+  fixtures::TempFolder folder;
+  const std::string path = logIn(folder);
+  {
+    auto file = platform::AppendFile::Open(path);
+    ASSERT_TRUE(file);
+    Logger log(path, std::move(*file), [&] { return t; });
+    log.Log("first");
+    log.LogSoon("soon one");
+    log.LogSoon("soon two");
+    log.Log("then");
+    EXPECT_EQ(fixtures::ContentsOf(path), LogLine(t, "first") + LogLine(t, "soon one") +
+                                              LogLine(t, "soon two") + LogLine(t, "then"));
+
+    log.LogSoon("by itself");
+    const std::string want = LogLine(t, "then") + LogLine(t, "by itself");
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (!fixtures::ContentsOf(path).ends_with(want) && std::chrono::steady_clock::now() < end)
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    EXPECT_TRUE(fixtures::ContentsOf(path).ends_with(want)) << "not written within 5 s";
+
+    log.LogSoon("as the logger goes");
+  }
+  EXPECT_TRUE(fixtures::ContentsOf(path).ends_with(LogLine(t, "by itself") +
+                                                   LogLine(t, "as the logger goes")));
+}
+
+// Lines written together in one batch move the log at the same line as one at a time would:
+// the log filled to exactly 1 MiB by the lines that fit, the next one the first of the new log.
+TEST(Logger, LinesWrittenTogetherMoveTheLogAtTheSameLine) {
+  const platform::LocalTime t{2026, 5, 6, 7, 8, 9};
+  const std::string line = LogLine(t, "soon");
+  fixtures::TempFolder folder;
+  const std::string path = logIn(folder), rolled = RolledLogPath(path);
+  const std::string before(kMaxLogSize - 2 * line.size(), 'x');
+  fixtures::WriteFile(path, before);
+  {
+    auto file = platform::AppendFile::Open(path);
+    ASSERT_TRUE(file);
+    Logger log(path, std::move(*file), [&] { return t; });
+    for (int i = 0; i < 3; ++i) log.LogSoon("soon");
+  }
+  EXPECT_EQ(fixtures::ContentsOf(rolled), before + line + line);
+  EXPECT_EQ(fixtures::ContentsOf(path), line);
+}
+
 TEST(OpenLog, Appends) {
   fixtures::TempFolder folder;
   const std::string path = platform::JoinPath({folder.path(), "Zo\xc3\xab", "helper.log"});
@@ -210,8 +260,9 @@ TEST(Logger, AFullLogThatCannotBeMovedIsCopiedOrEmptied) {
 }
 
 // Enough lines from many threads to fill the log once and go on in a new one: every line is in
-// one of the two files, whole and once, and neither is larger than the limit.
-TEST(Logger, NoLineIsLostOrCutWhenTheLogIsMovedAside) {
+// one of the two files, whole and once, and neither is larger than the limit. Logged with Log,
+// and with Log and LogSoon in turn (read once the logger is gone, which writes what is queued).
+void noLineIsLostOrCutWhenTheLogIsMovedAside(bool soon) {
   fixtures::TempFolder folder;
   const std::string path = logIn(folder);
   auto log = openLog(path);
@@ -219,13 +270,19 @@ TEST(Logger, NoLineIsLostOrCutWhenTheLogIsMovedAside) {
   {
     std::vector<std::jthread> threads;
     for (int t = 0; t < kThreads; ++t) {
-      threads.emplace_back([&log, t] {
+      threads.emplace_back([&log, t, soon] {
         const std::string body(200 + t * 37, static_cast<char>('a' + t));
-        for (int i = 0; i < kLines; ++i)
-          log->Log(std::to_string(t) + ":" + std::to_string(i) + ":" + body);
+        for (int i = 0; i < kLines; ++i) {
+          const std::string message = std::to_string(t) + ":" + std::to_string(i) + ":" + body;
+          if (soon && i % 2 == (t % 2))
+            log->LogSoon(message);
+          else
+            log->Log(message);
+        }
       });
     }
   }
+  if (soon) log.reset();
   const std::regex whole("\\d{4}/\\d\\d/\\d\\d \\d\\d:\\d\\d:\\d\\d (\\d+):(\\d+):([a-z]+)");
   std::set<std::pair<int, int>> seen;
   std::map<int, int> last;  // each thread's lines stand in the order it logged them
@@ -247,6 +304,13 @@ TEST(Logger, NoLineIsLostOrCutWhenTheLogIsMovedAside) {
     }
   }
   EXPECT_EQ(seen.size(), size_t{kThreads} * kLines);
+}
+
+TEST(Logger, NoLineIsLostOrCutWhenTheLogIsMovedAside) {
+  for (const bool soon : {false, true}) {
+    SCOPED_TRACE(soon ? "Log and LogSoon" : "Log");
+    noLineIsLostOrCutWhenTheLogIsMovedAside(soon);
+  }
 }
 
 // However much is logged, the folder holds the log and one older log, each at most 1 MiB.

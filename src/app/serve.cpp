@@ -79,12 +79,13 @@ service::Options serviceOptions(const app& a, const ServeSeams& seams) {
   options.Version = std::string(version);
   options.Kind = std::string(service::kAppKind);
   options.Background = true;
-  // The hand-out operation, called from the request tasks.
+  // The hand-out operation, called from the request tasks. A line per list answer: written with
+  // the others of the moment rather than one write each (Logger::LogSoon).
   options.Log = [log = a.log, handOuts](const service::HandOut& handOut) {
     if (handOut.Kind == service::HandOutKind::List) {
       if (log)
-        log->Log("The page read the list of installed fonts (" + std::to_string(handOut.Families) +
-                 " families).");
+        log->LogSoon("The page read the list of installed fonts (" +
+                     std::to_string(handOut.Families) + " families).");
     } else if (handOut.Face) {
       handOuts->add(service::WordOf(handOut.Kind), FaceName(*handOut.Face));
     }

@@ -24,8 +24,9 @@
 
 #include "platform/allocator.h"
 #include "platform/file_send.h"
-#include "platform/socket_cork.h"
+#include "platform/socket_send.h"
 #include "platform/stop.h"
+#include "service/answer_head.h"
 #include "service/error_answer.h"
 #include "service/file_transmit.h"
 #include "service/listen_impl.h"
@@ -39,8 +40,6 @@ namespace http = beast::http;
 using Tcp = asio::ip::tcp;
 
 namespace {
-
-using SpanBody = http::span_body<const char>;
 
 // A file answer holds at most this much of the file in the program's memory at once, where it
 // has to read it at all; where the system sends files itself, each call hands it up to
@@ -599,8 +598,8 @@ class Session : public std::enable_shared_from_this<Session> {
   }
 
   void writeAnswer(Response response, bool head, unsigned version, bool keep) {
-    // The answer owns what its body is made of until its last byte is written; the message's
-    // body is only a view of those bytes, so a shared list answer is sent without a copy.
+    // The answer owns what its body is made of until its last byte is written; what is written
+    // is only a view of those bytes, so a shared list answer is sent without a copy.
     auto out = std::make_unique<Outgoing>();
     std::string_view bytes;
     if (!head) {
@@ -618,47 +617,60 @@ class Session : public std::enable_shared_from_this<Session> {
         bytes = out->owned;
       }
     }
-    auto& message = out->message;
-    message.version(version);
-    message.result(static_cast<unsigned>(response.Status));
-    for (auto& [name, value] : response.Headers) message.insert(name, value);
+    keep = keep && !stopping_ && !core_.stoppingFlag.load();
+    keep_ = keep;
     // The handler sets Content-Length itself (and for HEAD, the length a GET would send); the
     // server only fills it in for an answer that has none, so a kept-alive client knows where
     // it ends.
-    const bool noBody = response.Status == 204 || response.Status == 304 || response.Status < 200;
-    if (!response.Get("Content-Length") && !noBody && !head) {
-      const uint64_t length = file_ ? static_cast<uint64_t>(file_->Length) : bytes.size();
-      message.set(http::field::content_length, std::to_string(length));
-    }
-    message.body() = SpanBody::value_type(bytes.data(), bytes.size());
-    keep = keep && !stopping_ && !core_.stoppingFlag.load();
-    message.keep_alive(keep);
-    keep_ = keep;
-    out->serializer.emplace(message);
-    // A file answer's headers wait for the first piece of its body (platform/socket_cork.h).
-    if (file_) holdSegments(true);
-    // One write hands the system at most a piece, so the deadline measures a piece's progress
-    // (on Windows an overlapped send completes only when all it was given is sent).
-    out->serializer->limit(static_cast<size_t>(kFilePiece));
+    const uint64_t length = file_ ? static_cast<uint64_t>(file_->Length) : bytes.size();
+    out->head = AnswerHeadOf(response, version, keep, head, length);
+    out->body = bytes;
     out_ = std::move(out);
     writeMessage();
   }
 
-  // The headers and a body held in memory, written as far as the socket takes them each time;
-  // the idle deadline applies to each piece and starts again whenever one is written, so a slow
+  // The head and a body held in memory. Natively they are handed to the socket at once, as far
+  // as it takes them, and the answer waits only when it is full; a file answer's head is marked
+  // as having more to come, so it leaves with the first piece of the file (socket_send.h).
+  // Otherwise (Windows) each write hands the system at most a piece, so the deadline measures
+  // a piece's progress (an overlapped send completes only when all it was given is sent). The
+  // idle deadline applies to each piece and starts again whenever one is written, so a slow
   // reader that keeps reading is never cut off, and one that stops is.
   void writeMessage() {
     if (closed_) return;
-    if (out_->serializer->is_done()) {
+    Outgoing& out = *out_;
+    const size_t total = out.head.size() + out.body.size();
+    while (out.sent < total && sendsNow_) {
+      const auto [first, second] = out.rest(total);
+      const auto sent =
+          platform::SendBytesNow(static_cast<intptr_t>(stream_.socket().native_handle()), first,
+                                 second, file_ && file_->Length > 0);
+      switch (sent.outcome) {
+        case platform::SendOutcome::Sent:
+          out.sent += static_cast<size_t>(sent.bytes);
+          continue;
+        case platform::SendOutcome::WouldBlock:
+          return waitWritable(&Session::writeMessage);
+        case platform::SendOutcome::Unsupported:
+          sendsNow_ = false;
+          continue;
+        case platform::SendOutcome::Failed:
+          return close();
+      }
+    }
+    if (out.sent == total) {
       if (file_) return startFile();
       return answered();
     }
+    const auto [first, second] = out.rest(std::min(total, out.sent + size_t{kFilePiece}));
+    const std::array<asio::const_buffer, 2> buffers{asio::buffer(first), asio::buffer(second)};
     stream_.expires_after(core_.settings.idleTimeout);
-    http::async_write_some(stream_, *out_->serializer,
-                           [self = shared_from_this()](beast::error_code error, size_t) {
-                             if (error) return self->close();
-                             self->guarded([&] { self->writeMessage(); });
-                           });
+    stream_.async_write_some(buffers,
+                             [self = shared_from_this()](beast::error_code error, size_t n) {
+                               if (error) return self->close();
+                               self->out_->sent += n;
+                               self->guarded([&] { self->writeMessage(); });
+                             });
   }
 
   // A file answer after its headers: the length was fixed by the handler, from the file it
@@ -712,7 +724,7 @@ class Session : public std::enable_shared_from_this<Session> {
           fileSent_ += sent.bytes;
           continue;
         case platform::SendOutcome::WouldBlock:
-          return waitWritable();
+          return waitWritable(&Session::sendFile);
         case platform::SendOutcome::Unsupported:
           zeroCopy_ = false;
           continue;
@@ -720,27 +732,20 @@ class Session : public std::enable_shared_from_this<Session> {
           return close();
       }
     }
-    holdSegments(false);
     answered();
   }
 
-  void holdSegments(bool hold) {
-    if (holding_ == hold) return;
-    holding_ = hold;
-    platform::HoldPartialSegments(static_cast<intptr_t>(stream_.socket().native_handle()), hold);
-  }
-
-  // Waits for room in the socket's buffer, at most the idle deadline.
-  void waitWritable() {
+  // Waits for room in the socket's buffer, at most the idle deadline, then goes on with then.
+  void waitWritable(void (Session::*then)()) {
     writeTimer_.expires_after(core_.settings.idleTimeout);
     writeTimer_.async_wait([self = shared_from_this()](beast::error_code error) {
       if (!error) self->close();  // no progress for the idle deadline
     });
     stream_.socket().async_wait(Tcp::socket::wait_write,
-                                [self = shared_from_this()](beast::error_code error) {
+                                [self = shared_from_this(), then](beast::error_code error) {
                                   self->writeTimer_.cancel();
                                   if (error) return self->close();
-                                  self->guarded([&] { self->sendFile(); });
+                                  self->guarded([&] { ((*self).*then)(); });
                                 });
   }
 
@@ -858,12 +863,27 @@ class Session : public std::enable_shared_from_this<Session> {
   std::array<char, 4096> scratch_{};
   size_t drained_ = 0;
 
-  // The answer being written: its message and what its body is a view of.
+  // The answer being written: its head, what its body is a view of, and how much of the two is
+  // written.
   struct Outgoing {
+    std::string head;
     std::string owned;
     std::shared_ptr<const std::string> shared;
-    http::response<SpanBody> message;
-    std::optional<http::response_serializer<SpanBody>> serializer;
+    std::string_view body;  // held in memory (owned or shared); empty for a file answer
+    size_t sent = 0;
+    // What is left of head then body, up to end (counted over both).
+    std::pair<std::string_view, std::string_view> rest(size_t end) const {
+      const std::string_view all[2] = {head, body};
+      std::pair<std::string_view, std::string_view> left;
+      size_t at = 0;
+      for (int i = 0; i < 2; ++i) {
+        const size_t from = std::clamp(sent, at, at + all[i].size()) - at;
+        const size_t to = std::clamp(end, at, at + all[i].size()) - at;
+        (i == 0 ? left.first : left.second) = all[i].substr(from, to - from);
+        at += all[i].size();
+      }
+      return left;
+    }
   };
   std::unique_ptr<Outgoing> out_;
   bool keep_ = false;
@@ -877,7 +897,7 @@ class Session : public std::enable_shared_from_this<Session> {
   bool zeroCopy_ = true;
   bool fileSealed_ = false;     // the file is a shared body's sealed copy
   bool fileSocketSet_ = false;  // the socket is set up for file answers
-  bool holding_ = false;        // partial segments are held back (holdSegments)
+  bool sendsNow_ = true;        // the system writes bytes at once (platform/socket_send.h)
   // Where the system's call is asynchronous: the size of the next piece, how many were started
   // (so a timer knows whether its piece is still the one under way), and whether one is.
   int64_t transmitPiece_ = kFirstTransmitPiece;

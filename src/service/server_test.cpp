@@ -367,6 +367,75 @@ TEST(ServerWork, QuickAnswersWhileBlockingWorkAndABigBodyAreUnderWay) {
   EXPECT_EQ(whole->body().size(), big.size());
 }
 
+// The next request on a kept-alive connection is answered however the answer before it went:
+// at once, after waiting for the worker pool, or after waiting for the client to make room, with
+// the next request sent while it waited (its bytes came while the connection was reading
+// nothing), or sent with the first in one write. With the idle deadline short, a connection that
+// waited for bytes it already had would be closed before the test gave up on its answer.
+TEST(ServerWork, TheNextRequestIsAnsweredHoweverTheOneBeforeWent) {
+  Gate gate;
+  const std::string big(16 << 20, 'b');
+  ServerSettings settings;
+  settings.idleTimeout = 1s;
+  Server server(freeListener(),
+                {[&](const Request& r) {
+                   if (r.Target == "/held") gate.pass();
+                   if (r.Target == "/big") return textAnswer(200, big);
+                   return textAnswer(200, "quick " + r.Target);
+                 },
+                 [](const Request& r) { return r.Target == "/held"; }},
+                settings);
+  const uint16_t port = server.Port();
+  const std::string next = "GET /next HTTP/1.1\r\nHost: x\r\n\r\n";
+  auto nextAnswered = [](Client& client) {
+    auto answer = client.read(false, 5s);
+    return answer && answer->body() == "quick /next";
+  };
+
+  {
+    SCOPED_TRACE("answered at once, the next sent after the answer came");
+    Client client(port);
+    auto first = client.get(port, "/quick");
+    ASSERT_TRUE(first && first->body() == "quick /quick");
+    for (int i = 0; i < 3; ++i) {
+      ASSERT_TRUE(client.send(next));
+      EXPECT_TRUE(nextAnswered(client)) << i;
+    }
+  }
+  {
+    SCOPED_TRACE("both in one write");
+    Client client(port);
+    ASSERT_TRUE(client.send("GET /quick HTTP/1.1\r\nHost: x\r\n\r\n" + next));
+    auto first = client.read(false, 5s);
+    ASSERT_TRUE(first && first->body() == "quick /quick");
+    EXPECT_TRUE(nextAnswered(client));
+  }
+  {
+    SCOPED_TRACE("the next sent while the answer waited for the worker pool");
+    Client client(port);
+    ASSERT_TRUE(client.send("GET /held HTTP/1.1\r\nHost: x\r\n\r\n"));
+    ASSERT_TRUE(gate.heldWithin(1, 10s));
+    ASSERT_TRUE(client.send(next));
+    std::this_thread::sleep_for(200ms);  // the server's thread sees the bytes come meanwhile
+    gate.open();
+    auto first = client.read(false, 5s);
+    ASSERT_TRUE(first && first->body() == "quick /held");
+    EXPECT_TRUE(nextAnswered(client));
+  }
+  {
+    SCOPED_TRACE("the next sent while the answer waited for room");
+    Client client(port);
+    ASSERT_TRUE(client.send("GET /big HTTP/1.1\r\nHost: x\r\n\r\n"));
+    std::this_thread::sleep_for(200ms);  // the socket fills, and the answer waits for room
+    ASSERT_TRUE(client.send(next));
+    std::this_thread::sleep_for(200ms);
+    auto first = client.read(false, 20s);
+    ASSERT_TRUE(first);
+    EXPECT_EQ(first->body().size(), big.size());
+    EXPECT_TRUE(nextAnswered(client));
+  }
+}
+
 TEST(ServerWork, ManyIdleConnectionsLeaveRoomForHello) {
   RaiseOpenFileLimit();
   const size_t idle = 1000;

@@ -30,6 +30,7 @@
 #include "service/file_transmit.h"
 #include "service/listen_impl.h"
 #include "service/shared_body.h"
+#include "service/strand_locks.h"
 
 namespace service {
 
@@ -371,6 +372,8 @@ struct Server::Core {
       reserveRegistrations(*io, share);
       for (auto& context : own) reserveRegistrations(*context, share);
     }
+    ReserveStrandLocks(*io);
+    for (auto& context : own) ReserveStrandLocks(*context);
     beast::error_code ignored;
     port = acceptor.local_endpoint(ignored).port();
   }

@@ -845,6 +845,8 @@ class Session : public std::enable_shared_from_this<Session> {
     closed_ = true;
     writeTimer_.cancel();
     beast::error_code ignored;
+    // Cancelled first: under Wine a TransmitFile under way outlives the close of its socket.
+    stream_.socket().cancel(ignored);
     stream_.socket().shutdown(Tcp::socket::shutdown_both, ignored);
     stream_.close();
   }

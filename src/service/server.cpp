@@ -54,8 +54,6 @@ constexpr int64_t kLargeAnswer = 1 << 20;
 // How many connections must have closed since the high-water mark before the allocator is asked
 // to give back what they held (Core::forget).
 constexpr size_t kBurst = 64;
-// The allocator's arenas for the whole process: the I/O threads and the workers share them.
-constexpr int kArenas = 2;
 
 // After an answer that ends the connection, what the client still sends (a body we never read)
 // is read and dropped for a moment, so that closing with unread bytes does not reset the
@@ -997,7 +995,7 @@ Server::Server(Listener listener, ServerHandler handler, ServerSettings settings
     : core_(std::make_shared<Core>(listener.impl(), std::move(handler), settings)) {
   // Before the threads start: each thread that allocates would otherwise get an arena of its
   // own, which keeps what a burst of answers freed long after the burst.
-  platform::LimitAllocatorArenas(kArenas);
+  platform::LimitAllocatorArenas(platform::kAllocatorArenas);
   core_->accept();
   core_->threads.emplace_back([core = core_.get()] { core->runIo(*core->io); });
   for (auto& own : core_->own)

@@ -1,17 +1,28 @@
 // The allocator's side of keeping a long-running process small. glibc gives each thread that
 // allocates at the same time an arena of its own and keeps what is freed in it for later; after
-// a burst of answers on many threads that is memory the process holds but no longer uses. The
-// HTTP server limits the arenas when it starts and gives freed memory back after large answers.
-// On Windows the process heap returns what it frees by itself: both calls do nothing there.
+// a burst of answers on many threads that is memory the process holds but no longer uses.
+// Natively the process starts with at most kAllocatorArenas arenas (allocator_posix.cpp sets the
+// limit before main, so that the threads of the first scan, which start before the server, make
+// no more than the rest); the HTTP server gives freed memory back after bursts and large answers.
+// On Windows the process heap returns what it frees by itself: the calls do nothing there.
 #pragma once
 
 namespace platform {
 
-// At most count arenas from now on (threads beyond that share them). Call before the threads
-// that allocate start; count below 1 is taken as 1.
+// The arenas of the whole process: the scan's tasks, the I/O threads and the workers share them.
+// One more than the main arena, so that the I/O threads seldom wait for the scan's or the
+// workers' allocations, and few enough that what a burst freed is not spread over many.
+inline constexpr int kAllocatorArenas = 2;
+
+// At most count arenas from now on (threads beyond that share them). Arenas made before stay;
+// count below 1 is taken as 1.
 void LimitAllocatorArenas(int count);
 
 // Gives the memory that is free in every arena back to the system, as far as it can.
 void ReleaseFreeMemory();
+
+// How many arenas the allocator has made so far in this process (0 where the system does not
+// say), for the tests that hold the limit.
+int AllocatorArenas();
 
 }  // namespace platform

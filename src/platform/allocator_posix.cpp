@@ -1,10 +1,28 @@
 // glibc's mallopt and malloc_trim. Under the sanitizers their allocator answers both calls and
 // ignores them, which is fine: only the limit changes, never a result.
+//
+// The arena limit is set by a constructor that runs before main. Set later, by the server, it
+// came after the first scan had started its tasks: each of them made an arena of its own (six to
+// eight in all), the I/O threads and workers were then spread over those, and what a load freed
+// stayed resident in every one (about 1.5 MB more after ten minutes of mixed clients than with
+// two arenas).
 #include <malloc.h>
+
+#include <cstdio>
+#include <cstring>
+#include <string>
 
 #include "platform/allocator.h"
 
 namespace platform {
+
+namespace {
+
+[[gnu::constructor(101)]] void limitArenasAtStart() {
+  ::mallopt(M_ARENA_MAX, kAllocatorArenas);
+}
+
+}  // namespace
 
 void LimitAllocatorArenas(int count) {
   ::mallopt(M_ARENA_MAX, count < 1 ? 1 : count);
@@ -12,6 +30,25 @@ void LimitAllocatorArenas(int count) {
 
 void ReleaseFreeMemory() {
   ::malloc_trim(0);
+}
+
+int AllocatorArenas() {
+  // malloc_info writes one <heap nr="..."> element per arena.
+  char* text = nullptr;
+  size_t size = 0;
+  FILE* out = ::open_memstream(&text, &size);
+  if (out == nullptr) return 0;
+  const int written = ::malloc_info(0, out);
+  ::fclose(out);
+  int arenas = 0;
+  if (written == 0 && text != nullptr) {
+    const std::string xml(text, size);
+    for (size_t at = xml.find("<heap nr="); at != std::string::npos;
+         at = xml.find("<heap nr=", at + 1))
+      ++arenas;
+  }
+  ::free(text);
+  return arenas;
 }
 
 }  // namespace platform

@@ -8,4 +8,8 @@ void LimitAllocatorArenas(int) {}
 
 void ReleaseFreeMemory() {}
 
+int AllocatorArenas() {
+  return 0;
+}
+
 }  // namespace platform

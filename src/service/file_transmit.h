@@ -36,14 +36,20 @@ bool TransmitsFiles();
 // done is called once, on the socket's executor, when all were sent or the call failed, never
 // from within StartTransmit (and not at all when no memory could be had for the operation: the
 // caller's idle deadline ends the connection then). The file and the socket must outlive the call
-// (the session holds both until done runs). Closing the socket ends the call with Failed. Never
-// throws.
+// (the session holds both until done runs). Cancelling the socket's operations ends the call
+// with Failed; under Wine closing the socket alone does not (the call goes on until the peer
+// closes), so the session cancels before it closes. Never throws.
 void StartTransmit(boost::asio::ip::tcp::socket& socket, const platform::ReadOnlyFile& file,
                    int64_t offset, int64_t count, std::function<void(Transmitted)> done);
 
 // How many pieces StartTransmit has sent (bytes > 0) in this process, for the tests that show
 // file answers took this path.
 uint64_t TransmittedPieces();
+
+// For the tests of the session's read loop, which sends a file answer where the system's call
+// cannot: while refused, StartTransmit sends nothing and answers Unsupported, as such a system
+// would. Process-wide; the program never calls it.
+void RefuseTransmits(bool refuse);
 
 // The sizes of a piece. One call's completion is the only progress a session sees, so the
 // idle deadline is measured per piece: a piece must be small enough that a slow reader that

@@ -21,4 +21,6 @@ uint64_t TransmittedPieces() {
   return 0;
 }
 
+void RefuseTransmits(bool) {}
+
 }  // namespace service

@@ -23,6 +23,7 @@ namespace service {
 namespace {
 
 std::atomic<uint64_t> transmittedPieces{0};
+std::atomic<bool> refused{false};
 
 // The errors that say the system cannot send this file on this socket, rather than that the
 // socket or the file failed: the session reads and writes the file instead.
@@ -61,6 +62,12 @@ void StartTransmit(boost::asio::ip::tcp::socket& socket, const platform::ReadOnl
     done(result);
   };
   try {
+    if (refused.load()) {
+      boost::asio::post(socket.get_executor(), [finish = std::move(finish)]() mutable {
+        finish(boost::asio::error::operation_not_supported, 0);
+      });
+      return;
+    }
     if (count <= 0 || count > int64_t{MAXDWORD} || offset < 0) {
       boost::asio::post(socket.get_executor(),
                         [finish = std::move(finish)]() mutable { finish({}, 0); });
@@ -92,6 +99,10 @@ void StartTransmit(boost::asio::ip::tcp::socket& socket, const platform::ReadOnl
 
 uint64_t TransmittedPieces() {
   return transmittedPieces.load();
+}
+
+void RefuseTransmits(bool refuse) {
+  refused.store(refuse);
 }
 
 }  // namespace service

@@ -31,6 +31,7 @@
 #include "service/file_transmit.h"
 #include "service/listen_impl.h"
 #include "service/shared_body.h"
+#include "service/strand_locks.h"
 
 namespace service {
 
@@ -52,8 +53,6 @@ constexpr int64_t kLargeAnswer = 1 << 20;
 // How many connections must have closed since the high-water mark before the allocator is asked
 // to give back what they held (Core::forget).
 constexpr size_t kBurst = 64;
-// The allocator's arenas for the whole process: the I/O threads and the workers share them.
-constexpr int kArenas = 2;
 
 // After an answer that ends the connection, what the client still sends (a body we never read)
 // is read and dropped for a moment, so that closing with unread bytes does not reset the
@@ -370,6 +369,8 @@ struct Server::Core {
       reserveRegistrations(*io, share);
       for (auto& context : own) reserveRegistrations(*context, share);
     }
+    ReserveStrandLocks(*io);
+    for (auto& context : own) ReserveStrandLocks(*context);
     beast::error_code ignored;
     port = acceptor.local_endpoint(ignored).port();
   }
@@ -847,6 +848,8 @@ class Session : public std::enable_shared_from_this<Session> {
     closed_ = true;
     writeTimer_.cancel();
     beast::error_code ignored;
+    // Cancelled first: under Wine a TransmitFile under way outlives the close of its socket.
+    stream_.socket().cancel(ignored);
     stream_.socket().shutdown(Tcp::socket::shutdown_both, ignored);
     stream_.close();
   }
@@ -1012,7 +1015,7 @@ Server::Server(Listener listener, ServerHandler handler, ServerSettings settings
     : core_(std::make_shared<Core>(listener.impl(), std::move(handler), settings)) {
   // Before the threads start: each thread that allocates would otherwise get an arena of its
   // own, which keeps what a burst of answers freed long after the burst.
-  platform::LimitAllocatorArenas(kArenas);
+  platform::LimitAllocatorArenas(platform::kAllocatorArenas);
   core_->accept();
   core_->threads.emplace_back([core = core_.get()] { core->runIo(*core->io); });
   for (auto& own : core_->own)

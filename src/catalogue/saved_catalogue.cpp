@@ -679,11 +679,12 @@ class CheckBeside {
 };
 
 // The entries of the blocks, moved into entries; false when a path comes twice (our writer
-// writes each path once).
+// writes each path once). A repeat is left where it is, not moved and dropped: the last scan
+// may be reading its faces at that moment.
 bool entriesInto(std::vector<std::optional<BlockEntries>>& read, FileEntries& entries) {
   for (std::optional<BlockEntries>& block : read)
     for (auto& [path, entry] : *block)
-      if (!entries.emplace(std::move(path), std::move(entry)).second) return false;
+      if (!entries.try_emplace(std::move(path), std::move(entry)).second) return false;
   return true;
 }
 

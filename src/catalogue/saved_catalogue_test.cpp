@@ -338,6 +338,25 @@ TEST(SavedCatalogueTest, WhatIsNotOneWholeFileOfOursReadsAsNone) {
   }
 }
 
+// Our writer writes each path once; a file with one twice is refused, also when its last scan
+// holds the faces of both (the entries' map is made while the last scan is read, and the entry
+// that the map leaves out must still be there for it: the sanitizer build shows one that is not).
+TEST(SavedCatalogueTest, APathWrittenTwiceIsRefused) {
+  SavedEntries entries = sampleEntries();
+  entries.emplace_back("/f/a.otf", entryWith({fullFace("/f/a.otf", -1)}));
+  auto last = std::make_shared<LastScan>(*lastOf(entries));
+  last->result.Families.push_back({"Twice",
+                                   "twice",
+                                   fonts::Origin::Own,
+                                   {"Installed by you"},
+                                   {entries[0].second.faces[0], entries.back().second.faces[0]}});
+  for (const std::shared_ptr<const LastScan>& with :
+       {std::shared_ptr<const LastScan>(last), std::shared_ptr<const LastScan>()}) {
+    const std::string bytes = SavedCatalogueOf(entries, kOwner, with);
+    EXPECT_FALSE(ReadSavedCatalogue(bytes, kOwner)) << (with ? "with" : "without") << " last scan";
+  }
+}
+
 // Values a face never has are refused, so what reaches the service is a face the reader could
 // have made.
 TEST(SavedCatalogueTest, FieldsOutOfTheirRangeAreRefused) {

@@ -343,13 +343,16 @@ TEST(SavedCatalogueTest, WhatIsNotOneWholeFileOfOursReadsAsNone) {
 // that the map leaves out must still be there for it: the sanitizer build shows one that is not).
 TEST(SavedCatalogueTest, APathWrittenTwiceIsRefused) {
   SavedEntries entries = sampleEntries();
-  entries.emplace_back("/f/a.otf", entryWith({fullFace("/f/a.otf", -1)}));
+  // The repeat comes first in the file, and the last scan reads many families before the one
+  // that holds both, so that the map has met the repeat long before.
+  entries.emplace_back("/0.otf", entryWith({fullFace("/0.otf", -1)}));
+  entries.emplace_back("/0.otf", entryWith({fullFace("/0.otf", -1)}));
   auto last = std::make_shared<LastScan>(*lastOf(entries));
-  last->result.Families.push_back({"Twice",
-                                   "twice",
-                                   fonts::Origin::Own,
-                                   {"Installed by you"},
-                                   {entries[0].second.faces[0], entries.back().second.faces[0]}});
+  const FacePtr one = entries[entries.size() - 2].second.faces[0];
+  const FacePtr other = entries.back().second.faces[0];
+  for (int i = 0; i < 20000; ++i)
+    last->result.Families.push_back({"Many", "many", fonts::Origin::Own, {}, {one}});
+  last->result.Families.push_back({"Twice", "twice", fonts::Origin::Own, {}, {one, other}});
   for (const std::shared_ptr<const LastScan>& with :
        {std::shared_ptr<const LastScan>(last), std::shared_ptr<const LastScan>()}) {
     const std::string bytes = SavedCatalogueOf(entries, kOwner, with);

@@ -7,8 +7,10 @@
 // Eight threads that allocate at once then spend more time queued on that lock than building
 // (at 50,000 files, three quarters of the reading). While a burst is held, arenas are made and
 // grown in large steps instead; the pages are still only used when touched. When the last burst
-// ends the steps are glibc's usual ones again, so a long-running process keeps giving memory
-// back as before. On Windows, whose heap grows otherwise, it does nothing.
+// ends the steps are glibc's usual ones again. One lasting change (glibc's, documented with
+// mallopt): once M_TOP_PAD has been set, blocks of 128 KiB and more always get mappings of
+// their own, which go back to the system when freed, instead of a threshold that rises with
+// the largest block freed. On Windows, whose heap grows otherwise, it does nothing.
 #pragma once
 
 namespace platform {

@@ -12,6 +12,12 @@ Per set size and round, in turn (the order rotates from round to round):
   fc_list      fc-list over the same configuration (it reads fontconfig's own cache only)
 and prints min / median / max of each, with the ratios the aims name. With --cold the page cache
 is dropped before every measure (echo 3 > /proc/sys/vm/drop_caches), where the machine allows.
+With --baseline PROGRAM another build of the helper (an earlier commit's) is measured in the same
+rounds, serve_saved and list_saved as base_serve and base_list, each with a saved catalogue of
+its own (the file names the build that wrote it, so one build never reads the other's).
+
+The list answer is read into one growing buffer: a client that joins its pieces into a new
+string each time spends more on copying 20 MB than the helper spends sending it.
 
 fontconfig takes only fonts FreeType can load, which the test builder's minimal fonts are not,
 so the sets here are copies of one small installed OpenType font (StandardSymbolsPS.otf, 21 KB)
@@ -19,6 +25,7 @@ whose family name is patched to be its own in every copy; they are made once und
 temporary folder and kept. fontconfig's cache of each is made once before the rounds.
 
   bench/saved_catalogue_rounds.py [--rounds 7] [--sizes 1000,10000,50000] [--cold]
+                                   [--baseline PROGRAM]
 """
 import argparse
 import os
@@ -104,18 +111,22 @@ class World:
         variable the scan does not read (systemd gives every start its own INVOCATION_ID)."""
         return dict(self.env, INVOCATION_ID=os.urandom(16).hex())
 
+    def kept_for(self, program):
+        return self.saved + ".kept" + ("" if program == PROGRAM else ".baseline")
+
     def run(self, args):
         start = time.perf_counter()
         subprocess.run(args, env=self.fresh_env(), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
                        check=True, timeout=600)
         return time.perf_counter() - start
 
-    def serve(self, then=None):
+    def serve(self, then=None, program=None):
         """Seconds from the start of --serve to the end of the first list answer; then (when
         given) runs before the program is stopped."""
+        program = program or PROGRAM
         port = free_port()
         start = time.perf_counter()
-        proc = subprocess.Popen([PROGRAM, "--serve", "--port", str(port)], env=self.fresh_env(),
+        proc = subprocess.Popen([program, "--serve", "--port", str(port)], env=self.fresh_env(),
                                 stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         try:
             deadline = start + 600
@@ -130,7 +141,7 @@ class World:
             with conn:
                 conn.sendall(f"GET /v1/fonts HTTP/1.1\r\nHost: 127.0.0.1:{port}\r\n"
                              "Connection: close\r\n\r\n".encode())
-                got = b""
+                got = bytearray()
                 while True:
                     chunk = conn.recv(1 << 20)
                     if not chunk:
@@ -146,15 +157,23 @@ class World:
             proc.send_signal(signal.SIGTERM)
             proc.wait(timeout=60)
 
-    def with_saved(self, present):
+    def with_saved(self, present, program=None):
         if present:
-            if os.path.exists(self.kept):
-                shutil.copyfile(self.kept, self.saved)
+            kept = self.kept_for(program or PROGRAM)
+            if os.path.exists(kept):
+                shutil.copyfile(kept, self.saved)
         elif os.path.exists(self.saved):
             os.remove(self.saved)
 
-    def prepare(self, floor):
+    def prepare(self, floor, programs):
         self.run(["fc-list"])  # fontconfig's cache of the set
+        for program in programs:
+            self.keep_saved(program)
+        count = subprocess.run([floor], env=self.env, capture_output=True, text=True).stdout
+        return os.path.getsize(self.kept), int(count)
+
+    def keep_saved(self, program):
+        """Runs program's --serve once without a saved catalogue and keeps the one it writes."""
         self.with_saved(False)
 
         def written():  # after the first answer, in a task of its own
@@ -164,10 +183,8 @@ class World:
                 time.sleep(0.01)
             raise RuntimeError("no saved catalogue")
 
-        self.serve(written)
-        shutil.copyfile(self.saved, self.kept)
-        count = subprocess.run([floor], env=self.env, capture_output=True, text=True).stdout
-        return os.path.getsize(self.kept), int(count)
+        self.serve(written, program)
+        shutil.copyfile(self.saved, self.kept_for(program))
 
 
 def drop_caches():
@@ -185,7 +202,9 @@ def main():
     parser.add_argument("--rounds", type=int, default=7)
     parser.add_argument("--sizes", default="1000,10000,50000")
     parser.add_argument("--cold", action="store_true")
+    parser.add_argument("--baseline", help="another build of the helper, measured beside it")
     args = parser.parse_args()
+    programs = [PROGRAM] + ([os.path.abspath(args.baseline)] if args.baseline else [])
     sizes = [int(s) for s in args.sizes.split(",")]
     base = tempfile.mkdtemp(prefix="mh-saved-rounds-")
     floor = os.path.join(base, "floor")
@@ -193,7 +212,7 @@ def main():
                    text=True, check=True)
     worlds = {n: World(n, base) for n in sizes}
     for n, world in worlds.items():
-        saved_bytes, candidates = world.prepare(floor)
+        saved_bytes, candidates = world.prepare(floor, programs)
         print(f"{n} files: {candidates} candidates, saved catalogue {saved_bytes} bytes "
               f"({saved_bytes / 1024:.0f} KiB, {saved_bytes / max(candidates, 1):.0f} bytes a file)")
 
@@ -209,6 +228,10 @@ def main():
         "list_first": lambda w: (w.with_saved(False), w.run([PROGRAM, "--list"]))[1],
         "fc_list": lambda w: w.run(["fc-list"]),
     }
+    if args.baseline:
+        other = programs[1]
+        measures["base_serve"] = lambda w: (w.with_saved(True, other), w.serve(program=other))[1]
+        measures["base_list"] = lambda w: (w.with_saved(True, other), w.run([other, "--list"]))[1]
     names = list(measures)
     times = {(n, m): [] for n in sizes for m in names}
     for r in range(args.rounds):
@@ -233,6 +256,10 @@ def main():
         print(f"  serve_saved / serve_first {med['serve_saved'] / med['serve_first']:.2f}  (aim <= 0.3)")
         print(f"  list_saved / fc_list      {med['list_saved'] / med['fc_list']:.2f}  (aim <= 1.0)")
         print(f"  list_saved / list_first   {med['list_saved'] / med['list_first']:.2f}")
+        if args.baseline:
+            print(f"  base_serve / floor        {med['base_serve'] / med['floor']:.2f}")
+            print(f"  base_serve / serve_first  {med['base_serve'] / med['serve_first']:.2f}")
+            print(f"  base_list / fc_list       {med['base_list'] / med['fc_list']:.2f}")
     shutil.rmtree(base, ignore_errors=True)
 
 

@@ -11,6 +11,7 @@
 #include "catalogue/data_folder.h"
 #include "catalogue/saved_catalogue.h"
 #include "catalogue/scan.h"
+#include "platform/fontconfig.h"
 #include "service/list_body.h"
 
 namespace app {
@@ -61,6 +62,8 @@ std::string FontListText(const catalogue::Env& env, const std::string& site) {
 }
 
 void PrintFontList(const catalogue::Env& env, const std::string& site) {
+  // This process ends once the list is out: fontconfig may run in it, even one that blocks.
+  platform::ListFontconfigInThisProcess();
   printed = std::make_unique<ListedScan>(listScan(env, site));
   const std::string& text = printed->text;
   // One write of the whole text, so that a reader never sees half a list: unbuffered, the

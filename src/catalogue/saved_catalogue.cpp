@@ -5,6 +5,7 @@
 #include <array>
 #include <atomic>
 #include <cstring>
+#include <functional>
 #include <new>
 #include <span>
 #include <system_error>
@@ -13,6 +14,7 @@
 
 #include "fonts/collection.h"
 #include "fonts/directory.h"
+#include "platform/allocation_burst.h"
 #include "platform/file_writes.h"
 #include "platform/read_only_file.h"
 #include "platform/small_files.h"
@@ -641,21 +643,54 @@ std::vector<std::optional<BlockEntries>> readBlocks(const std::vector<std::strin
   return read;
 }
 
-}  // namespace
+// A check that runs in a task of its own from construction on, beside what the caller does
+// meanwhile; passed waits for it. Where no thread can be had it runs in passed instead.
+class CheckBeside {
+ public:
+  explicit CheckBeside(std::function<bool()> check) : check_(std::move(check)) {
+    try {
+      task_ = std::jthread([this] { run(); });
+    } catch (const std::system_error&) {
+    }
+  }
+  bool passed() {
+    if (task_.joinable()) {
+      task_.join();
+    } else if (!ran_) {
+      run();
+    }
+    return passed_;
+  }
 
-// Kept whole: each check of the head and the index guards the reads after it.
-std::optional<SavedCatalogue> ReadSavedCatalogue(std::string_view bytes, const SavedOwner& owner) {
-  if (owner.build.empty() || owner.user.empty()) return std::nullopt;
-  if (bytes.size() < kHeadFixed + kHashBytes || bytes.size() > kMaxSavedBytes) return std::nullopt;
-  Reader head(bytes);
-  if (head.bytes(kMagic.size()) != kMagic) return std::nullopt;
-  if (head.fixed(4) != kSavedFormat) return std::nullopt;
-  if (head.fixed(8) != bytes.size()) return std::nullopt;
-  const std::string_view covered = bytes.substr(0, bytes.size() - kHashBytes);
-  Reader tail(bytes.substr(covered.size()));
-  if (tail.fixed(8) != SavedHash(covered)) return std::nullopt;
+ private:
+  void run() {
+    ran_ = true;
+    try {
+      passed_ = check_();
+    } catch (const std::bad_alloc&) {
+      passed_ = false;  // in a task of the pool it would end the process
+    }
+  }
 
-  Reader r(covered.substr(kHeadFixed));
+  std::function<bool()> check_;
+  bool ran_ = false;
+  bool passed_ = false;
+  std::jthread task_;  // last: joined before the members it uses go
+};
+
+// The entries of the blocks, moved into entries; false when a path comes twice (our writer
+// writes each path once). A repeat is left where it is, not moved and dropped: the last scan
+// may be reading its faces at that moment.
+bool entriesInto(std::vector<std::optional<BlockEntries>>& read, FileEntries& entries) {
+  for (std::optional<BlockEntries>& block : read)
+    for (auto& [path, entry] : *block)
+      if (!entries.try_emplace(std::move(path), std::move(entry)).second) return false;
+  return true;
+}
+
+// What follows the head: the owner, the index, the blocks and the last scan. Kept whole: each
+// check of the index guards the reads after it.
+std::optional<SavedCatalogue> readAfterHead(Reader r, const SavedOwner& owner) {
   if (r.s() != owner.build || r.s() != owner.user) return std::nullopt;
   std::optional<size_t> count = r.count(kMinEntryBytes);
   std::optional<size_t> blockCount = r.count(kMinBlockIndexBytes);
@@ -684,19 +719,20 @@ std::optional<SavedCatalogue> ReadSavedCatalogue(std::string_view bytes, const S
   if (entriesSeen != *count) return std::nullopt;
   for (size_t length : lengths) blocks.push_back(*r.view(length));
 
+  // From here on tens of thousands of faces are made, most of them in the reading tasks.
+  const platform::AllocationBurst burst;
   std::vector<std::optional<BlockEntries>> read = readBlocks(blocks, inBlocks);
   SavedCatalogue saved;
   saved.entries.reserve(*count);
   std::vector<const FileEntry*> inOrder;
   inOrder.reserve(*count);
-  for (std::optional<BlockEntries>& block : read) {
+  for (const std::optional<BlockEntries>& block : read) {
     if (!block) return std::nullopt;
-    for (auto& [path, entry] : *block) {
-      inOrder.push_back(entry.get());
-      // Written sorted and each path once; a repeat is not our writer's.
-      if (!saved.entries.emplace(std::move(path), std::move(entry)).second) return std::nullopt;
-    }
+    for (const auto& [path, entry] : *block) inOrder.push_back(entry.get());
   }
+  // The map of the entries is made while the last scan is read: the one moves the entries'
+  // paths and owners, the other reads the entries' faces through inOrder.
+  CheckBeside mapped([&] { return entriesInto(read, saved.entries); });
   std::optional<uint8_t> hasLast = r.u8();
   if (!hasLast || *hasLast > 1) return std::nullopt;
   if (*hasLast == 1) {
@@ -704,7 +740,26 @@ std::optional<SavedCatalogue> ReadSavedCatalogue(std::string_view bytes, const S
     if (!last) return std::nullopt;
     saved.last = std::make_shared<const LastScan>(std::move(*last));
   }
-  if (r.left() != 0) return std::nullopt;
+  if (r.left() != 0 || !mapped.passed()) return std::nullopt;
+  return saved;
+}
+
+}  // namespace
+
+std::optional<SavedCatalogue> ReadSavedCatalogue(std::string_view bytes, const SavedOwner& owner) {
+  if (owner.build.empty() || owner.user.empty()) return std::nullopt;
+  if (bytes.size() < kHeadFixed + kHashBytes || bytes.size() > kMaxSavedBytes) return std::nullopt;
+  Reader head(bytes);
+  if (head.bytes(kMagic.size()) != kMagic) return std::nullopt;
+  if (head.fixed(4) != kSavedFormat) return std::nullopt;
+  if (head.fixed(8) != bytes.size()) return std::nullopt;
+  const std::string_view covered = bytes.substr(0, bytes.size() - kHashBytes);
+  const std::optional<uint64_t> sealed = Reader(bytes.substr(covered.size())).fixed(8);
+  // The hash of the whole (some 10 ms at 50,000 files) is taken while the rest is read: the
+  // reader takes any bytes safely, and a file whose hash differs reads as none all the same.
+  CheckBeside hashed([&] { return sealed == SavedHash(covered); });
+  std::optional<SavedCatalogue> saved = readAfterHead(Reader(covered.substr(kHeadFixed)), owner);
+  if (!hashed.passed()) return std::nullopt;
   return saved;
 }
 

@@ -338,6 +338,28 @@ TEST(SavedCatalogueTest, WhatIsNotOneWholeFileOfOursReadsAsNone) {
   }
 }
 
+// Our writer writes each path once; a file with one twice is refused, also when its last scan
+// holds the faces of both (the entries' map is made while the last scan is read, and the entry
+// that the map leaves out must still be there for it: the sanitizer build shows one that is not).
+TEST(SavedCatalogueTest, APathWrittenTwiceIsRefused) {
+  SavedEntries entries = sampleEntries();
+  // The repeat comes first in the file, and the last scan reads many families before the one
+  // that holds both, so that the map has met the repeat long before.
+  entries.emplace_back("/0.otf", entryWith({fullFace("/0.otf", -1)}));
+  entries.emplace_back("/0.otf", entryWith({fullFace("/0.otf", -1)}));
+  auto last = std::make_shared<LastScan>(*lastOf(entries));
+  const FacePtr one = entries[entries.size() - 2].second.faces[0];
+  const FacePtr other = entries.back().second.faces[0];
+  for (int i = 0; i < 20000; ++i)
+    last->result.Families.push_back({"Many", "many", fonts::Origin::Own, {}, {one}});
+  last->result.Families.push_back({"Twice", "twice", fonts::Origin::Own, {}, {one, other}});
+  for (const std::shared_ptr<const LastScan>& with :
+       {std::shared_ptr<const LastScan>(last), std::shared_ptr<const LastScan>()}) {
+    const std::string bytes = SavedCatalogueOf(entries, kOwner, with);
+    EXPECT_FALSE(ReadSavedCatalogue(bytes, kOwner)) << (with ? "with" : "without") << " last scan";
+  }
+}
+
 // Values a face never has are refused, so what reaches the service is a face the reader could
 // have made.
 TEST(SavedCatalogueTest, FieldsOutOfTheirRangeAreRefused) {

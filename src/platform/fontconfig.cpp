@@ -2,7 +2,22 @@
 // tested in every build.
 #include "platform/fontconfig.h"
 
+#include <atomic>
+
 namespace platform {
+namespace {
+
+std::atomic<bool> inThisProcess{false};
+
+}  // namespace
+
+void ListFontconfigInThisProcess() {
+  inThisProcess = true;
+}
+
+bool ListsFontconfigInThisProcess() {
+  return inThisProcess;
+}
 
 std::vector<std::string> FilesOfListing(std::string_view output) {
   std::vector<std::string> files;

@@ -26,10 +26,24 @@ inline constexpr std::chrono::milliseconds kFontconfigDeadline{5000};
 inline constexpr std::string_view kFontconfigListArgument = "--internal-fontconfig-list";
 
 // Every font file of fontconfig's current configuration (as the environment gives it: the child
-// inherits it), each once, sorted by byte order so that scans come in a stable order; empty when
-// fontconfig cannot be set up or knows nothing. None when the child did not finish within
-// deadline (it is then killed), ended in failure, or could not be started.
+// inherits it; or in this process, see ListFontconfigInThisProcess), each once, sorted by byte
+// order so that scans come in a stable order; empty when fontconfig cannot be set up or knows
+// nothing. None when the child did not finish within deadline (it is then killed), ended in
+// failure, or could not be started.
 std::optional<std::vector<std::string>> FontconfigFiles(std::chrono::milliseconds deadline);
+
+// For a process that ends soon after its one listing (--list): from now on FontconfigFiles
+// runs fontconfig in a thread of this process instead of a child, which spares starting this
+// executable a second time and passing the list through a pipe (at 50,000 files the two cost
+// about as much as fontconfig itself). A thread blocked inside fontconfig cannot be ended: at
+// the deadline it is left as it is, which only a process about to end can afford.
+void ListFontconfigInThisProcess();
+bool ListsFontconfigInThisProcess();
+
+// FontconfigFilesHere in a thread of this process, waited for until deadline; none when it
+// did not answer in time (the thread is then left to itself) or failed.
+std::optional<std::vector<std::string>> FontconfigFilesInThisProcess(
+    std::chrono::milliseconds deadline);
 
 // FontconfigFiles with program as the child instead of this process's own executable: for a
 // caller whose own main does not answer kFontconfigListArgument (a benchmark).

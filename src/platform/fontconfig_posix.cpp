@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdlib>
+#include <future>
 #include <memory>
 #include <new>
 #include <system_error>
@@ -248,7 +249,32 @@ std::optional<std::vector<std::string>> FontconfigFilesFrom(const std::string& p
   }
 }
 
+std::optional<std::vector<std::string>> FontconfigFilesInThisProcess(
+    std::chrono::milliseconds deadline) {
+  // Shared with the thread, which may outlive this call.
+  auto answer = std::make_shared<std::promise<std::vector<std::string>>>();
+  std::future<std::vector<std::string>> files = answer->get_future();
+  try {
+    std::thread([answer] {
+      try {
+        answer->set_value(FontconfigFilesHere());
+      } catch (...) {
+        answer->set_exception(std::current_exception());
+      }
+    }).detach();
+  } catch (const std::system_error&) {
+    return std::nullopt;
+  }
+  if (files.wait_for(deadline) != std::future_status::ready) return std::nullopt;
+  try {
+    return files.get();
+  } catch (...) {
+    return std::nullopt;
+  }
+}
+
 std::optional<std::vector<std::string>> FontconfigFiles(std::chrono::milliseconds deadline) {
+  if (ListsFontconfigInThisProcess()) return FontconfigFilesInThisProcess(deadline);
   return FontconfigFilesFrom("/proc/self/exe", deadline);
 }
 

@@ -44,9 +44,12 @@ TEST(FontconfigTest, ListsEachFontFileOnceInByteOrder) {
   fixtures::ScopedEnv config("FONTCONFIG_FILE", folder.path() + "/fonts.conf");
 
   std::string fonts = folder.path() + "/fonts/";
-  EXPECT_EQ(FontconfigFiles(kFontconfigDeadline),
-            (std::vector<std::string>{fonts + "A.ttf", fonts + "b.ttf", fonts + "line\nbreak.ttf",
-                                      fonts + "sub/a.ttf"}));
+  const std::vector<std::string> want{fonts + "A.ttf", fonts + "b.ttf", fonts + "line\nbreak.ttf",
+                                      fonts + "sub/a.ttf"};
+  // From the child and from a thread of this process alike (--list lists in its own process).
+  EXPECT_EQ(FontconfigFiles(kFontconfigDeadline), want);
+  EXPECT_EQ(FontconfigFilesInThisProcess(kFontconfigDeadline), want);
+  EXPECT_FALSE(ListsFontconfigInThisProcess());  // only --list asks for that
 }
 
 // The listing reads the configuration's font sets in place; FcFontList of an empty pattern,

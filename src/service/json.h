@@ -73,6 +73,24 @@ class JSONWriter {
 
   // Room for bytes of output, so that a large answer is not copied while it grows.
   void reserve(size_t bytes);
+  // The bytes written so far.
+  size_t size() const { return size_; }
+
+  // A writer for a run of values that stand next in the container this writer has open, so
+  // that several runs can be written at once and joined with splice: it writes as though at
+  // this writer's depth, with the commas and line breaks the values would have here. first says
+  // that no run of values is spliced between what this writer holds now and this run.
+  JSONWriter continuing(bool first) const {
+    JSONWriter run(indented_);
+    run.counts_ = counts_;
+    if (!run.counts_.empty() && !first) run.counts_.back() = 1;
+    return run;
+  }
+  // Takes in a run that continuing(first) made, in order, and counts its values.
+  void splice(std::string_view run, int values) {
+    put(run);
+    if (!counts_.empty()) counts_.back() += values;
+  }
 
   // The text written so far; the writer is empty afterwards.
   std::string take();

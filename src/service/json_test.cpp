@@ -159,5 +159,68 @@ TEST(JSONWriter, LargeTextWithoutReserve) {
   EXPECT_EQ(indentedOf(tree), tree.dump(2));
 }
 
+// Values written in runs by writers from continuing and spliced in order give the very text one
+// writer gives for them all: in both forms, in an array that already holds values or is empty,
+// inside an object's value, with empty runs and runs of nested values.
+TEST(JSONWriter, RunsSplicedInOrderAreOneWritersText) {
+  const JSON items = JSON::parse(R"([1,{"a":[2,{}],"b":"x<y"},[],[[3]],null,"z",{"c":{"d":[]}}])");
+  struct Case {
+    std::string name;
+    size_t before;             // items written by the writer itself ahead of the runs
+    std::vector<size_t> cuts;  // where the rest is cut into runs
+    bool inObject;             // the array is the value of a key
+  };
+  const std::vector<Case> cases = {
+      {"one run after nothing", 0, {}, false},
+      {"three runs after nothing", 0, {2, 5}, false},
+      {"runs after values of its own", 3, {4, 6}, false},
+      {"an empty first and middle run", 0, {0, 3, 3}, false},
+      {"every item a run of its own", 0, {1, 2, 3, 4, 5, 6}, true},
+      {"runs inside an object's value", 2, {5}, true},
+  };
+  for (bool indented : {false, true}) {
+    for (const Case& c : cases) {
+      auto begin = [&](JSONWriter& w) {
+        if (c.inObject) {
+          w.beginObject();
+          w.key("k");
+        }
+        w.beginArray();
+      };
+      auto end = [&](JSONWriter& w) {
+        w.endArray();
+        if (c.inObject) {
+          w.key("after");
+          w.integer(7);
+          w.endObject();
+        }
+      };
+      JSONWriter whole(indented);
+      begin(whole);
+      for (const auto& item : items) writeTree(whole, item);
+      end(whole);
+
+      JSONWriter joined(indented);
+      begin(joined);
+      for (size_t i = 0; i < c.before; ++i) writeTree(joined, items[i]);
+      std::vector<size_t> bounds{c.before};
+      bounds.insert(bounds.end(), c.cuts.begin(), c.cuts.end());
+      bounds.push_back(items.size());
+      std::vector<std::pair<std::string, int>> runs;
+      for (size_t k = 0; k + 1 < bounds.size(); ++k) {
+        // A run that follows only empty runs is still the first to add a value.
+        bool first = true;
+        for (size_t j = 0; j < k; ++j) first = first && bounds[j] == bounds[j + 1];
+        JSONWriter run = joined.continuing(first);
+        for (size_t i = bounds[k]; i < bounds[k + 1]; ++i) writeTree(run, items[i]);
+        runs.emplace_back(run.take(), static_cast<int>(bounds[k + 1] - bounds[k]));
+      }
+      for (const auto& [text, values] : runs) joined.splice(text, values);
+      end(joined);
+      EXPECT_EQ(joined.take(), whole.take()) << c.name << (indented ? ", indented" : "");
+    }
+  }
+}
+
 }  // namespace
 }  // namespace service

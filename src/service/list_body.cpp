@@ -1,9 +1,71 @@
+// ListOf and the list's JSON, the two steps between a finished scan and its first answer. On a
+// machine with tens of thousands of faces each takes tens of milliseconds in one task (a SHA-256
+// and a handful of small copies per face, then some 400 bytes of text per face), so both split
+// the families into runs of about the same number of faces and work on the runs at once; the
+// runs are joined in the families' order, so the list is the one a single task writes.
 #include "service/list_body.h"
+
+#include <algorithm>
+#include <exception>
+#include <system_error>
+#include <thread>
+#include <utility>
 
 #include "service/face_id.h"
 
 namespace service {
 namespace {
+
+// Below this many faces a run is not worth a task of its own: starting one costs about as much
+// as listing a couple of thousand faces.
+constexpr size_t kFacesPerRun = 2048;
+constexpr unsigned kMaxRuns = 8;
+
+// The families split into runs [bounds[k], bounds[k + 1]) of about the same number of faces;
+// one run (no split) for a list too small to share out.
+template <class Families>
+std::vector<size_t> runsOf(const Families& families) {
+  size_t faces = 0;
+  for (const auto& family : families) faces += family.Faces.size();
+  const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
+  const size_t runs = std::clamp<size_t>(faces / kFacesPerRun, 1, std::min(cores, kMaxRuns));
+  std::vector<size_t> bounds{0};
+  size_t seen = 0;
+  for (size_t i = 0; i < families.size(); ++i) {
+    seen += families[i].Faces.size();
+    if (bounds.size() < runs && seen * runs >= faces * bounds.size()) bounds.push_back(i + 1);
+  }
+  if (bounds.size() == 1 || bounds.back() != families.size()) bounds.push_back(families.size());
+  return bounds;
+}
+
+// Runs each(k) for every run k, each in a task of its own but the first, which is the
+// caller's; waits for all of them and then throws what the first failing one threw.
+template <class Each>
+void inRuns(size_t runs, const Each& each) {
+  std::vector<std::exception_ptr> failed(runs);
+  auto guarded = [&](size_t k) {
+    try {
+      each(k);
+    } catch (...) {
+      failed[k] = std::current_exception();
+    }
+  };
+  {
+    std::vector<std::jthread> tasks;
+    tasks.reserve(runs);
+    for (size_t k = 1; k < runs; ++k) {
+      try {
+        tasks.emplace_back(guarded, k);
+      } catch (const std::system_error&) {
+        guarded(k);  // no thread to be had: this task does that run too
+      }
+    }
+    guarded(0);
+  }  // the tasks join here
+  for (const std::exception_ptr& e : failed)
+    if (e) std::rethrow_exception(e);
+}
 
 FaceJSON faceOf(const catalogue::FacePtr& face, std::string id) {
   FaceJSON out;
@@ -40,26 +102,27 @@ FontList ListOf(const catalogue::Result& result) {
   body.ReadFrom = result.How;
   body.Skipped = static_cast<int64_t>(result.Skipped.size());
   body.Hidden = {result.Hidden.Families, result.Hidden.Fonts};
-  body.Families.reserve(result.Families.size());
-  size_t faces = 0;
-  for (const auto& family : result.Families) faces += family.Faces.size();
-  list.byID.reserve(faces);
-
-  for (const auto& family : result.Families) {
-    FamilyJSON entry;
-    entry.Name = family.Name;
-    entry.Origin = family.Origin;
-    entry.Sources = family.Sources;
-    entry.Maker = MakerWords(family.Faces);
-    entry.Faces.reserve(family.Faces.size());
-    for (const auto& face : family.Faces) {
-      if (!face) continue;
-      std::string id = FaceID(*face);
-      list.byID.insert_or_assign(id, face);
-      entry.Faces.push_back(faceOf(face, std::move(id)));
+  body.Families.resize(result.Families.size());
+  const std::vector<size_t> runs = runsOf(result.Families);
+  inRuns(runs.size() - 1, [&](size_t k) {
+    for (size_t i = runs[k]; i < runs[k + 1]; ++i) {
+      const catalogue::Family& family = result.Families[i];
+      FamilyJSON& entry = body.Families[i];
+      entry.Name = family.Name;
+      entry.Origin = family.Origin;
+      entry.Sources = family.Sources;
+      entry.Maker = MakerWords(family.Faces);
+      entry.Faces.reserve(family.Faces.size());
+      for (const auto& face : family.Faces)
+        if (face) entry.Faces.push_back(faceOf(face, FaceID(*face)));
     }
-    body.Families.push_back(std::move(entry));
-  }
+  });
+  // The table in the list's order, so that of two faces with one id the later one stays.
+  size_t faces = 0;
+  for (const auto& family : body.Families) faces += family.Faces.size();
+  list.byID.reserve(faces);
+  for (const auto& family : body.Families)
+    for (const auto& face : family.Faces) list.byID.insert_or_assign(face.ID, face.Face);
   return list;
 }
 
@@ -147,6 +210,31 @@ void writeFamily(JSONWriter& w, const FamilyJSON& family) {
   w.endObject();
 }
 
+// The families, each run written by a writer of its own and spliced in order.
+void writeFamilies(JSONWriter& w, const std::vector<FamilyJSON>& families) {
+  const std::vector<size_t> runs = runsOf(families);
+  if (runs.size() <= 2) {
+    for (const auto& family : families) writeFamily(w, family);
+    return;
+  }
+  std::vector<std::string> texts(runs.size() - 1);
+  inRuns(texts.size(), [&](size_t k) {
+    JSONWriter run = w.continuing(k == 0);
+    size_t faces = 0;
+    for (size_t i = runs[k]; i < runs[k + 1]; ++i) faces += families[i].Faces.size();
+    run.reserve((runs[k + 1] - runs[k]) * 400 + faces * 640);
+    for (size_t i = runs[k]; i < runs[k + 1]; ++i) writeFamily(run, families[i]);
+    texts[k] = run.take();
+  });
+  size_t bytes = 0;
+  for (const std::string& text : texts) bytes += text.size();
+  w.reserve(w.size() + bytes + 256);
+  for (size_t k = 0; k < texts.size(); ++k) {
+    w.splice(texts[k], static_cast<int>(runs[k + 1] - runs[k]));
+    std::string().swap(texts[k]);  // each run's memory goes as soon as it is in
+  }
+}
+
 }  // namespace
 
 void WriteBodyFields(JSONWriter& w, const Body& body) {
@@ -156,7 +244,7 @@ void WriteBodyFields(JSONWriter& w, const Body& body) {
   w.plainString(TextOf(body.ReadFrom));
   w.plainKey("families");
   w.beginArray();
-  for (const auto& family : body.Families) writeFamily(w, family);
+  writeFamilies(w, body.Families);
   w.endArray();
   w.plainKey("skipped");
   w.integer(body.Skipped);

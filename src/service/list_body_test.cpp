@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "service/face_id.h"
 
 namespace service {
@@ -222,6 +224,73 @@ TEST(ListOf, TheListOutlivesItsResult) {
             std::string::npos);
   EXPECT_NE(written.find(R"("source":"A source label that is long enough too")"),
             std::string::npos);
+}
+
+// The text between the families' brackets of a body's JSON.
+std::string familiesPart(const std::string& json, bool indented) {
+  const std::string open = indented ? "\"families\": [" : "\"families\":[";
+  const std::string close = indented ? "\n  ],\n  \"skipped\"" : "],\"skipped\"";
+  const size_t from = json.find(open) + open.size();
+  return json.substr(from, json.find(close, from) - from);
+}
+
+// A list of thousands of faces is made and written in runs at once: it must be the list that
+// family after family gives, to the byte, in both forms, and its id table must keep the later
+// of two faces with one id even when they fall in different runs.
+TEST(ListOf, ALargeListIsTheSumOfItsFamilies) {
+  std::vector<catalogue::Family> families;
+  FacePtr early = makeFace({.path = "/dup.otf", .family = "Early"});
+  FacePtr late = makeFace({.path = "/dup.otf", .family = "Late"});
+  for (int f = 0; f < 4000; ++f) {
+    std::vector<FacePtr> faces;
+    // One to four faces (a whole file when one, else a collection), some with texts that need
+    // escapes or are empty.
+    for (int i = 0; i <= f % 4; ++i)
+      faces.push_back(makeFace({.path = "/fonts/f" + std::to_string(f) + (f % 4 ? ".ttc" : ".ttf"),
+                                .index = f % 4 ? i : -1,
+                                .family = f % 11 ? "Fam \"" + std::to_string(f) + "\" <&>" : "",
+                                .source = f % 7 ? "Installed by you" : "",
+                                .maker = {"V" + std::to_string(f % 13), "", "", ""}}));
+    if (f == 0) faces.push_back(early);
+    if (f == 3999) faces.push_back(late);
+    families.push_back(family("Family " + std::to_string(f), std::move(faces),
+                              {"Installed by you", f % 3 ? "Windows" : "x"}));
+  }
+  const catalogue::Result whole = result(families);
+  const FontList list = ListOf(whole);
+
+  std::string compact, indented;
+  for (size_t i = 0; i < families.size(); ++i) {
+    const FontList alone = ListOf(result({families[i]}));
+    compact += (i ? "," : "") + familiesPart(BodyJSON(alone.body), false);
+    indented += (i ? "," : "") + familiesPart(BodyJSON(alone.body, true), true);
+  }
+  const std::string gotCompact = BodyJSON(list.body);
+  const std::string gotIndented = BodyJSON(list.body, true);
+  // Megabytes each: a difference is shown where it starts.
+  auto same = [](const std::string& got, const std::string& want) {
+    const size_t at = static_cast<size_t>(
+        std::mismatch(got.begin(), got.end(), want.begin(), want.end()).first - got.begin());
+    EXPECT_TRUE(got == want) << "they differ at byte " << at << ": got \""
+                             << got.substr(at > 40 ? at - 40 : 0, 80) << "\", want \""
+                             << want.substr(at > 40 ? at - 40 : 0, 80) << "\"";
+  };
+  same(familiesPart(gotCompact, false), compact);
+  same(familiesPart(gotIndented, true), indented);
+  EXPECT_TRUE(gotCompact.ends_with(R"(],"skipped":0,"hidden":{"families":0,"fonts":0}})"));
+  EXPECT_TRUE(
+      gotIndented.ends_with("\n  ],\n  \"skipped\": 0,\n  \"hidden\": {\n"
+                            "    \"families\": 0,\n    \"fonts\": 0\n  }\n}"));
+
+  EXPECT_EQ(list.byID.at(FaceID(*late)), late);
+  size_t faces = 0;
+  for (const auto& fam : list.body.Families)
+    for (const auto& face : fam.Faces) {
+      ++faces;
+      EXPECT_EQ(FaceID(*list.byID.at(face.ID)), face.ID);
+    }
+  EXPECT_EQ(faces, 10002u);
+  EXPECT_EQ(list.byID.size(), faces - 1);  // the two faces of /dup.otf share one id
 }
 
 TEST(BodyJSON, IndentedForm) {

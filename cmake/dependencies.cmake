@@ -15,6 +15,10 @@ foreach(lib boost nlohmann)
   file(CREATE_LINK /usr/include/${lib} ${MH_HEADER_LINKS}/${lib} SYMBOLIC)
 endforeach()
 target_include_directories(mh_deps SYSTEM INTERFACE ${MH_HEADER_LINKS})
+# Asio's and Beast's own functions are compiled once, in src/platform/asio_impl.cpp, rather than
+# inline in every file that includes them; each file of every build must see the same setting.
+target_compile_definitions(mh_deps INTERFACE BOOST_ASIO_SEPARATE_COMPILATION
+    BOOST_BEAST_SEPARATE_COMPILATION)
 
 if(WIN32)
   target_link_libraries(mh_deps INTERFACE ws2_32 mswsock bcrypt winhttp advapi32 shell32 ole32

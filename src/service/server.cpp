@@ -347,6 +347,7 @@ struct Server::Core {
   asio::steady_timer retry;
   asio::thread_pool pool;
   std::vector<std::thread> threads;
+  std::thread reserver;  // makes Asio's lasting records once, at start (see the constructor)
 
   Core(Listener::Impl& listener, ServerHandler h, ServerSettings s)
       : handler(std::move(h)),
@@ -365,14 +366,22 @@ struct Server::Core {
     // Connections are dealt to the io_contexts in turn, so each holds at most its share at once.
     const size_t share =
         RegistrationsToReserve((settings.maxConnections + own.size()) / (own.size() + 1) + 1);
-    if (share > 0) {
-      reserveRegistrations(*io, share);
-      for (auto& context : own) reserveRegistrations(*context, share);
-    }
-    ReserveStrandLocks(*io);
-    for (auto& context : own) ReserveStrandLocks(*context);
+    // About 50 ms of socket calls at a thousand connections: made on a thread of its own, so
+    // the first page's requests, usually the only ones for a while, are not kept waiting.
+    reserver = std::thread([this, share] {
+      if (share > 0) {
+        reserveRegistrations(*io, share);
+        for (auto& context : own) reserveRegistrations(*context, share);
+      }
+      ReserveStrandLocks(*io);
+      for (auto& context : own) ReserveStrandLocks(*context);
+    });
     beast::error_code ignored;
     port = acceptor.local_endpoint(ignored).port();
+  }
+
+  ~Core() {
+    if (reserver.joinable()) reserver.join();
   }
 
   void accept();
@@ -1006,6 +1015,7 @@ void Server::Core::finish() {
   keepOwn.clear();
   for (auto& t : threads)
     if (t.joinable()) t.join();
+  if (reserver.joinable()) reserver.join();
   pool.join();
   std::lock_guard lock(mu);
   finished = true;

@@ -11,6 +11,7 @@
 #include "catalogue/data_folder.h"
 #include "catalogue/saved_catalogue.h"
 #include "catalogue/scan.h"
+#include "platform/allocator.h"
 #include "platform/fontconfig.h"
 #include "service/list_body.h"
 
@@ -64,6 +65,9 @@ std::string FontListText(const catalogue::Env& env, const std::string& site) {
 void PrintFontList(const catalogue::Env& env, const std::string& site) {
   // This process ends once the list is out: fontconfig may run in it, even one that blocks.
   platform::ListFontconfigInThisProcess();
+  // Nor does anything it frees outlive it, so its tasks need not share the serving loop's few
+  // arenas: no thread has allocated yet.
+  platform::LiftAllocatorArenaLimit();
   printed = std::make_unique<ListedScan>(listScan(env, site));
   const std::string& text = printed->text;
   // One write of the whole text, so that a reader never sees half a list: unbuffered, the

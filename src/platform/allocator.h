@@ -18,6 +18,13 @@ inline constexpr int kAllocatorArenas = 2;
 // count below 1 is taken as 1.
 void LimitAllocatorArenas(int count);
 
+// For a process that ends after its one scan (--list): its tasks may each have an arena of their
+// own, as glibc gives by default (eight a core), since nothing they free outlives the process;
+// held to kAllocatorArenas, eight tasks reading a saved catalogue of 50,000 files wait on each
+// other's allocations for about as long again as the reading takes. Holds only when called
+// before a second thread allocates: glibc fixes the limit the first time it makes an arena.
+void LiftAllocatorArenaLimit();
+
 // Gives the memory that is free in every arena back to the system, as far as it can.
 void ReleaseFreeMemory();
 

@@ -8,9 +8,11 @@
 // two arenas).
 #include <malloc.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <thread>
 
 #include "platform/allocator.h"
 
@@ -26,6 +28,11 @@ namespace {
 
 void LimitAllocatorArenas(int count) {
   ::mallopt(M_ARENA_MAX, count < 1 ? 1 : count);
+}
+
+void LiftAllocatorArenaLimit() {
+  const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
+  ::mallopt(M_ARENA_MAX, static_cast<int>(8 * cores));
 }
 
 void ReleaseFreeMemory() {

@@ -15,7 +15,8 @@
 namespace platform {
 namespace {
 
-TEST(Allocator, ThreadsThatAllocateAtOnceShareTheLimitedArenas) {
+// The arenas in use once kThreads threads have each made their first allocation, all at once.
+int arenasOfThreadsAllocatingAtOnce() {
   constexpr int kThreads = 12;
   std::mutex mu;
   std::condition_variable changed;
@@ -46,8 +47,29 @@ TEST(Allocator, ThreadsThatAllocateAtOnceShareTheLimitedArenas) {
   }
   changed.notify_all();
   for (auto& t : threads) t.join();
+  return arenas;
+}
+
+TEST(Allocator, ThreadsThatAllocateAtOnceShareTheLimitedArenas) {
+  const int arenas = arenasOfThreadsAllocatingAtOnce();
   EXPECT_GE(arenas, 1);  // the count is read at all
   EXPECT_LE(arenas, kAllocatorArenas);
+}
+
+// The limit is fixed the first time a thread needs an arena, so the lift is tried in a process
+// of its own, where no thread has allocated yet (gtest starts it afresh for the case).
+TEST(Allocator, ALiftBeforeAnyThreadAllocatesGivesTheThreadsArenasOfTheirOwn) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "the sanitizer's allocator has no arenas to count";
+#else
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(
+      {
+        LiftAllocatorArenaLimit();
+        std::_Exit(arenasOfThreadsAllocatingAtOnce() > kAllocatorArenas ? 0 : 1);
+      },
+      ::testing::ExitedWithCode(0), "");
+#endif
 }
 
 }  // namespace

@@ -6,6 +6,8 @@ namespace platform {
 
 void LimitAllocatorArenas(int) {}
 
+void LiftAllocatorArenaLimit() {}
+
 void ReleaseFreeMemory() {}
 
 int AllocatorArenas() {

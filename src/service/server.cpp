@@ -254,12 +254,14 @@ bool fatalAcceptError(const beast::error_code& error) {
 // for good once the buffers are freed (4 MiB after 1,000 connections). Made here, before any
 // connection, they stand side by side.
 void reserveRegistrations(asio::io_context& context, size_t count) {
-  std::vector<asio::ip::udp::socket> held;
+  // Of the connections' own kind, so that nothing here is a first: under UBSan the first call
+  // through a new type's vtable needs a descriptor to check it, and none may be left.
+  std::vector<Tcp::socket> held;
   held.reserve(count);
   for (size_t i = 0; i < count; ++i) {
-    asio::ip::udp::socket socket(context);
+    Tcp::socket socket(context);
     beast::error_code error;
-    socket.open(asio::ip::udp::v4(), error);
+    socket.open(Tcp::v4(), error);
     if (error) break;  // out of descriptors: the rest are made when they are needed
     held.push_back(std::move(socket));
   }
@@ -347,7 +349,6 @@ struct Server::Core {
   asio::steady_timer retry;
   asio::thread_pool pool;
   std::vector<std::thread> threads;
-  std::thread reserver;  // makes Asio's lasting records once, at start (see the constructor)
 
   Core(Listener::Impl& listener, ServerHandler h, ServerSettings s)
       : handler(std::move(h)),
@@ -366,9 +367,10 @@ struct Server::Core {
     // Connections are dealt to the io_contexts in turn, so each holds at most its share at once.
     const size_t share =
         RegistrationsToReserve((settings.maxConnections + own.size()) / (own.size() + 1) + 1);
-    // About 50 ms of socket calls at a thousand connections: made on a thread of its own, so
-    // the first page's requests, usually the only ones for a while, are not kept waiting.
-    reserver = std::thread([this, share] {
+    // About 50 ms of socket calls at a thousand connections: made by a worker, so that the
+    // first page's requests, usually the only ones for a while, are not kept waiting for them.
+    // The pool is joined before the io_contexts go.
+    asio::post(pool, [this, share] {
       if (share > 0) {
         reserveRegistrations(*io, share);
         for (auto& context : own) reserveRegistrations(*context, share);
@@ -378,10 +380,6 @@ struct Server::Core {
     });
     beast::error_code ignored;
     port = acceptor.local_endpoint(ignored).port();
-  }
-
-  ~Core() {
-    if (reserver.joinable()) reserver.join();
   }
 
   void accept();
@@ -1015,7 +1013,6 @@ void Server::Core::finish() {
   keepOwn.clear();
   for (auto& t : threads)
     if (t.joinable()) t.join();
-  if (reserver.joinable()) reserver.join();
   pool.join();
   std::lock_guard lock(mu);
   finished = true;

@@ -48,7 +48,7 @@ std::unique_ptr<platform::ReadOnlyFile> openFile(const std::string& path) {
 class Loopback {
  public:
   Loopback() {
-    Tcp::acceptor acceptor(io_, Tcp::endpoint(asio::ip::address_v4::loopback(), 0));
+    Tcp::acceptor acceptor(io, Tcp::endpoint(asio::ip::address_v4::loopback(), 0));
     receiver_.connect(acceptor.local_endpoint());
     acceptor.accept(sender);
   }
@@ -59,15 +59,15 @@ class Loopback {
   bool runUntil(Done done, std::chrono::milliseconds limit = 30s) {
     const auto end = std::chrono::steady_clock::now() + limit;
     while (!done() && std::chrono::steady_clock::now() < end) {
-      io_.restart();
-      io_.run_for(50ms);
+      io.restart();
+      io.run_for(50ms);
     }
     return done();
   }
   bool ended() const { return ended_; }
 
-  asio::io_context io_;
-  Tcp::socket sender{io_};
+  asio::io_context io;
+  Tcp::socket sender{io};
   std::string got;
 
  private:
@@ -81,7 +81,7 @@ class Loopback {
       readMore();
     });
   }
-  Tcp::socket receiver_{io_};
+  Tcp::socket receiver_{io};
   std::vector<char> piece_ = std::vector<char>(64 * 1024);
   bool ended_ = false;
 };

@@ -14,10 +14,6 @@ namespace platform {
 // workers' allocations, and few enough that what a burst freed is not spread over many.
 inline constexpr int kAllocatorArenas = 2;
 
-// At most count arenas from now on (threads beyond that share them). Arenas made before stay;
-// count below 1 is taken as 1.
-void LimitAllocatorArenas(int count);
-
 // For a process that ends after its one scan (--list): its tasks may each have an arena of their
 // own, as glibc gives by default (eight a core), since nothing they free outlives the process;
 // held to kAllocatorArenas, eight tasks reading a saved catalogue of 50,000 files wait on each

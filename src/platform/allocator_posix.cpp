@@ -26,10 +26,6 @@ namespace {
 
 }  // namespace
 
-void LimitAllocatorArenas(int count) {
-  ::mallopt(M_ARENA_MAX, count < 1 ? 1 : count);
-}
-
 void LiftAllocatorArenaLimit() {
   const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
   ::mallopt(M_ARENA_MAX, static_cast<int>(8 * cores));

@@ -4,8 +4,6 @@
 
 namespace platform {
 
-void LimitAllocatorArenas(int) {}
-
 void LiftAllocatorArenaLimit() {}
 
 void ReleaseFreeMemory() {}

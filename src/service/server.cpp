@@ -1020,9 +1020,6 @@ void Server::Core::finish() {
 
 Server::Server(Listener listener, ServerHandler handler, ServerSettings settings)
     : core_(std::make_shared<Core>(listener.impl(), std::move(handler), settings)) {
-  // Before the threads start: each thread that allocates would otherwise get an arena of its
-  // own, which keeps what a burst of answers freed long after the burst.
-  platform::LimitAllocatorArenas(platform::kAllocatorArenas);
   core_->accept();
   core_->threads.emplace_back([core = core_.get()] { core->runIo(*core->io); });
   for (auto& own : core_->own)

@@ -45,9 +45,30 @@ trap 'rm -rf "$work"' EXIT
 # one, an array of such structs that cannot be walked. Any other compile error fails the check.
 # The builds' precompiled headers are GCC's, which clang cannot read: each file is read from its
 # own includes instead, so a listed file that lacks one fails here as well.
+#
+# A build with unity batches (cmake/unity.cmake) lists each batch as one source: it stands here
+# for each of the files it includes, with the batch's command (every file of a target is
+# compiled with the same flags), so that each file is read alone, as the rule is about it.
 commands_for_clang() {
-  sed 's/-std=c++23/-std=c++2b/g; s/ -Winvalid-pch//g; s/ -include [^ ]*cmake_pch\.hxx//g' "$1"
+  python3 -c "$unbatch_py" "$1" |
+    sed 's/-std=c++23/-std=c++2b/g; s/ -Winvalid-pch//g; s/ -include [^ ]*cmake_pch\.hxx//g'
 }
+unbatch_py=$(cat <<'PY'
+import json, re, sys
+out = []
+for e in json.load(open(sys.argv[1])):
+    if not re.search(r"/Unity/unity_\w+\.cxx$", e["file"]):
+        out.append(e)
+        continue
+    for source in re.findall(r'^#include "([^"]+)"$', open(e["file"]).read(), re.M):
+        one = dict(e, file=source)
+        for key in ("command", "output"):
+            if key in one:
+                one[key] = one[key].replace(e["file"], source)
+        out.append(one)
+json.dump(out, sys.stdout, indent=1)
+PY
+)
 commands_for_clang "$build/compile_commands.json" >"$work/compile_commands.json"
 args=(--quiet --extra-arg=-U__cpp_concepts --extra-arg=-D__cpp_concepts=202002L)
 

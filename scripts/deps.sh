@@ -4,7 +4,9 @@
 set -euo pipefail
 build=(cmake ninja-build g++ lld pkg-config libboost1.81-dev nlohmann-json3-dev libicu-dev libssl-dev
   libcurl4-openssl-dev libfontconfig-dev fontconfig googletest libgtest-dev libgmock-dev
-  libbenchmark-dev g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64)
+  libbenchmark-dev g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64
+  # ctags reads the sources' names for the unity batches (cmake/unity.cmake).
+  universal-ctags)
 # Tests add Wine for the Windows binaries, clang for the fuzz target, and real font files of the
 # kinds users have: TrueType, variable OpenType, big collections, Type 1, PCF bitmaps, WOFF/WOFF2.
 # The dialogs under Wine show in Wine's own fonts (fonts-wine) and, in Chinese, Noto Sans CJK;

@@ -144,8 +144,10 @@ headers=$(printf '%s\n' "${kept[@]}" | grep '\.h$' | sed "s|^|$root/|; s|[.]|\\\
   paste -sd'|')
 
 # read_once_py <native commands> <windows commands> <listed paths> <jobs>: prints the plain
-# (not _win, not _posix) listed sources of both builds whose preprocessed text from the listed
-# files is the same in both, each through its build's own compiler and flags.
+# (not _win, not _posix) listed sources of both builds that the windows build need not read:
+# their own preprocessed text is the same in both, each through its build's own compiler and
+# flags, and so is that of their listed headers or, where a header differs, another source the
+# windows build reads gives it the same windows text.
 read_once_py=$(cat <<'PY'
 import concurrent.futures, json, os, re, shlex, subprocess, sys
 native, windows, listed_path, jobs = sys.argv[1:5]
@@ -180,13 +182,45 @@ def listed_text(entry):
     return text
 candidates = [f for f in sorted(listed) if f.endswith(".cpp") and f in native and f in windows
               and not re.search(r"_(win|posix)(_test)?\.cpp$", f)]
-def same(f):
-    a = listed_text(native[f])
-    return a is not None and a == listed_text(windows[f])
+def by_file(entry):
+    text = listed_text(entry)
+    if text is None:
+        return None
+    files = {}
+    for line in text:
+        path, _, rest = line.partition(":")
+        files.setdefault(path, []).append(rest)
+    return files
+def both(f):
+    return by_file(native[f]), by_file(windows[f])
 with concurrent.futures.ThreadPoolExecutor(int(jobs)) as pool:
-    for f, ok in zip(candidates, pool.map(same, candidates)):
-        if ok:
-            print(f)
+    texts = dict(zip(candidates, pool.map(both, candidates)))
+# A source is read again by the windows build when its own text differs there. One whose own
+# text is the same and only some of its listed headers differ is not: each such header, with
+# the very text this source gives it, is read by another source the windows build reads (a
+# header's names are reported through any source that includes it).
+read, differing = set(), {}
+for f in candidates:
+    a, b = texts[f]
+    if a is None or b is None or a.get(f) != b.get(f):
+        read.add(f)
+        continue
+    differing[f] = {h for h in set(a) | set(b) if a.get(h) != b.get(h)}
+covered = set()
+for f in read:
+    b = texts[f][1] or {}
+    covered |= {(h, "\n".join(t)) for h, t in b.items()}
+for f in candidates:
+    if f in read:
+        continue
+    b = texts[f][1]
+    need = {(h, "\n".join(b.get(h, []))) for h in differing[f]}
+    if need - covered:
+        read.add(f)
+        covered |= {(h, "\n".join(t)) for h, t in b.items()}
+for f in candidates:
+    if f not in read:
+        print(f)
 PY
 )
 
@@ -230,12 +264,14 @@ if [ -f "$windows_build/compile_commands.json" ]; then
   # A plain source whose listed text (its own and that of the listed headers it includes) comes
   # out of each build's preprocessor the same gives the same names to both builds: the native
   # build's reading of it stands for both, and the windows build reads the _win sources and the
-  # plain ones that differ.
+  # plain ones that differ. Where only a listed header differs (a declaration under _WIN32), the
+  # windows build reads that header through one source that gives it that text, not through
+  # every source that includes it.
   printf '%s\n' "${kept[@]/#/$root/}" >"$work/listed.txt"
   python3 -c "$read_once_py" "$work/compile_commands.json" "$work/windows/compile_commands.json" \
     "$work/listed.txt" "$jobs" >"$work/read-once-windows.txt"
-  echo "naming rule: $(wc -l <"$work/read-once-windows.txt") plain sources read the same in both" \
-    "builds, read once"
+  echo "naming rule: $(wc -l <"$work/read-once-windows.txt") plain sources give both builds the" \
+    "same text, read once"
   check "$work/windows" windows "${win_args[@]}"
 else
   echo "naming rule: no $windows_build/compile_commands.json, the _win files are not read"

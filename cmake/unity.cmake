@@ -1,14 +1,16 @@
-# Unity builds: each target's sources compiled in batches of MH_UNITY_BATCH files, so that the
-# headers they share (the standard library, GoogleTest, Boost, nlohmann) are parsed, and their
+# Unity builds: each target's sources compiled in batches of up to MH_UNITY_BATCH files, so that
+# the headers they share (the standard library, GoogleTest, Boost, nlohmann) are parsed, and their
 # inline functions and templates instantiated and optimised, once per batch rather than once per
-# file: about a third of each build's compile time.
+# file: a third to a half of the native, sanitizer and fuzz builds' compile time.
 #
 # A batch must not change what a file means. cmake/unity_collisions.py (over ctags' reading of
-# the sources) names the files that define a namespace-scope name another file of the same
-# target defines too, or whose macros or using-directives would reach the files after them; those
-# are compiled alone. The sources are re-read at every configure, and every source edit runs
-# the configure again (a second or two), so a new helper named like another file's is kept out
-# of the batches before it is ever built in one. Without ctags the targets build file by file.
+# the sources and our headers) makes the batches: a file goes before another only when none of
+# its own namespace-scope names (helpers, constants, types, using-declarations) occurs in the
+# other or in a header the other reaches; a file that calls a function of ours that a library
+# header names too opens its batch, one with a using-directive closes it, one with a macro stays
+# alone. The sources are re-read at every configure, and every source edit runs the configure
+# again (a few seconds), so a new helper named like another file's is kept apart before it is
+# ever built in a batch. Without ctags the targets build file by file.
 #
 # -DMH_UNITY=OFF builds every file alone (an edit then rebuilds one file, not its batch).
 option(MH_UNITY "Compile each target's sources in batches (cmake/unity.cmake)" ON)

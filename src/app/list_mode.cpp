@@ -24,7 +24,7 @@ namespace {
 // all, see printFontList).
 struct ListedScan {
   std::unique_ptr<catalogue::FileCache> cache = std::make_unique<catalogue::FileCache>();
-  catalogue::Result result;
+  catalogue::SharedResult result;  // the very one the cache keeps: not copied
   service::FontList list;
   std::string text;
 };
@@ -49,8 +49,8 @@ ListedScan listScan(const catalogue::Env& env, const std::string& site) {
   if (env.OS == catalogue::OS::Windows) lists = siteLists(site);
   const catalogue::InstalledFiles installed = catalogue::Installed(env);
   out.result = catalogue::ScanAfterLoad(installed, lists, env, *out.cache,
-                                        loading ? &*loading : nullptr, std::chrono::seconds(20));
-  out.list = service::ListOf(out.result);
+                                       loading ? &*loading : nullptr, std::chrono::seconds(20));
+  out.list = service::ListOf(*out.result);
   out.text = service::BodyJSON(out.list.body, true);
   out.text += '\n';
   return out;

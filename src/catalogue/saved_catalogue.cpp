@@ -841,16 +841,17 @@ bool BackgroundLoad::pending() const {
   return result_.valid() && result_.wait_for(std::chrono::seconds(0)) != std::future_status::ready;
 }
 
-Result ScanAfterLoad(const InstalledFiles& installed, const std::optional<OSLists>& lists,
-                     const Env& env, FileCache& cache, BackgroundLoad* loading,
-                     std::chrono::milliseconds limit) {
+SharedResult ScanAfterLoad(const InstalledFiles& installed, const std::optional<OSLists>& lists,
+                           const Env& env, FileCache& cache, BackgroundLoad* loading,
+                           std::chrono::milliseconds limit) {
   // Only while the reading goes on: stamps taken after it ended would be the scan's own work
   // done twice when the saved catalogue gave nothing (every file is then opened anyway).
   std::vector<std::optional<platform::FileStamp>> stamps;
   const bool taken = loading && loading->pending();
   if (taken) stamps = StampsOf(installed.files);
   if (loading) (void)loading->fill(cache, limit);
-  return Scan(installed, lists, env, {.cache = &cache, .stamps = taken ? &stamps : nullptr});
+  return ScanShared(installed, lists, env,
+                    {.cache = &cache, .stamps = taken ? &stamps : nullptr});
 }
 
 void CatalogueStore::save(const FileCache& cache) {

@@ -50,4 +50,9 @@ std::vector<std::optional<platform::FileStamp>> StampsOf(const std::vector<std::
 Result Scan(const InstalledFiles& installed, const std::optional<OSLists>& lists, const Env& env,
             const ScanOptions& options = {});
 
+// Scan's Result, shared rather than copied: with a cache, the very Result the cache keeps as
+// its last scan's (the serving loop lists it); without one, the scan's own.
+SharedResult ScanShared(const InstalledFiles& installed, const std::optional<OSLists>& lists,
+                        const Env& env, const ScanOptions& options = {});
+
 }  // namespace catalogue

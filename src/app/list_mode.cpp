@@ -50,7 +50,7 @@ ListedScan listScan(const catalogue::Env& env, const std::string& site) {
   const catalogue::InstalledFiles installed = catalogue::Installed(env);
   out.result = catalogue::ScanAfterLoad(installed, lists, env, *out.cache,
                                        loading ? &*loading : nullptr, std::chrono::seconds(20));
-  out.list = service::ListOf(*out.result);
+  out.list = service::ListOf(out.result);
   out.text = service::BodyJSON(out.list.body, true);
   out.text += '\n';
   return out;

@@ -24,7 +24,7 @@ Helper::Helper(Options opts)
       scans_(
           [this] {
             auto made = std::make_shared<State>();
-            made->list = ListOf(*opts_.Scan());
+            made->list = ListOf(opts_.Scan());
             made->listJSON = std::make_shared<const std::string>(FontsJSON(opts_, made->list.body));
             return made;
           },

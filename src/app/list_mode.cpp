@@ -49,7 +49,7 @@ ListedScan listScan(const catalogue::Env& env, const std::string& site) {
   if (env.OS == catalogue::OS::Windows) lists = siteLists(site);
   const catalogue::InstalledFiles installed = catalogue::Installed(env);
   out.result = catalogue::ScanAfterLoad(installed, lists, env, *out.cache,
-                                       loading ? &*loading : nullptr, std::chrono::seconds(20));
+                                        loading ? &*loading : nullptr, std::chrono::seconds(20));
   out.list = service::ListOf(out.result);
   out.text = service::BodyJSON(out.list.body, true);
   out.text += '\n';

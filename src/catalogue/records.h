@@ -149,8 +149,7 @@ class SharedResult {
  public:
   SharedResult() : result_(std::make_shared<const Result>()) {}
   // Both implicit: a scan operation may give either.
-  SharedResult(Result result)
-      : result_(std::make_shared<const Result>(std::move(result))) {}
+  SharedResult(Result result) : result_(std::make_shared<const Result>(std::move(result))) {}
   SharedResult(std::shared_ptr<const Result> result)
       : result_(result ? std::move(result) : std::make_shared<const Result>()) {}
   const Result& operator*() const { return *result_; }

@@ -15,6 +15,7 @@
 #include "fonts/collection.h"
 #include "fonts/directory.h"
 #include "platform/allocation_burst.h"
+#include "platform/allocator.h"
 #include "platform/file_writes.h"
 #include "platform/read_only_file.h"
 #include "platform/small_files.h"
@@ -415,11 +416,17 @@ bool readScanInput(Reader& r, LastScan& last) {
   return true;
 }
 
-// The families of the last scan, their faces named by their entries' written places.
-bool readFamilies(Reader& r, const std::vector<const FileEntry*>& entries, Result& result) {
+// Each face of the last scan's families as written: its entry's place (below the entry count)
+// and its place among that entry's faces, in the families' order.
+using FacePlacesRead = std::vector<std::pair<size_t, size_t>>;
+
+// The families of the last scan, each with its faces still none; their written places go to
+// places, to be looked up once the entries are read (placedFaces).
+bool readFamilies(Reader& r, size_t entries, Result& result, FacePlacesRead& places) {
   auto families = r.count(kMinFamilyBytes);
   if (!families) return false;
   result.Families.reserve(*families);
+  places.reserve(*families);  // most families have one face
   for (size_t i = 0; i < *families; ++i) {
     Family family;
     auto name = r.s(), key = r.s();
@@ -431,19 +438,36 @@ bool readFamilies(Reader& r, const std::vector<const FileEntry*>& entries, Resul
     family.Key = std::move(*key);
     family.Origin = *origin;
     family.Sources = std::move(*sources);
-    family.Faces.reserve(*faces);
+    family.Faces.resize(*faces);
     for (size_t k = 0; k < *faces; ++k) {
       auto entry = r.v(), face = r.v();
-      if (!entry || !face || *entry >= entries.size() || *face >= entries[*entry]->faces.size())
-        return false;
-      family.Faces.push_back(entries[*entry]->faces[*face]);
+      if (!entry || !face || *entry >= entries || *face >= fonts::kMaxFaces) return false;
+      places.emplace_back(static_cast<size_t>(*entry), static_cast<size_t>(*face));
     }
     result.Families.push_back(std::move(family));
   }
   return true;
 }
 
-std::optional<LastScan> readLast(Reader& r, const std::vector<const FileEntry*>& entries) {
+// The faces of the families, found by their places among the entries as read; false when a
+// place names no face. Allocates nothing: each family has its room already.
+bool placedFaces(const FacePlacesRead& places, const std::vector<const FileEntry*>& entries,
+                 Result& result) {
+  size_t next = 0;
+  for (Family& family : result.Families) {
+    for (FacePtr& placed : family.Faces) {
+      if (next == places.size()) return false;
+      const auto& [entry, face] = places[next++];
+      if (entry >= entries.size() || face >= entries[entry]->faces.size()) return false;
+      placed = entries[entry]->faces[face];
+    }
+  }
+  return next == places.size();
+}
+
+// The last scan, its families' faces still to be placed (placedFaces): it is read while the
+// entries are, which it names only by place. entries is how many the file holds.
+std::optional<LastScan> readLast(Reader& r, size_t entries, FacePlacesRead& places) {
   LastScan last;
   if (!readScanInput(r, last)) return std::nullopt;
   Result& result = last.result;
@@ -464,7 +488,7 @@ std::optional<LastScan> readLast(Reader& r, const std::vector<const FileEntry*>&
     if (!path || !reason) return std::nullopt;
     result.Skipped.push_back({std::move(*path), *reason});
   }
-  if (!readFamilies(r, entries, result)) return std::nullopt;
+  if (!readFamilies(r, entries, result, places)) return std::nullopt;
   return last;
 }
 
@@ -606,9 +630,11 @@ namespace {
 using BlockEntries = std::vector<std::pair<std::string, std::shared_ptr<FileEntry>>>;
 
 // The blocks read in several tasks, each into its own list (none for a block that does not read
-// whole); the caller makes one map of them in the written order.
+// whole); the caller makes one map of them in the written order. The caller's own task first
+// does beside, then joins the others.
 std::vector<std::optional<BlockEntries>> readBlocks(const std::vector<std::string_view>& blocks,
-                                                    const std::vector<size_t>& inBlocks) {
+                                                    const std::vector<size_t>& inBlocks,
+                                                    const std::function<void()>& beside) {
   std::vector<std::optional<BlockEntries>> read(blocks.size());
   std::atomic<size_t> next{0};
   auto work = [&] {
@@ -630,14 +656,16 @@ std::vector<std::optional<BlockEntries>> readBlocks(const std::vector<std::strin
     }
   };
   {
-    const unsigned tasks = static_cast<unsigned>(std::min<size_t>(
-        {blocks.size(), std::max(1u, std::thread::hardware_concurrency()), kMaxReadingTasks}));
+    const unsigned tasks = static_cast<unsigned>(
+        std::min<size_t>({blocks.size(), std::max(1u, std::thread::hardware_concurrency()),
+                          platform::AllocatingTasks(kMaxReadingTasks)}));
     std::vector<std::jthread> pool;
     try {
       for (unsigned t = 1; t < tasks; ++t) pool.emplace_back(work);
     } catch (const std::system_error&) {
       // No more threads to be had: the tasks started so far and this one read every block.
     }
+    beside();
     work();
   }  // the pool joins here
   return read;
@@ -719,9 +747,23 @@ std::optional<SavedCatalogue> readAfterHead(Reader r, const SavedOwner& owner) {
   if (entriesSeen != *count) return std::nullopt;
   for (size_t length : lengths) blocks.push_back(*r.view(length));
 
-  // From here on tens of thousands of faces are made, most of them in the reading tasks.
+  // From here on tens of thousands of faces are made, most of them in the reading tasks. The
+  // last scan, which follows the blocks, is read meanwhile: it names the entries' faces by
+  // place, and they are looked up once the blocks are in.
   const platform::AllocationBurst burst;
-  std::vector<std::optional<BlockEntries>> read = readBlocks(blocks, inBlocks);
+  std::optional<LastScan> last;
+  FacePlacesRead places;
+  bool lastRead = false;
+  std::vector<std::optional<BlockEntries>> read = readBlocks(blocks, inBlocks, [&] {
+    std::optional<uint8_t> hasLast = r.u8();
+    if (!hasLast || *hasLast > 1) return;
+    if (*hasLast == 1) {
+      last = readLast(r, *count, places);
+      if (!last) return;
+    }
+    lastRead = r.left() == 0;
+  });
+  if (!lastRead) return std::nullopt;
   SavedCatalogue saved;
   saved.entries.reserve(*count);
   std::vector<const FileEntry*> inOrder;
@@ -730,17 +772,14 @@ std::optional<SavedCatalogue> readAfterHead(Reader r, const SavedOwner& owner) {
     if (!block) return std::nullopt;
     for (const auto& [path, entry] : *block) inOrder.push_back(entry.get());
   }
-  // The map of the entries is made while the last scan is read: the one moves the entries'
-  // paths and owners, the other reads the entries' faces through inOrder.
+  // The map of the entries is made while the last scan's faces are placed: the one moves the
+  // entries' paths and owners, the other reads the entries' faces through inOrder.
   CheckBeside mapped([&] { return entriesInto(read, saved.entries); });
-  std::optional<uint8_t> hasLast = r.u8();
-  if (!hasLast || *hasLast > 1) return std::nullopt;
-  if (*hasLast == 1) {
-    std::optional<LastScan> last = readLast(r, inOrder);
-    if (!last) return std::nullopt;
+  if (last) {
+    if (!placedFaces(places, inOrder, last->result)) return std::nullopt;
     saved.last = std::make_shared<const LastScan>(std::move(*last));
   }
-  if (r.left() != 0 || !mapped.passed()) return std::nullopt;
+  if (!mapped.passed()) return std::nullopt;
   return saved;
 }
 
@@ -850,8 +889,7 @@ SharedResult ScanAfterLoad(const InstalledFiles& installed, const std::optional<
   const bool taken = loading && loading->pending();
   if (taken) stamps = StampsOf(installed.files);
   if (loading) (void)loading->fill(cache, limit);
-  return ScanShared(installed, lists, env,
-                    {.cache = &cache, .stamps = taken ? &stamps : nullptr});
+  return ScanShared(installed, lists, env, {.cache = &cache, .stamps = taken ? &stamps : nullptr});
 }
 
 void CatalogueStore::save(const FileCache& cache) {

@@ -155,8 +155,9 @@ void readAll(const std::vector<std::string>& files, const FileEntries& last,
   // 20 ms in one task: they are shared out in runs, and the pool starts again only for the files
   // left to read (none when nothing changed). Answering allocates nothing, so the runs do not
   // queue on the allocator.
-  const unsigned runs = static_cast<unsigned>(std::min<size_t>(
-      threadsFor(options.threads, files.size()), std::max<size_t>(1, files.size() / kAnsweredPerRun)));
+  const unsigned runs =
+      static_cast<unsigned>(std::min<size_t>(threadsFor(options.threads, files.size()),
+                                             std::max<size_t>(1, files.size() / kAnsweredPerRun)));
   std::vector<std::vector<size_t>> leftOf(runs);
   inPool(runs, runs, [&](size_t k) {
     for (size_t i = files.size() * k / runs; i < files.size() * (k + 1) / runs; ++i)

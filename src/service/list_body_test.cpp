@@ -206,17 +206,17 @@ TEST(ListOf, TheListOutlivesItsResult) {
   std::string written;
   {
     // Long texts, so that none fits inside a string object of its own.
-    FacePtr face = makeFace(
-        {.path = "/a/rather/long/path/to/a/font/file.ttf",
-         .family = "A Family Name Longer Than Any Small String",
-         .source = "A source label that is long enough too",
-         .maker = {"LONG", "A manufacturer with a long name", "https://a.long.example/url",
-                   "words of the maker that are long enough not to fit"}});
+    FacePtr face =
+        makeFace({.path = "/a/rather/long/path/to/a/font/file.ttf",
+                  .family = "A Family Name Longer Than Any Small String",
+                  .source = "A source label that is long enough too",
+                  .maker = {"LONG", "A manufacturer with a long name", "https://a.long.example/url",
+                            "words of the maker that are long enough not to fit"}});
     FacePtr unnamed = makeFace({.path = "/b.ttf", .family = ""});
-    catalogue::SharedResult scan = result(
-        {family("A Family Name Longer Than Any Small String", {face},
-                {"A source label that is long enough too"}),
-         family("Shown For The Unnamed Face Of This Family", {unnamed})});
+    catalogue::SharedResult scan =
+        result({family("A Family Name Longer Than Any Small String", {face},
+                       {"A source label that is long enough too"}),
+                family("Shown For The Unnamed Face Of This Family", {unnamed})});
     list = ListOf(scan);
     written = BodyJSON(list.body);
     const FaceJSON& listed = list.body.Families[0].Faces[0];

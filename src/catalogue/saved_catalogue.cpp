@@ -6,6 +6,7 @@
 #include <atomic>
 #include <cstring>
 #include <functional>
+#include <mutex>
 #include <new>
 #include <span>
 #include <system_error>
@@ -629,14 +630,18 @@ namespace {
 // The entries of one block, in their written order.
 using BlockEntries = std::vector<std::pair<std::string, std::shared_ptr<FileEntry>>>;
 
-// The blocks read in several tasks, each into its own list (none for a block that does not read
-// whole); the caller makes one map of them in the written order. The caller's own task first
-// does beside, then joins the others.
-std::vector<std::optional<BlockEntries>> readBlocks(const std::vector<std::string_view>& blocks,
-                                                    const std::vector<size_t>& inBlocks,
-                                                    const std::function<void()>& beside) {
-  std::vector<std::optional<BlockEntries>> read(blocks.size());
+// The blocks read in several tasks. Each task puts the entries of a block it has read into
+// entries (under a lock, so the map is made while the other blocks are still read) and each
+// entry's place in the written order into inOrder; the caller's own task first does beside, then
+// joins the others. False when a block does not read whole or a path comes twice (our writer
+// writes each path once): a repeat is kept aside rather than dropped, since the last scan may
+// name its faces, and the caller refuses the file.
+bool readBlocks(const std::vector<std::string_view>& blocks, const std::vector<size_t>& inBlocks,
+                const std::function<void()>& beside, FileEntries& entries,
+                std::vector<const FileEntry*>& inOrder, BlockEntries& repeats) {
   std::atomic<size_t> next{0};
+  std::atomic<bool> whole{true};
+  std::mutex mu;  // guards entries and repeats
   auto work = [&] {
     for (size_t b = next++; b < blocks.size(); b = next++) {
       try {
@@ -648,10 +653,24 @@ std::vector<std::optional<BlockEntries>> readBlocks(const std::vector<std::strin
           if (!entry) break;
           got.push_back(std::move(*entry));
         }
-        if (got.size() == inBlocks[b] && block.left() == 0) read[b] = std::move(got);
+        if (got.size() != inBlocks[b] || block.left() != 0) {
+          whole = false;
+          continue;
+        }
+        // Every block before the last holds kBlockEntries entries (the index says so).
+        for (size_t i = 0; i < got.size(); ++i)
+          inOrder[b * kBlockEntries + i] = got[i].second.get();
+        std::lock_guard lock(mu);
+        for (auto& [path, entry] : got) {
+          // try_emplace moves neither the path nor the entry when the path is there already.
+          if (entries.try_emplace(std::move(path), std::move(entry)).second) continue;
+          repeats.emplace_back(std::string(), std::move(entry));
+          whole = false;
+        }
       } catch (const std::bad_alloc&) {
         // Out of memory in a task of the pool, where it would end the process: the block stays
         // unread, so the file reads as none.
+        whole = false;
       }
     }
   };
@@ -668,7 +687,7 @@ std::vector<std::optional<BlockEntries>> readBlocks(const std::vector<std::strin
     beside();
     work();
   }  // the pool joins here
-  return read;
+  return whole;
 }
 
 // A check that runs in a task of its own from construction on, beside what the caller does
@@ -705,16 +724,6 @@ class CheckBeside {
   bool passed_ = false;
   std::jthread task_;  // last: joined before the members it uses go
 };
-
-// The entries of the blocks, moved into entries; false when a path comes twice (our writer
-// writes each path once). A repeat is left where it is, not moved and dropped: the last scan
-// may be reading its faces at that moment.
-bool entriesInto(std::vector<std::optional<BlockEntries>>& read, FileEntries& entries) {
-  for (std::optional<BlockEntries>& block : read)
-    for (auto& [path, entry] : *block)
-      if (!entries.try_emplace(std::move(path), std::move(entry)).second) return false;
-  return true;
-}
 
 // What follows the head: the owner, the index, the blocks and the last scan. Kept whole: each
 // check of the index guards the reads after it.
@@ -754,32 +763,27 @@ std::optional<SavedCatalogue> readAfterHead(Reader r, const SavedOwner& owner) {
   std::optional<LastScan> last;
   FacePlacesRead places;
   bool lastRead = false;
-  std::vector<std::optional<BlockEntries>> read = readBlocks(blocks, inBlocks, [&] {
-    std::optional<uint8_t> hasLast = r.u8();
-    if (!hasLast || *hasLast > 1) return;
-    if (*hasLast == 1) {
-      last = readLast(r, *count, places);
-      if (!last) return;
-    }
-    lastRead = r.left() == 0;
-  });
-  if (!lastRead) return std::nullopt;
   SavedCatalogue saved;
   saved.entries.reserve(*count);
-  std::vector<const FileEntry*> inOrder;
-  inOrder.reserve(*count);
-  for (const std::optional<BlockEntries>& block : read) {
-    if (!block) return std::nullopt;
-    for (const auto& [path, entry] : *block) inOrder.push_back(entry.get());
-  }
-  // The map of the entries is made while the last scan's faces are placed: the one moves the
-  // entries' paths and owners, the other reads the entries' faces through inOrder.
-  CheckBeside mapped([&] { return entriesInto(read, saved.entries); });
+  std::vector<const FileEntry*> inOrder(*count);
+  BlockEntries repeats;
+  const bool blocksRead = readBlocks(
+      blocks, inBlocks,
+      [&] {
+        std::optional<uint8_t> hasLast = r.u8();
+        if (!hasLast || *hasLast > 1) return;
+        if (*hasLast == 1) {
+          last = readLast(r, *count, places);
+          if (!last) return;
+        }
+        lastRead = r.left() == 0;
+      },
+      saved.entries, inOrder, repeats);
+  if (!lastRead || !blocksRead) return std::nullopt;
   if (last) {
     if (!placedFaces(places, inOrder, last->result)) return std::nullopt;
     saved.last = std::make_shared<const LastScan>(std::move(*last));
   }
-  if (!mapped.passed()) return std::nullopt;
   return saved;
 }
 

@@ -394,7 +394,9 @@ bool readScanInput(Reader& r, LastScan& last) {
   auto lists = r.u8();
   if (!how || !listed || !lists || *lists > 2) return false;
   last.how = *how;
-  last.listed = {listed->begin(), listed->end()};
+  // Written from the set, so in its order: each name goes in at the end, moved, not copied
+  // (at 50,000 files these are as many texts as the entries' faces have names).
+  for (std::string& name : *listed) last.listed.emplace_hint(last.listed.end(), std::move(name));
   if (*lists >= 1) last.lists.emplace();
   if (*lists == 2) {
     auto system = readTexts(r);

@@ -889,12 +889,17 @@ bool BackgroundLoad::pending() const {
 SharedResult ScanAfterLoad(const InstalledFiles& installed, const std::optional<OSLists>& lists,
                            const Env& env, FileCache& cache, BackgroundLoad* loading,
                            std::chrono::milliseconds limit) {
-  // Only while the reading goes on: stamps taken after it ended would be the scan's own work
-  // done twice when the saved catalogue gave nothing (every file is then opened anyway).
+  // While the reading goes on, or once the cache holds entries: stamps taken for an empty cache
+  // would be the scan's own work done twice (every file is then opened anyway). With entries
+  // the scan would stat every file itself, in fewer tasks than StampsOf's.
   std::vector<std::optional<platform::FileStamp>> stamps;
-  const bool taken = loading && loading->pending();
+  bool taken = loading && loading->pending();
   if (taken) stamps = StampsOf(installed.files);
   if (loading) (void)loading->fill(cache, limit);
+  if (!taken && cache.size() > 0) {
+    stamps = StampsOf(installed.files);
+    taken = true;
+  }
   return ScanShared(installed, lists, env, {.cache = &cache, .stamps = taken ? &stamps : nullptr});
 }
 

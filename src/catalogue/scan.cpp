@@ -142,6 +142,7 @@ void inPool(size_t n, unsigned threads, const Each& each) {
 // allocator; after a cold start each waits on the disk for the file's inode, and more of them
 // in flight overlap those waits (at 50,000 files 32 tasks took about 0.7 of 8's time).
 constexpr unsigned kStampTasks = 32;
+constexpr size_t kFilesPerStampTask = 32;
 
 // Below this many files answering from the cache is not worth another task.
 constexpr size_t kAnsweredPerRun = 4096;
@@ -292,8 +293,9 @@ void Placing::place(const std::string& path, FacePtr& face, fonts::Face* unshare
 std::vector<std::optional<platform::FileStamp>> StampsOf(const std::vector<std::string>& files,
                                                          unsigned threads) {
   std::vector<std::optional<platform::FileStamp>> stamps(files.size());
-  // A handful of files a task at least, as for reading.
-  const size_t useful = std::max<size_t>(1, files.size() / 8);
+  // A warm stat takes about a microsecond and starting a task some tens: a few dozen files a
+  // task at least, so a rescan of a hundred files does not start a dozen tasks.
+  const size_t useful = std::max<size_t>(1, files.size() / kFilesPerStampTask);
   const unsigned tasks =
       static_cast<unsigned>(std::min<size_t>(threads == 0 ? kStampTasks : threads, useful));
   inPool(files.size(), tasks, [&](size_t i) { stamps[i] = platform::StampOf(files[i]); });

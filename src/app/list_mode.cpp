@@ -24,7 +24,7 @@ namespace {
 // all, see printFontList).
 struct ListedScan {
   std::unique_ptr<catalogue::FileCache> cache = std::make_unique<catalogue::FileCache>();
-  catalogue::Result result;
+  catalogue::SharedResult result;  // the very one the cache keeps: not copied
   service::FontList list;
   std::string text;
 };

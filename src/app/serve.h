@@ -50,7 +50,8 @@ struct ServeSeams {
   // The site's lists of Windows' own fonts for an origin, or none.
   std::function<std::optional<catalogue::OSLists>(const std::string&)> siteLists;
   // One scan of env's installed fonts with the site's lists (or none).
-  std::function<catalogue::Result(const catalogue::Env&, const std::optional<catalogue::OSLists>&)>
+  std::function<catalogue::SharedResult(const catalogue::Env&,
+                                        const std::optional<catalogue::OSLists>&)>
       scan;
   // The terminal the program was started from: whether there is one, and how a line is written
   // there (TerminalLines says which); the log file the lines name (none: the log is standard

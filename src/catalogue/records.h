@@ -4,6 +4,7 @@
 //
 // A Result owns its families and skipped entries; faces are shared by reference with the scan
 // cache and the request handlers, and nothing changes any of them once the scan has ended.
+// SharedResult hands one Result on without a copy.
 #pragma once
 
 #include <cstdint>
@@ -139,6 +140,24 @@ struct Result {
   std::vector<catalogue::Skipped> Skipped;  // in reading order
   catalogue::Hidden Hidden;
   int64_t Files = 0;  // candidate files the scan was given
+};
+
+// A scan's Result as it is handed on to the list: shared and never changed, so that a rescan
+// after which nothing changed hands out the very Result the file cache keeps (at 50,000 files a
+// copy of it costs some 20 ms). Made from a Result of its own, too, for callers that make one.
+class SharedResult {
+ public:
+  SharedResult() : result_(std::make_shared<const Result>()) {}
+  // Both implicit: a scan operation may give either.
+  SharedResult(Result result) : result_(std::make_shared<const Result>(std::move(result))) {}
+  SharedResult(std::shared_ptr<const Result> result)
+      : result_(result ? std::move(result) : std::make_shared<const Result>()) {}
+  const Result& operator*() const { return *result_; }
+  const Result* operator->() const { return result_.get(); }
+  const std::shared_ptr<const Result>& shared() const { return result_; }
+
+ private:
+  std::shared_ptr<const Result> result_;  // never null
 };
 
 }  // namespace catalogue

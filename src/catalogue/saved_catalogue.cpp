@@ -6,6 +6,7 @@
 #include <atomic>
 #include <cstring>
 #include <functional>
+#include <mutex>
 #include <new>
 #include <span>
 #include <system_error>
@@ -15,6 +16,7 @@
 #include "fonts/collection.h"
 #include "fonts/directory.h"
 #include "platform/allocation_burst.h"
+#include "platform/allocator.h"
 #include "platform/file_writes.h"
 #include "platform/read_only_file.h"
 #include "platform/small_files.h"
@@ -392,7 +394,9 @@ bool readScanInput(Reader& r, LastScan& last) {
   auto lists = r.u8();
   if (!how || !listed || !lists || *lists > 2) return false;
   last.how = *how;
-  last.listed = {listed->begin(), listed->end()};
+  // Written from the set, so in its order: each name goes in at the end, moved, not copied
+  // (at 50,000 files these are as many texts as the entries' faces have names).
+  for (std::string& name : *listed) last.listed.emplace_hint(last.listed.end(), std::move(name));
   if (*lists >= 1) last.lists.emplace();
   if (*lists == 2) {
     auto system = readTexts(r);
@@ -415,11 +419,17 @@ bool readScanInput(Reader& r, LastScan& last) {
   return true;
 }
 
-// The families of the last scan, their faces named by their entries' written places.
-bool readFamilies(Reader& r, const std::vector<const FileEntry*>& entries, Result& result) {
+// Each face of the last scan's families as written: its entry's place (below the entry count)
+// and its place among that entry's faces, in the families' order.
+using FacePlacesRead = std::vector<std::pair<size_t, size_t>>;
+
+// The families of the last scan, each with its faces still none; their written places go to
+// places, to be looked up once the entries are read (placedFaces).
+bool readFamilies(Reader& r, size_t entries, Result& result, FacePlacesRead& places) {
   auto families = r.count(kMinFamilyBytes);
   if (!families) return false;
   result.Families.reserve(*families);
+  places.reserve(*families);  // most families have one face
   for (size_t i = 0; i < *families; ++i) {
     Family family;
     auto name = r.s(), key = r.s();
@@ -431,19 +441,36 @@ bool readFamilies(Reader& r, const std::vector<const FileEntry*>& entries, Resul
     family.Key = std::move(*key);
     family.Origin = *origin;
     family.Sources = std::move(*sources);
-    family.Faces.reserve(*faces);
+    family.Faces.resize(*faces);
     for (size_t k = 0; k < *faces; ++k) {
       auto entry = r.v(), face = r.v();
-      if (!entry || !face || *entry >= entries.size() || *face >= entries[*entry]->faces.size())
-        return false;
-      family.Faces.push_back(entries[*entry]->faces[*face]);
+      if (!entry || !face || *entry >= entries || *face >= fonts::kMaxFaces) return false;
+      places.emplace_back(static_cast<size_t>(*entry), static_cast<size_t>(*face));
     }
     result.Families.push_back(std::move(family));
   }
   return true;
 }
 
-std::optional<LastScan> readLast(Reader& r, const std::vector<const FileEntry*>& entries) {
+// The faces of the families, found by their places among the entries as read; false when a
+// place names no face. Allocates nothing: each family has its room already.
+bool placedFaces(const FacePlacesRead& places, const std::vector<const FileEntry*>& entries,
+                 Result& result) {
+  size_t next = 0;
+  for (Family& family : result.Families) {
+    for (FacePtr& placed : family.Faces) {
+      if (next == places.size()) return false;
+      const auto& [entry, face] = places[next++];
+      if (entry >= entries.size() || face >= entries[entry]->faces.size()) return false;
+      placed = entries[entry]->faces[face];
+    }
+  }
+  return next == places.size();
+}
+
+// The last scan, its families' faces still to be placed (placedFaces): it is read while the
+// entries are, which it names only by place. entries is how many the file holds.
+std::optional<LastScan> readLast(Reader& r, size_t entries, FacePlacesRead& places) {
   LastScan last;
   if (!readScanInput(r, last)) return std::nullopt;
   Result& result = last.result;
@@ -464,7 +491,7 @@ std::optional<LastScan> readLast(Reader& r, const std::vector<const FileEntry*>&
     if (!path || !reason) return std::nullopt;
     result.Skipped.push_back({std::move(*path), *reason});
   }
-  if (!readFamilies(r, entries, result)) return std::nullopt;
+  if (!readFamilies(r, entries, result, places)) return std::nullopt;
   return last;
 }
 
@@ -605,12 +632,18 @@ namespace {
 // The entries of one block, in their written order.
 using BlockEntries = std::vector<std::pair<std::string, std::shared_ptr<FileEntry>>>;
 
-// The blocks read in several tasks, each into its own list (none for a block that does not read
-// whole); the caller makes one map of them in the written order.
-std::vector<std::optional<BlockEntries>> readBlocks(const std::vector<std::string_view>& blocks,
-                                                    const std::vector<size_t>& inBlocks) {
-  std::vector<std::optional<BlockEntries>> read(blocks.size());
+// The blocks read in several tasks. Each task puts the entries of a block it has read into
+// entries (under a lock, so the map is made while the other blocks are still read) and each
+// entry's place in the written order into inOrder; the caller's own task first does beside, then
+// joins the others. False when a block does not read whole or a path comes twice (our writer
+// writes each path once): a repeat is kept aside rather than dropped, since the last scan may
+// name its faces, and the caller refuses the file.
+bool readBlocks(const std::vector<std::string_view>& blocks, const std::vector<size_t>& inBlocks,
+                const std::function<void()>& beside, FileEntries& entries,
+                std::vector<const FileEntry*>& inOrder, BlockEntries& repeats) {
   std::atomic<size_t> next{0};
+  std::atomic<bool> whole{true};
+  std::mutex mu;  // guards entries and repeats
   auto work = [&] {
     for (size_t b = next++; b < blocks.size(); b = next++) {
       try {
@@ -622,25 +655,41 @@ std::vector<std::optional<BlockEntries>> readBlocks(const std::vector<std::strin
           if (!entry) break;
           got.push_back(std::move(*entry));
         }
-        if (got.size() == inBlocks[b] && block.left() == 0) read[b] = std::move(got);
+        if (got.size() != inBlocks[b] || block.left() != 0) {
+          whole = false;
+          continue;
+        }
+        // Every block before the last holds kBlockEntries entries (the index says so).
+        for (size_t i = 0; i < got.size(); ++i)
+          inOrder[b * kBlockEntries + i] = got[i].second.get();
+        std::lock_guard lock(mu);
+        for (auto& [path, entry] : got) {
+          // try_emplace moves neither the path nor the entry when the path is there already.
+          if (entries.try_emplace(std::move(path), std::move(entry)).second) continue;
+          repeats.emplace_back(std::string(), std::move(entry));
+          whole = false;
+        }
       } catch (const std::bad_alloc&) {
         // Out of memory in a task of the pool, where it would end the process: the block stays
         // unread, so the file reads as none.
+        whole = false;
       }
     }
   };
   {
-    const unsigned tasks = static_cast<unsigned>(std::min<size_t>(
-        {blocks.size(), std::max(1u, std::thread::hardware_concurrency()), kMaxReadingTasks}));
+    const unsigned tasks = static_cast<unsigned>(
+        std::min<size_t>({blocks.size(), std::max(1u, std::thread::hardware_concurrency()),
+                          platform::AllocatingTasks(kMaxReadingTasks)}));
     std::vector<std::jthread> pool;
     try {
       for (unsigned t = 1; t < tasks; ++t) pool.emplace_back(work);
     } catch (const std::system_error&) {
       // No more threads to be had: the tasks started so far and this one read every block.
     }
+    beside();
     work();
   }  // the pool joins here
-  return read;
+  return whole;
 }
 
 // A check that runs in a task of its own from construction on, beside what the caller does
@@ -678,16 +727,6 @@ class CheckBeside {
   std::jthread task_;  // last: joined before the members it uses go
 };
 
-// The entries of the blocks, moved into entries; false when a path comes twice (our writer
-// writes each path once). A repeat is left where it is, not moved and dropped: the last scan
-// may be reading its faces at that moment.
-bool entriesInto(std::vector<std::optional<BlockEntries>>& read, FileEntries& entries) {
-  for (std::optional<BlockEntries>& block : read)
-    for (auto& [path, entry] : *block)
-      if (!entries.try_emplace(std::move(path), std::move(entry)).second) return false;
-  return true;
-}
-
 // What follows the head: the owner, the index, the blocks and the last scan. Kept whole: each
 // check of the index guards the reads after it.
 std::optional<SavedCatalogue> readAfterHead(Reader r, const SavedOwner& owner) {
@@ -719,28 +758,34 @@ std::optional<SavedCatalogue> readAfterHead(Reader r, const SavedOwner& owner) {
   if (entriesSeen != *count) return std::nullopt;
   for (size_t length : lengths) blocks.push_back(*r.view(length));
 
-  // From here on tens of thousands of faces are made, most of them in the reading tasks.
+  // From here on tens of thousands of faces are made, most of them in the reading tasks. The
+  // last scan, which follows the blocks, is read meanwhile: it names the entries' faces by
+  // place, and they are looked up once the blocks are in.
   const platform::AllocationBurst burst;
-  std::vector<std::optional<BlockEntries>> read = readBlocks(blocks, inBlocks);
+  std::optional<LastScan> last;
+  FacePlacesRead places;
+  bool lastRead = false;
   SavedCatalogue saved;
   saved.entries.reserve(*count);
-  std::vector<const FileEntry*> inOrder;
-  inOrder.reserve(*count);
-  for (const std::optional<BlockEntries>& block : read) {
-    if (!block) return std::nullopt;
-    for (const auto& [path, entry] : *block) inOrder.push_back(entry.get());
-  }
-  // The map of the entries is made while the last scan is read: the one moves the entries'
-  // paths and owners, the other reads the entries' faces through inOrder.
-  CheckBeside mapped([&] { return entriesInto(read, saved.entries); });
-  std::optional<uint8_t> hasLast = r.u8();
-  if (!hasLast || *hasLast > 1) return std::nullopt;
-  if (*hasLast == 1) {
-    std::optional<LastScan> last = readLast(r, inOrder);
-    if (!last) return std::nullopt;
+  std::vector<const FileEntry*> inOrder(*count);
+  BlockEntries repeats;
+  const bool blocksRead = readBlocks(
+      blocks, inBlocks,
+      [&] {
+        std::optional<uint8_t> hasLast = r.u8();
+        if (!hasLast || *hasLast > 1) return;
+        if (*hasLast == 1) {
+          last = readLast(r, *count, places);
+          if (!last) return;
+        }
+        lastRead = r.left() == 0;
+      },
+      saved.entries, inOrder, repeats);
+  if (!lastRead || !blocksRead) return std::nullopt;
+  if (last) {
+    if (!placedFaces(places, inOrder, last->result)) return std::nullopt;
     saved.last = std::make_shared<const LastScan>(std::move(*last));
   }
-  if (r.left() != 0 || !mapped.passed()) return std::nullopt;
   return saved;
 }
 
@@ -841,16 +886,21 @@ bool BackgroundLoad::pending() const {
   return result_.valid() && result_.wait_for(std::chrono::seconds(0)) != std::future_status::ready;
 }
 
-Result ScanAfterLoad(const InstalledFiles& installed, const std::optional<OSLists>& lists,
-                     const Env& env, FileCache& cache, BackgroundLoad* loading,
-                     std::chrono::milliseconds limit) {
-  // Only while the reading goes on: stamps taken after it ended would be the scan's own work
-  // done twice when the saved catalogue gave nothing (every file is then opened anyway).
+SharedResult ScanAfterLoad(const InstalledFiles& installed, const std::optional<OSLists>& lists,
+                           const Env& env, FileCache& cache, BackgroundLoad* loading,
+                           std::chrono::milliseconds limit) {
+  // While the reading goes on, or once the cache holds entries: stamps taken for an empty cache
+  // would be the scan's own work done twice (every file is then opened anyway). With entries
+  // the scan would stat every file itself, in fewer tasks than StampsOf's.
   std::vector<std::optional<platform::FileStamp>> stamps;
-  const bool taken = loading && loading->pending();
+  bool taken = loading && loading->pending();
   if (taken) stamps = StampsOf(installed.files);
   if (loading) (void)loading->fill(cache, limit);
-  return Scan(installed, lists, env, {.cache = &cache, .stamps = taken ? &stamps : nullptr});
+  if (!taken && cache.size() > 0) {
+    stamps = StampsOf(installed.files);
+    taken = true;
+  }
+  return ScanShared(installed, lists, env, {.cache = &cache, .stamps = taken ? &stamps : nullptr});
 }
 
 void CatalogueStore::save(const FileCache& cache) {

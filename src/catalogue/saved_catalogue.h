@@ -168,8 +168,8 @@ class BackgroundLoad {
 
 // The scan of a start: the candidates' stamps are taken while loading (when given) is still
 // reading, so the two overlap instead of one waiting for the other; then cache is filled (waiting
-// up to limit) and installed is scanned with it. The result is Scan's with that cache.
-Result ScanAfterLoad(const InstalledFiles& installed, const std::optional<OSLists>& lists,
+// up to limit) and installed is scanned with it. The result is ScanShared's with that cache.
+SharedResult ScanAfterLoad(const InstalledFiles& installed, const std::optional<OSLists>& lists,
                      const Env& env, FileCache& cache, BackgroundLoad* loading,
                      std::chrono::milliseconds limit);
 

@@ -196,6 +196,38 @@ TEST(SavedCatalogueTest, ALastScanWithAFaceOfNoEntryIsLeftOut) {
   EXPECT_EQ(read->last, nullptr);
 }
 
+// The last scan is read beside the entries and names their faces by place, looked up only
+// once the entries are in: a place past the entries, or past its entry's faces, is refused.
+// sample()'s last family ends with its one face, entry 1's face 0, just before the hash.
+TEST(SavedCatalogueTest, ALastScanFaceIsLookedUpByItsPlace) {
+  const std::string bytes = sample();
+  const size_t entryAt = bytes.size() - 10, faceAt = bytes.size() - 9;
+  ASSERT_EQ(bytes[entryAt], 1);
+  ASSERT_EQ(bytes[faceAt], 0);
+  const struct {
+    int entry, face;
+    const char* path;  // the face's file, or none when the file is refused
+  } cases[] = {
+      {1, 0, "/f/b.ttf"},    // as written
+      {2, 2, "/f/c.dfont"},  // the last face of the entry with three
+      {1, 1, nullptr},       // past the faces of an entry with one
+      {2, 3, nullptr},       // past the faces of the entry with three
+      {3, 0, nullptr},       // an entry with no face
+      {6, 0, nullptr},       // past the entries
+  };
+  for (const auto& c : cases) {
+    std::string spoilt = bytes;
+    spoilt[entryAt] = static_cast<char>(c.entry);
+    spoilt[faceAt] = static_cast<char>(c.face);
+    const std::optional<SavedCatalogue> read = ReadSavedCatalogue(resealed(spoilt), kOwner);
+    ASSERT_EQ(read.has_value(), c.path != nullptr) << c.entry << "/" << c.face;
+    if (!read) continue;
+    ASSERT_NE(read->last, nullptr);
+    const FacePtr& got = read->last->result.Families.back().Faces.back();
+    EXPECT_EQ(got, read->entries.at(c.path)->faces[static_cast<size_t>(c.face)]);
+  }
+}
+
 // The form is the same bytes on every build (fixed little-endian integers, no padding or
 // struct copies), so this number is the same natively and under Wine: a file one build writes
 // reads on the other.

@@ -138,6 +138,15 @@ void inPool(size_t n, unsigned threads, const Each& each) {
   work();
 }  // the pool joins here
 
+// The tasks StampsOf asks in by default. A stat allocates nothing, so they do not queue on the
+// allocator; after a cold start each waits on the disk for the file's inode, and more of them
+// in flight overlap those waits (at 50,000 files 32 tasks took about 0.7 of 8's time).
+constexpr unsigned kStampTasks = 32;
+constexpr size_t kFilesPerStampTask = 32;
+
+// Below this many files answering from the cache is not worth another task.
+constexpr size_t kAnsweredPerRun = 4096;
+
 void readAll(const std::vector<std::string>& files, const FileEntries& last,
              const ScanOptions& options, std::vector<Slot>& slots) {
   if (!options.stamps || options.stamps->size() != files.size()) {
@@ -147,11 +156,21 @@ void readAll(const std::vector<std::string>& files, const FileEntries& last,
     });
     return;
   }
-  // With the stamps taken, answering from the cache asks the system nothing: it is done here,
-  // and the pool starts only for the files left to read (none when nothing changed).
+  // With the stamps taken, answering from the cache asks the system nothing, but at tens of
+  // thousands of files its lookups (a path hashed, a node far off in memory) still take some
+  // 20 ms in one task: they are shared out in runs, and the pool starts again only for the files
+  // left to read (none when nothing changed). Answering allocates nothing, so the runs do not
+  // queue on the allocator.
+  const unsigned runs =
+      static_cast<unsigned>(std::min<size_t>(threadsFor(options.threads, files.size()),
+                                             std::max<size_t>(1, files.size() / kAnsweredPerRun)));
+  std::vector<std::vector<size_t>> leftOf(runs);
+  inPool(runs, runs, [&](size_t k) {
+    for (size_t i = files.size() * k / runs; i < files.size() * (k + 1) / runs; ++i)
+      if (!answered(files[i], last, &(*options.stamps)[i], slots[i])) leftOf[k].push_back(i);
+  });
   std::vector<size_t> left;
-  for (size_t i = 0; i < files.size(); ++i)
-    if (!answered(files[i], last, &(*options.stamps)[i], slots[i])) left.push_back(i);
+  for (const std::vector<size_t>& some : leftOf) left.insert(left.end(), some.begin(), some.end());
   inPool(left.size(), threadsFor(options.threads, left.size()),
          [&](size_t k) { readFile(files[left[k]], options.reading, slots[left[k]]); });
 }
@@ -274,13 +293,22 @@ void Placing::place(const std::string& path, FacePtr& face, fonts::Face* unshare
 std::vector<std::optional<platform::FileStamp>> StampsOf(const std::vector<std::string>& files,
                                                          unsigned threads) {
   std::vector<std::optional<platform::FileStamp>> stamps(files.size());
-  inPool(files.size(), threadsFor(threads, files.size()),
-         [&](size_t i) { stamps[i] = platform::StampOf(files[i]); });
+  // A warm stat takes about a microsecond and starting a task some tens: a few dozen files a
+  // task at least, so a rescan of a hundred files does not start a dozen tasks.
+  const size_t useful = std::max<size_t>(1, files.size() / kFilesPerStampTask);
+  const unsigned tasks =
+      static_cast<unsigned>(std::min<size_t>(threads == 0 ? kStampTasks : threads, useful));
+  inPool(files.size(), tasks, [&](size_t i) { stamps[i] = platform::StampOf(files[i]); });
   return stamps;
 }
 
-Result Scan(const InstalledFiles& installed, const std::optional<OSLists>& lists, const Env& env,
-            const ScanOptions& options) {
+namespace {
+
+// The scan itself. With a cache its Result lives in the cache's last scan and is shared from
+// there (given again as it is when nothing changed); without one it is the caller's own, in own.
+std::shared_ptr<const Result> scanned(const InstalledFiles& installed,
+                                      const std::optional<OSLists>& lists, const Env& env,
+                                      const ScanOptions& options, Result& own) {
   const std::vector<std::string>& files = installed.files;
   FileEntries last;
   std::shared_ptr<const LastScan> before;
@@ -297,7 +325,7 @@ Result Scan(const InstalledFiles& installed, const std::optional<OSLists>& lists
     // Every entry was claimed, so the entries go back as they came.
     options.cache->keep(std::move(last));
     options.cache->keepLast(before);
-    return before->result;
+    return {before, &before->result};
   }
   last = {};  // the entries now live on in the slots that kept them
 
@@ -305,13 +333,31 @@ Result Scan(const InstalledFiles& installed, const std::optional<OSLists>& lists
   for (size_t i = 0; i < files.size(); ++i) placing.placeFile(files[i], slots[i]);
   (void)std::exchange(slots, {});  // before the families are made, not after
   FileEntries next;
-  Result result = std::move(placing).finish(next);
-  if (options.cache) {
-    options.cache->keep(std::move(next));
-    options.cache->keepLast(std::make_shared<const LastScan>(
-        LastScan{installed.how, installed.listed, lists, env, result}));
-  }
-  return result;
+  own = std::move(placing).finish(next);
+  if (!options.cache) return nullptr;
+  options.cache->keep(std::move(next));
+  auto kept = std::make_shared<const LastScan>(
+      LastScan{installed.how, installed.listed, lists, env, std::move(own)});
+  options.cache->keepLast(kept);
+  return {kept, &kept->result};
+}
+
+}  // namespace
+
+SharedResult ScanShared(const InstalledFiles& installed, const std::optional<OSLists>& lists,
+                        const Env& env, const ScanOptions& options) {
+  Result own;
+  std::shared_ptr<const Result> shared = scanned(installed, lists, env, options, own);
+  if (shared) return shared;
+  return own;
+}
+
+Result Scan(const InstalledFiles& installed, const std::optional<OSLists>& lists, const Env& env,
+            const ScanOptions& options) {
+  Result own;
+  std::shared_ptr<const Result> shared = scanned(installed, lists, env, options, own);
+  if (shared) return *shared;
+  return own;
 }
 
 }  // namespace catalogue

@@ -39,8 +39,8 @@ struct ScanOptions {
 inline constexpr unsigned kMaxScanThreads = 8;
 
 // The stamp of each file, in order (none for a path that names nothing), taken by up to threads
-// tasks (0: the machine's cores, at most kMaxScanThreads). For a caller that waits for the cache
-// to be filled (the saved catalogue being read) and can take the stamps meanwhile.
+// tasks (0: as many as overlap the waits of a cold disk, a few dozen). For a caller that waits for
+// the cache to be filled (the saved catalogue being read) and can take the stamps meanwhile.
 std::vector<std::optional<platform::FileStamp>> StampsOf(const std::vector<std::string>& files,
                                                          unsigned threads = 0);
 
@@ -49,5 +49,10 @@ std::vector<std::optional<platform::FileStamp>> StampsOf(const std::vector<std::
 // cache or reading.
 Result Scan(const InstalledFiles& installed, const std::optional<OSLists>& lists, const Env& env,
             const ScanOptions& options = {});
+
+// Scan's Result, shared rather than copied: with a cache, the very Result the cache keeps as
+// its last scan's (the serving loop lists it); without one, the scan's own.
+SharedResult ScanShared(const InstalledFiles& installed, const std::optional<OSLists>& lists,
+                        const Env& env, const ScanOptions& options = {});
 
 }  // namespace catalogue

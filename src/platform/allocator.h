@@ -21,6 +21,13 @@ inline constexpr int kAllocatorArenas = 2;
 // before a second thread allocates: glibc fixes the limit the first time it makes an arena.
 void LiftAllocatorArenaLimit();
 
+// How many tasks that allocate a great many small objects at once are worth starting, at most
+// wanted: held to kAllocatorArenas, one more than the arenas (the caller's task among them, which
+// does other work first); more of them wait on each other's allocations rather than run (at
+// 50,000 files three tasks read a saved catalogue in about two thirds of eight's time). Wanted
+// once the limit is lifted, and where the allocator has no such limit.
+unsigned AllocatingTasks(unsigned wanted);
+
 // Gives the memory that is free in every arena back to the system, as far as it can.
 void ReleaseFreeMemory();
 

@@ -9,6 +9,7 @@
 #include <malloc.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -20,6 +21,9 @@ namespace platform {
 
 namespace {
 
+// Whether the limit was lifted; set once, before the tasks that read it start.
+std::atomic<bool> lifted{false};
+
 [[gnu::constructor(101)]] void limitArenasAtStart() {
   ::mallopt(M_ARENA_MAX, kAllocatorArenas);
 }
@@ -29,6 +33,12 @@ namespace {
 void LiftAllocatorArenaLimit() {
   const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
   ::mallopt(M_ARENA_MAX, static_cast<int>(8 * cores));
+  lifted = true;
+}
+
+unsigned AllocatingTasks(unsigned wanted) {
+  if (lifted) return wanted;
+  return std::min(wanted, static_cast<unsigned>(kAllocatorArenas) + 1);
 }
 
 void ReleaseFreeMemory() {

@@ -54,6 +54,9 @@ TEST(Allocator, ThreadsThatAllocateAtOnceShareTheLimitedArenas) {
   const int arenas = arenasOfThreadsAllocatingAtOnce();
   EXPECT_GE(arenas, 1);  // the count is read at all
   EXPECT_LE(arenas, kAllocatorArenas);
+  // Tasks that allocate at once: one more than the arenas, never more than wanted.
+  EXPECT_EQ(AllocatingTasks(8), static_cast<unsigned>(kAllocatorArenas) + 1);
+  EXPECT_EQ(AllocatingTasks(1), 1u);
 }
 
 // The limit is fixed the first time a thread needs an arena, so the lift is tried in a process
@@ -66,6 +69,7 @@ TEST(Allocator, ALiftBeforeAnyThreadAllocatesGivesTheThreadsArenasOfTheirOwn) {
   EXPECT_EXIT(
       {
         LiftAllocatorArenaLimit();
+        if (AllocatingTasks(8) != 8) std::_Exit(2);  // as many tasks as asked for, once lifted
         std::_Exit(arenasOfThreadsAllocatingAtOnce() > kAllocatorArenas ? 0 : 1);
       },
       ::testing::ExitedWithCode(0), "");

@@ -6,6 +6,10 @@ namespace platform {
 
 void LiftAllocatorArenaLimit() {}
 
+unsigned AllocatingTasks(unsigned wanted) {
+  return wanted;
+}
+
 void ReleaseFreeMemory() {}
 
 int AllocatorArenas() {

@@ -50,7 +50,8 @@ struct HandOut {
 using LogFunc = std::function<void(const HandOut&)>;
 
 struct Options {
-  std::function<catalogue::Result()> Scan;  // scans the installed fonts
+  // Scans the installed fonts; the Result may be shared with the scan's own cache.
+  std::function<catalogue::SharedResult()> Scan;
   std::vector<std::string> Origins;  // whose pages may read; New puts DefaultOrigins when empty
   std::string Version;
   std::string Kind;  // sent in hello when not empty; the serving loop sets kAppKind

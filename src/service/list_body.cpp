@@ -87,17 +87,19 @@ FaceJSON faceOf(const catalogue::FacePtr& face, std::string id) {
 
 }  // namespace
 
-fonts::Maker MakerWords(const std::vector<catalogue::FacePtr>& faces) {
+const fonts::Maker* MakerOf(const std::vector<catalogue::FacePtr>& faces) {
   for (const auto& face : faces)
     if (face && (!face->Maker.Code.empty() || !face->Maker.Manufacturer.empty()))
-      return face->Maker;
-  if (faces.empty() || !faces.front()) return {};
-  return faces.front()->Maker;
+      return &face->Maker;
+  if (faces.empty() || !faces.front()) return nullptr;
+  return &faces.front()->Maker;
 }
 
-FontList ListOf(const catalogue::Result& result) {
+FontList ListOf(const catalogue::SharedResult& shared) {
+  const catalogue::Result& result = *shared;
   FontList list;
   Body& body = list.body;
+  body.Scan = shared.shared();
   body.OS = result.OS;
   body.ReadFrom = result.How;
   body.Skipped = static_cast<int64_t>(result.Skipped.size());
@@ -111,7 +113,7 @@ FontList ListOf(const catalogue::Result& result) {
       entry.Name = family.Name;
       entry.Origin = family.Origin;
       entry.Sources = family.Sources;
-      entry.Maker = MakerWords(family.Faces);
+      entry.Maker = MakerOf(family.Faces);
       entry.Faces.reserve(family.Faces.size());
       for (const auto& face : family.Faces)
         if (face) entry.Faces.push_back(faceOf(face, FaceID(*face)));
@@ -202,7 +204,8 @@ void writeFamily(JSONWriter& w, const FamilyJSON& family) {
   for (const auto& source : family.Sources) w.string(source);
   w.endArray();
   w.plainKey("maker");
-  writeMaker(w, family.Maker);
+  static const fonts::Maker kNoMaker;
+  writeMaker(w, family.Maker ? *family.Maker : kNoMaker);  // both lvalues: no copy
   w.plainKey("faces");
   w.beginArray();
   for (const auto& face : family.Faces) writeFace(w, face, family.Name);

@@ -8,7 +8,9 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -44,12 +46,14 @@ struct FaceJSON {
   std::string_view Source;                     // "source": null when empty
 };
 
+// A family as the list shows it. Its texts are views into the scan's Result (the Body holds
+// it) and, for the maker, into one of its faces: tens of thousands of families copy none of them.
 struct FamilyJSON {
-  std::string Name;                            // "name"
+  std::string_view Name;                       // "name"
   fonts::Origin Origin = fonts::Origin::None;  // "origin": null for None
-  std::vector<std::string> Sources;            // "sources"
-  fonts::Maker Maker;                          // "maker": code, manufacturer, url, words
-  std::vector<FaceJSON> Faces;                 // "faces"
+  std::span<const std::string> Sources;        // "sources"
+  const fonts::Maker* Maker = nullptr;  // "maker": code, manufacturer, url, words; none: empty
+  std::vector<FaceJSON> Faces;          // "faces"
 };
 
 struct Body {
@@ -58,6 +62,8 @@ struct Body {
   std::vector<FamilyJSON> Families;                             // "families"
   int64_t Skipped = 0;  // "skipped": how many files yielded no face
   HiddenJSON Hidden;    // "hidden"
+  // The Result the families' views are into, held as long as the Body (and every copy of it).
+  std::shared_ptr<const catalogue::Result> Scan;
 };
 
 // Face id to the very Face object of the scan (shared, read only).
@@ -71,12 +77,13 @@ struct FontList {
 
 // The Body and id table of a Result, in the catalogue's order: nothing sorted, filtered or
 // merged. A later face with an id already in the table replaces the earlier one there (both
-// stay listed). Cannot fail.
-FontList ListOf(const catalogue::Result& result);
+// stay listed). The Body holds result, whose texts it shows. Cannot fail.
+FontList ListOf(const catalogue::SharedResult& result);
 
-// The maker shown for a family: the whole Maker of the first face with a vendor code or a
-// manufacturer, else the first face's Maker as it is; an empty Maker for no faces.
-fonts::Maker MakerWords(const std::vector<catalogue::FacePtr>& faces);
+// The maker shown for a family, where it lies: the whole Maker of the first face with a vendor
+// code or a manufacturer, else the first face's Maker as it is; none (an empty Maker) for no
+// faces.
+const fonts::Maker* MakerOf(const std::vector<catalogue::FacePtr>& faces);
 
 // The Body's keys and values, written into an object the caller has begun (GET /v1/fonts puts
 // "app" and "version" ahead of them).

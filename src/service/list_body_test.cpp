@@ -198,31 +198,47 @@ TEST(ListOf, IdsAndTheIdTable) {
     for (const auto& f : fam.Faces) EXPECT_EQ(FaceID(*list.byID.at(f.ID)), f.ID);
 }
 
-// The list refers to the scan's faces rather than copying their texts: it must stay whole
-// after the Result it was made from is gone (the scan cache keeps only the list), and a copy
-// of the Body must write the same text.
+// The list refers to the scan's faces and families rather than copying their texts: it must
+// stay whole after the Result it was made from is gone (the scan cache keeps only the list),
+// and a copy of the Body must write the same text.
 TEST(ListOf, TheListOutlivesItsResult) {
   FontList list;
   std::string written;
   {
     // Long texts, so that none fits inside a string object of its own.
-    FacePtr face = makeFace({.path = "/a/rather/long/path/to/a/font/file.ttf",
-                             .family = "A Family Name Longer Than Any Small String",
-                             .source = "A source label that is long enough too"});
+    FacePtr face =
+        makeFace({.path = "/a/rather/long/path/to/a/font/file.ttf",
+                  .family = "A Family Name Longer Than Any Small String",
+                  .source = "A source label that is long enough too",
+                  .maker = {"LONG", "A manufacturer with a long name", "https://a.long.example/url",
+                            "words of the maker that are long enough not to fit"}});
     FacePtr unnamed = makeFace({.path = "/b.ttf", .family = ""});
-    list = ListOf(result({family("A Family Name Longer Than Any Small String", {face}),
-                          family("Shown For The Unnamed Face Of This Family", {unnamed})}));
+    catalogue::SharedResult scan =
+        result({family("A Family Name Longer Than Any Small String", {face},
+                       {"A source label that is long enough too"}),
+                family("Shown For The Unnamed Face Of This Family", {unnamed})});
+    list = ListOf(scan);
     written = BodyJSON(list.body);
     const FaceJSON& listed = list.body.Families[0].Faces[0];
     EXPECT_EQ(listed.Face, face);
     EXPECT_EQ(listed.FullName.data(), face->FullName.data());  // a view, not a copy
-  }
+    const FamilyJSON& first = list.body.Families[0];
+    EXPECT_EQ(first.Name.data(), scan->Families[0].Name.data());
+    EXPECT_EQ(first.Sources.data(), scan->Families[0].Sources.data());
+    EXPECT_EQ(first.Maker, &face->Maker);
+  }  // the Result and the faces are now held by the list alone
   const Body copy = list.body;
   list = {};
   EXPECT_EQ(BodyJSON(copy), written);
   EXPECT_NE(written.find(R"("family":"Shown For The Unnamed Face Of This Family")"),
             std::string::npos);
   EXPECT_NE(written.find(R"("source":"A source label that is long enough too")"),
+            std::string::npos);
+  EXPECT_NE(written.find(R"("name":"A Family Name Longer Than Any Small String","origin":"own",)"
+                         R"("sources":["A source label that is long enough too"],)"
+                         R"("maker":{"code":"LONG","manufacturer":"A manufacturer with a long )"
+                         R"(name","url":"https://a.long.example/url","words":"words of the )"
+                         R"(maker that are long enough not to fit"})"),
             std::string::npos);
 }
 

@@ -5,6 +5,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <system_error>
 #include <thread>
 
 #include "app/run.h"
@@ -13,6 +14,8 @@
 #include "catalogue/saved_catalogue.h"
 #include "catalogue/scan.h"
 #include "desktop/integration.h"
+#include "platform/crypto.h"
+#include "platform/fontconfig.h"
 #include "platform/process_env.h"
 #include "platform/stop.h"
 #include "service/listen.h"
@@ -54,8 +57,18 @@ ServeSeams RealServeSeams() {
   seams.scan = [saved = std::make_shared<SavedScans>()](
                    const catalogue::Env& env, const std::optional<catalogue::OSLists>& lists) {
     std::optional<catalogue::BackgroundLoad> loading;
+    std::jthread digestSetUp;
     // Scans run one at a time (the Helper's scan cache sees to it); the first one loads.
     if (saved->first.exchange(false)) {
+      // The start waits for this listing: fontconfig answers in this process, this once.
+      platform::ListNextFontconfigInThisProcess();
+      // The digest's first use sets up its library (about a millisecond, natively): done
+      // meanwhile, so that the list's face ids do not wait for it.
+      try {
+        digestSetUp = std::jthread([] { (void)platform::Sha256({}); });
+      } catch (const std::system_error&) {
+        // No thread to be had: the first face id sets it up, as before.
+      }
       if (std::optional<std::string> path = catalogue::SavedCataloguePath(env)) {
         saved->store =
             std::make_shared<catalogue::CatalogueStore>(*path, catalogue::CurrentOwner(version));
@@ -66,8 +79,8 @@ ServeSeams RealServeSeams() {
     // The candidates' stamps are taken while the saved catalogue is still read. One that takes
     // longer than the limit to read is not worth the wait: the scan reads the files instead.
     catalogue::Result result =
-        catalogue::ScanAfterLoad(installed, lists, env, saved->cache,
-                                 loading ? &*loading : nullptr, std::chrono::seconds(20));
+        catalogue::ScanAfterLoad(installed, lists, env, saved->cache, loading ? &*loading : nullptr,
+                                 std::chrono::seconds(20));
     if (saved->store) saved->store->save(saved->cache);
     return result;
   };

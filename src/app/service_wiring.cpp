@@ -5,16 +5,15 @@
 #include <memory>
 #include <optional>
 #include <string>
-#include <system_error>
 #include <thread>
 
+#include "app/digest_set_up.h"
 #include "app/run.h"
 #include "app/site_lists.h"
 #include "catalogue/data_folder.h"
 #include "catalogue/saved_catalogue.h"
 #include "catalogue/scan.h"
 #include "desktop/integration.h"
-#include "platform/crypto.h"
 #include "platform/fontconfig.h"
 #include "platform/process_env.h"
 #include "platform/stop.h"
@@ -62,13 +61,7 @@ ServeSeams RealServeSeams() {
     if (saved->first.exchange(false)) {
       // The start waits for this listing: fontconfig answers in this process, this once.
       platform::ListNextFontconfigInThisProcess();
-      // The digest's first use sets up its library (about a millisecond, natively): done
-      // meanwhile, so that the list's face ids do not wait for it.
-      try {
-        digestSetUp = std::jthread([] { (void)platform::Sha256({}); });
-      } catch (const std::system_error&) {
-        // No thread to be had: the first face id sets it up, as before.
-      }
+      digestSetUp = SetUpDigestBeside();
       if (std::optional<std::string> path = catalogue::SavedCataloguePath(env)) {
         saved->store =
             std::make_shared<catalogue::CatalogueStore>(*path, catalogue::CurrentOwner(version));

@@ -46,8 +46,9 @@ ListedScan listScan(const catalogue::Env& env, const std::string& site) {
   if (std::optional<std::string> path = catalogue::SavedCataloguePath(env))
     loading.emplace(
         std::make_shared<catalogue::CatalogueStore>(*path, catalogue::CurrentOwner(version)));
-  // The site's lists tell Windows' own fonts from the user's; other systems have no such lists.
+  // The face ids' digest is set up meanwhile too.
   const std::jthread digestSetUp = SetUpDigestBeside();
+  // The site's lists tell Windows' own fonts from the user's; other systems have no such lists.
   std::optional<catalogue::OSLists> lists;
   if (env.OS == catalogue::OS::Windows) lists = siteLists(site);
   const catalogue::InstalledFiles installed = catalogue::Installed(env);

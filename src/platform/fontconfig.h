@@ -43,7 +43,7 @@ bool ListsFontconfigInThisProcess();
 // For the serving loop's first scan: the next FontconfigFiles call alone runs fontconfig in a
 // thread of this process, the later ones in the child as before. The start then waits neither
 // for this executable to be started again (its libraries loaded and relocated a second time)
-// nor for the list to pass through a pipe: about a third of the time to the first list at
+// nor for the list to pass through a pipe: about 4 ms of the 20 to 35 ms to the first list at
 // 1,000 fonts. A thread blocked there (a FIFO in a font folder) is left for the life of the
 // process, holding what fontconfig had made so far; the scan walks the folders instead, and
 // the later scans' children answer once the folder is sound. What a finished listing leaves

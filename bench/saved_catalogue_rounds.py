@@ -13,8 +13,10 @@ Per set size and round, in turn (the order rotates from round to round):
 and prints min / median / max of each, with the ratios the aims name. With --cold the page cache
 is dropped before every measure (echo 3 > /proc/sys/vm/drop_caches), where the machine allows.
 With --baseline PROGRAM another build of the helper (an earlier commit's) is measured in the same
-rounds, serve_saved and list_saved as base_serve and base_list, each with a saved catalogue of
-its own (the file names the build that wrote it, so one build never reads the other's).
+rounds, serve_saved, serve_first and list_saved as base_serve, base_first and base_list, each
+with a saved catalogue of its own (the file names the build that wrote it, so one build never
+reads the other's); serve_saved / base_first is then the start against the earlier build's first
+scan.
 
 The list answer is read into one growing buffer: a client that joins its pieces into a new
 string each time spends more on copying 20 MB than the helper spends sending it.
@@ -231,6 +233,7 @@ def main():
     if args.baseline:
         other = programs[1]
         measures["base_serve"] = lambda w: (w.with_saved(True, other), w.serve(program=other))[1]
+        measures["base_first"] = lambda w: (w.with_saved(False), w.serve(program=other))[1]
         measures["base_list"] = lambda w: (w.with_saved(True, other), w.run([other, "--list"]))[1]
     names = list(measures)
     times = {(n, m): [] for n in sizes for m in names}
@@ -258,7 +261,8 @@ def main():
         print(f"  list_saved / list_first   {med['list_saved'] / med['list_first']:.2f}")
         if args.baseline:
             print(f"  base_serve / floor        {med['base_serve'] / med['floor']:.2f}")
-            print(f"  base_serve / serve_first  {med['base_serve'] / med['serve_first']:.2f}")
+            print(f"  base_serve / base_first   {med['base_serve'] / med['base_first']:.2f}")
+            print(f"  serve_saved / base_first  {med['serve_saved'] / med['base_first']:.2f}")
             print(f"  base_list / fc_list       {med['base_list'] / med['fc_list']:.2f}")
     shutil.rmtree(base, ignore_errors=True)
 

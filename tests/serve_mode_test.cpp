@@ -24,6 +24,7 @@
 #include <windows.h>
 #else
 #include <signal.h>
+#include <sys/stat.h>
 #endif
 
 #include "fixtures/files.h"
@@ -106,6 +107,7 @@ class World {
     env_ = {{"HOME", root_}, {"XDG_STATE_HOME", state}, {"FONTCONFIG_FILE", config}};
     data_ = platform::JoinPath({state, "morvanta-helper"});
 #endif
+    fonts_ = fonts;
     std::filesystem::create_directories(fixtures::PathOf(fonts));
     fixtures::WriteFile(platform::JoinPath({fonts, "morvanta-serve-test.ttf"}), fontBytes_);
   }
@@ -115,6 +117,10 @@ class World {
   }
   const std::string& dataFolder() const {
     return data_;
+  }
+  // The folder the user font is in (natively, the one folder of the world's fontconfig).
+  const std::string& fontsFolder() const {
+    return fonts_;
   }
   std::string logPath() const {
     return platform::JoinPath({data_, "helper.log"});
@@ -155,6 +161,7 @@ class World {
   std::string root_;  // a name that is not ASCII, as many users' are
   std::map<std::string, std::string> env_;
   std::string data_;
+  std::string fonts_;
   std::string fontBytes_;
 };
 
@@ -450,6 +457,32 @@ TEST_F(ServeMode, MovesAFullLogAsideWhileServingAndRemovalTakesBoth) {
 }
 
 }  // namespace
+
+#ifndef _WIN32
+// The first scan asks fontconfig in the program's own process. A FIFO in the font folder blocks
+// that listing in open() for ever: at fontconfig's deadline the scan walks the font folders
+// instead, the first list comes from them, and the stop still ends the program at once although
+// a thread of it is still blocked.
+TEST_F(ServeMode, AFifoThatBlocksTheFirstListingLeavesTheStartToTheFolderWalk) {
+  ASSERT_EQ(::mkfifo((world_.fontsFolder() + "/pipe.ttf").c_str(), 0600), 0);
+  const auto started = std::chrono::steady_clock::now();
+  fixtures::StartedProgram program({"--serve", "--port", std::to_string(port_)}, world_.env());
+  ASSERT_TRUE(world_.waitForLog(listening(port_), program, 60s)) << world_.log();
+  const auto listed = std::chrono::steady_clock::now() - started;
+  const std::vector<std::string> lines = world_.messages();
+  ASSERT_FALSE(lines.empty());
+  EXPECT_TRUE(lines[0].ends_with(" found, read through the font folders.")) << lines[0];
+  EXPECT_GE(listed, 5s);  // fontconfig's deadline
+  const auto list = fromSite(port_, "/v1/fonts");
+  ASSERT_TRUE(list);
+  EXPECT_EQ(list->result_int(), 200);
+
+  askToStop(program);
+  const auto ended = program.wait(30s);
+  ASSERT_TRUE(ended) << "still running after the stop";
+  EXPECT_EQ(ended->status, 0);
+}
+#endif
 
 // After its first scan the serving loop saves what it read in the data folder (off the path of
 // the answer, so it may land a moment after the start line); --list reads that file, prints the

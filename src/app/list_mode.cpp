@@ -5,8 +5,10 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <thread>
 
 #include "app/app.h"
+#include "app/digest_set_up.h"
 #include "app/site_lists.h"
 #include "catalogue/data_folder.h"
 #include "catalogue/saved_catalogue.h"
@@ -44,6 +46,8 @@ ListedScan listScan(const catalogue::Env& env, const std::string& site) {
   if (std::optional<std::string> path = catalogue::SavedCataloguePath(env))
     loading.emplace(
         std::make_shared<catalogue::CatalogueStore>(*path, catalogue::CurrentOwner(version)));
+  // The face ids' digest is set up meanwhile too.
+  const std::jthread digestSetUp = SetUpDigestBeside();
   // The site's lists tell Windows' own fonts from the user's; other systems have no such lists.
   std::optional<catalogue::OSLists> lists;
   if (env.OS == catalogue::OS::Windows) lists = siteLists(site);

@@ -7,12 +7,14 @@
 #include <string>
 #include <thread>
 
+#include "app/digest_set_up.h"
 #include "app/run.h"
 #include "app/site_lists.h"
 #include "catalogue/data_folder.h"
 #include "catalogue/saved_catalogue.h"
 #include "catalogue/scan.h"
 #include "desktop/integration.h"
+#include "platform/fontconfig.h"
 #include "platform/process_env.h"
 #include "platform/stop.h"
 #include "service/listen.h"
@@ -54,8 +56,12 @@ ServeSeams RealServeSeams() {
   seams.scan = [saved = std::make_shared<SavedScans>()](
                    const catalogue::Env& env, const std::optional<catalogue::OSLists>& lists) {
     std::optional<catalogue::BackgroundLoad> loading;
+    std::jthread digestSetUp;
     // Scans run one at a time (the Helper's scan cache sees to it); the first one loads.
     if (saved->first.exchange(false)) {
+      // The start waits for this listing: fontconfig answers in this process, this once.
+      platform::ListNextFontconfigInThisProcess();
+      digestSetUp = SetUpDigestBeside();
       if (std::optional<std::string> path = catalogue::SavedCataloguePath(env)) {
         saved->store =
             std::make_shared<catalogue::CatalogueStore>(*path, catalogue::CurrentOwner(version));

@@ -1,6 +1,7 @@
-// SHA-256 and cryptographic random bytes: OpenSSL's libcrypto in the native build, BCrypt in the
-// Windows build. The face ids of the font list hash with Sha256; the service draws its secrets
-// from RandomBytes.
+// SHA-256 and cryptographic random bytes: OpenSSL's libcrypto and the kernel's getrandom(2) in
+// the native build, BCrypt in the Windows build. The face ids of the font list hash with Sha256;
+// the service draws its secrets from RandomBytes; the serving loop's start calls Sha256 once
+// beside its first listing, so that the library is set up before the face ids need it.
 #pragma once
 
 #include <array>

@@ -1,10 +1,10 @@
-// SHA-256 and random bytes through OpenSSL's libcrypto.
+// SHA-256 through OpenSSL's libcrypto; random bytes from the kernel's own generator.
 #include "platform/crypto.h"
 
 #include <openssl/evp.h>
-#include <openssl/rand.h>
+#include <sys/random.h>
 
-#include <climits>
+#include <cerrno>
 #include <memory>
 
 namespace platform {
@@ -40,10 +40,16 @@ Sha256Digest Sha256(std::string_view bytes) {
 }
 
 bool RandomBytes(std::span<uint8_t> out) {
+  // getrandom(2) is the system's cryptographic generator itself: libcrypto's would first set up
+  // a generator of its own from it, about 0.7 ms at the first call. It waits only until the
+  // kernel's pool is first seeded after boot, and a call gives at most 32 MiB.
   while (!out.empty()) {
-    int chunk = out.size() > INT_MAX ? INT_MAX : static_cast<int>(out.size());
-    if (RAND_bytes(out.data(), chunk) != 1) return false;
-    out = out.subspan(static_cast<size_t>(chunk));
+    const ssize_t n = ::getrandom(out.data(), out.size(), 0);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return false;
+    }
+    out = out.subspan(static_cast<size_t>(n));
   }
   return true;
 }

@@ -2,8 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <string>
+#include <vector>
 
 namespace platform {
 namespace {
@@ -46,6 +48,15 @@ TEST(RandomBytes, FillsWithFreshBytes) {
   EXPECT_NE(a, b);
   EXPECT_NE(a, (std::array<uint8_t, 32>{}));
   EXPECT_TRUE(RandomBytes(std::span<uint8_t>()));
+}
+
+// The system's source gives at most 32 MiB a call (getrandom(2)); a larger draw is filled to its
+// last byte, not cut where one call stopped.
+TEST(RandomBytes, FillsADrawLargerThanOneCallToItsEnd) {
+  std::vector<uint8_t> bytes((size_t{32} << 20) + 64, 0);
+  ASSERT_TRUE(RandomBytes(bytes));
+  const std::span<const uint8_t> tail(bytes.end() - 64, bytes.end());
+  EXPECT_NE(std::count(tail.begin(), tail.end(), uint8_t{0}), 64);
 }
 
 }  // namespace

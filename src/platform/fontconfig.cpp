@@ -8,6 +8,7 @@ namespace platform {
 namespace {
 
 std::atomic<bool> inThisProcess{false};
+std::atomic<bool> nextInThisProcess{false};
 
 }  // namespace
 
@@ -17,6 +18,16 @@ void ListFontconfigInThisProcess() {
 
 bool ListsFontconfigInThisProcess() {
   return inThisProcess;
+}
+
+void ListNextFontconfigInThisProcess() {
+  nextInThisProcess = true;
+}
+
+bool TakeFontconfigInThisProcess() {
+  // The mark is taken even when every call runs here anyway, so it never outlives the call.
+  const bool next = nextInThisProcess.exchange(false);
+  return next || inThisProcess;
 }
 
 std::vector<std::string> FilesOfListing(std::string_view output) {

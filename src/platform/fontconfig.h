@@ -26,10 +26,10 @@ inline constexpr std::chrono::milliseconds kFontconfigDeadline{5000};
 inline constexpr std::string_view kFontconfigListArgument = "--internal-fontconfig-list";
 
 // Every font file of fontconfig's current configuration (as the environment gives it: the child
-// inherits it; or in this process, see ListFontconfigInThisProcess), each once, sorted by byte
-// order so that scans come in a stable order; empty when fontconfig cannot be set up or knows
-// nothing. None when the child did not finish within deadline (it is then killed), ended in
-// failure, or could not be started.
+// inherits it; or in this process, see ListFontconfigInThisProcess and
+// ListNextFontconfigInThisProcess), each once, sorted by byte order so that scans come in a
+// stable order; empty when fontconfig cannot be set up or knows nothing. None when the child did
+// not finish within deadline (it is then killed), ended in failure, or could not be started.
 std::optional<std::vector<std::string>> FontconfigFiles(std::chrono::milliseconds deadline);
 
 // For a process that ends soon after its one listing (--list): from now on FontconfigFiles
@@ -39,6 +39,21 @@ std::optional<std::vector<std::string>> FontconfigFiles(std::chrono::millisecond
 // the deadline it is left as it is, which only a process about to end can afford.
 void ListFontconfigInThisProcess();
 bool ListsFontconfigInThisProcess();
+
+// For the serving loop's first scan: the next FontconfigFiles call alone runs fontconfig in a
+// thread of this process, the later ones in the child as before. The start then waits neither
+// for this executable to be started again (its libraries loaded and relocated a second time)
+// nor for the list to pass through a pipe: about 4 ms of the 20 to 35 ms to the first list at
+// 1,000 fonts. A thread blocked there (a FIFO in a font folder) is left for the life of the
+// process, holding what fontconfig had made so far; the scan walks the folders instead, and
+// the later scans' children answer once the folder is sound. What a finished listing leaves
+// in the process is fontconfig's small lasting state (it is never finalised, since FcFini
+// must not run while a left thread may be inside the library).
+void ListNextFontconfigInThisProcess();
+
+// Whether this FontconfigFiles call runs in this process, which takes the one call that
+// ListNextFontconfigInThisProcess marked.
+bool TakeFontconfigInThisProcess();
 
 // FontconfigFilesHere in a thread of this process, waited for until deadline; none when it
 // did not answer in time (the thread is then left to itself) or failed.

@@ -274,7 +274,7 @@ std::optional<std::vector<std::string>> FontconfigFilesInThisProcess(
 }
 
 std::optional<std::vector<std::string>> FontconfigFiles(std::chrono::milliseconds deadline) {
-  if (ListsFontconfigInThisProcess()) return FontconfigFilesInThisProcess(deadline);
+  if (TakeFontconfigInThisProcess()) return FontconfigFilesInThisProcess(deadline);
   return FontconfigFilesFrom("/proc/self/exe", deadline);
 }
 

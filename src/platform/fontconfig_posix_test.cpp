@@ -179,6 +179,32 @@ TEST(FontconfigTest, OnlyAChildThatEndsWellInTimeGivesAList) {
   EXPECT_FALSE(anyChildLeft());
 }
 
+// The serving loop's first listing alone runs in this process; the next is a child's again. The
+// mark of a child in the environment tells the two apart: a child is then not started at all
+// (see below), while a listing in this process answers.
+TEST(FontconfigTest, OnlyTheMarkedListingRunsInThisProcess) {
+  if (!std::filesystem::exists(kRealFont)) GTEST_SKIP() << kRealFont << " is not installed";
+  fixtures::TempFolder folder;
+  const std::string fonts = folder.path() + "/fonts";
+  std::filesystem::create_directories(fonts);
+  std::filesystem::copy_file(kRealFont, fonts + "/a.ttf");
+  writeConfig(folder.path() + "/fonts.conf", fonts, folder.path() + "/cache");
+  fixtures::ScopedEnv config("FONTCONFIG_FILE", folder.path() + "/fonts.conf");
+  fixtures::ScopedEnv mark("MORVANTA_HELPER_FONTCONFIG_CHILD", "1");
+  const std::vector<std::string> want{fonts + "/a.ttf"};
+
+  EXPECT_EQ(FontconfigFiles(kFontconfigDeadline), std::nullopt);
+  ListNextFontconfigInThisProcess();
+  EXPECT_EQ(FontconfigFiles(kFontconfigDeadline), want);
+  EXPECT_EQ(FontconfigFiles(kFontconfigDeadline), std::nullopt);
+  // Marked twice before one listing, still one listing here.
+  ListNextFontconfigInThisProcess();
+  ListNextFontconfigInThisProcess();
+  EXPECT_EQ(FontconfigFiles(kFontconfigDeadline), want);
+  EXPECT_EQ(FontconfigFiles(kFontconfigDeadline), std::nullopt);
+  EXPECT_FALSE(anyChildLeft());
+}
+
 // An executable whose main does not answer the listing argument runs on as a whole program in
 // the child; should it list again, it finds the mark and starts nothing, instead of a child of
 // its own that would do the same without end.

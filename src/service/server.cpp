@@ -60,6 +60,14 @@ constexpr size_t kBurst = 64;
 constexpr auto kLingerTime = 1s;
 constexpr size_t kLingerBytes = 1 << 20;
 
+// The registrations of sockets (Core::reserveLater) are made once the server has had no open
+// connection for a moment after its start, and at the last after kReserveTries of them: each
+// socket opened wakes its I/O thread once (an unconnected socket is ready at once), so the
+// thousands of them made while the first answer is on its way kept that answer waiting for
+// them, about 14 ms at a start with 1,000 fonts.
+constexpr auto kReserveAfter = 1s;
+constexpr int kReserveTries = 10;
+
 // How much one read asks for while headers arrive, and the buffer an idle kept-alive connection
 // may keep between requests: past it the buffer is given back after a large request.
 constexpr size_t kReadSize = 16 * 1024;
@@ -347,6 +355,8 @@ struct Server::Core {
   uint16_t port = 0;
   asio::strand<asio::io_context::executor_type> acceptStrand;
   asio::steady_timer retry;
+  asio::steady_timer reserveTimer;  // on acceptStrand
+  int reserveTries = 0;             // on acceptStrand
   asio::thread_pool pool;
   std::vector<std::thread> threads;
 
@@ -357,6 +367,7 @@ struct Server::Core {
         acceptor(std::move(listener.acceptor)),
         acceptStrand(asio::make_strand(*io)),
         retry(acceptStrand),
+        reserveTimer(acceptStrand),
         pool(static_cast<size_t>(std::max(1, settings.workers))) {
     if (IoContextPerThread())
       for (int i = 1; i < settings.ioThreads; ++i) {
@@ -367,19 +378,37 @@ struct Server::Core {
     // Connections are dealt to the io_contexts in turn, so each holds at most its share at once.
     const size_t share =
         RegistrationsToReserve((settings.maxConnections + own.size()) / (own.size() + 1) + 1);
-    // About 50 ms of socket calls at a thousand connections: made by a worker, so that the
-    // first page's requests, usually the only ones for a while, are not kept waiting for them.
+    // The strand locks are made before any connection, by a worker: no socket call among them.
     // The pool is joined before the io_contexts go.
-    asio::post(pool, [this, share] {
-      if (share > 0) {
-        reserveRegistrations(*io, share);
-        for (auto& context : own) reserveRegistrations(*context, share);
-      }
+    asio::post(pool, [this] {
       ReserveStrandLocks(*io);
       for (auto& context : own) ReserveStrandLocks(*context);
     });
+    // About 50 ms of socket calls at a thousand connections, made later by a worker, so that
+    // the first page's requests, usually the only ones for a while, are not kept waiting.
+    if (share > 0) reserveLater(share);
     beast::error_code ignored;
     port = acceptor.local_endpoint(ignored).port();
+  }
+
+  // Waits kReserveAfter, then reserves share registrations on each io_context unless a
+  // connection is open; then it waits again, kReserveTries times at most.
+  void reserveLater(size_t share) {
+    reserveTimer.expires_after(kReserveAfter);
+    reserveTimer.async_wait([this, share](const beast::error_code& error) {
+      if (error || stoppingFlag.load()) return;
+      bool busy = false;
+      {
+        std::lock_guard lock(mu);
+        busy = !sessions.empty();
+      }
+      if (busy && ++reserveTries < kReserveTries) return reserveLater(share);
+      asio::post(pool, [this, share] {
+        if (stoppingFlag.load()) return;
+        reserveRegistrations(*io, share);
+        for (auto& context : own) reserveRegistrations(*context, share);
+      });
+    });
   }
 
   void accept();
@@ -991,6 +1020,7 @@ void Server::Core::shutdown() {
     beast::error_code ignored;
     acceptor.close(ignored);
     retry.cancel();
+    reserveTimer.cancel();
     closed->set_value();
   });
   done.wait_for(2s);

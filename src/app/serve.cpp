@@ -190,7 +190,7 @@ void serveUntil(platform::StopToken stop, const app& a, bool open, const std::st
   // grace, so nothing joins this thread.
   std::thread(claim.serve, helper, stop).detach();
 
-  logStart(lines, seams.ready(helper), claim.port, a.origins);
+  logStart(lines, *seams.ready(helper), claim.port, a.origins);
   lines.Tell(TerminalEvent::Listening, claim.port);
   if (open) seams.openURL(fontsPage);
 

@@ -43,7 +43,8 @@ struct ServeSeams {
   std::function<Claimed(const std::vector<uint16_t>&)> listen;
   std::function<std::shared_ptr<service::Helper>(service::Options)> newHelper;
   // The first scan (the Helper's Ready): its list body.
-  std::function<service::Body(const std::shared_ptr<service::Helper>&)> ready;
+  std::function<std::shared_ptr<const service::Body>(const std::shared_ptr<service::Helper>&)>
+      ready;
   // Waits for delay or until stop, whichever comes first; true when the stop came.
   std::function<bool(platform::StopToken, std::chrono::milliseconds)> wait;
   std::function<void(const std::string&)> openURL;

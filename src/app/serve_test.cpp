@@ -80,7 +80,7 @@ struct Fakes {
     };
     s.ready = [this](const std::shared_ptr<service::Helper>&) {
       if (const auto pid = PidPathOf(a)) pidDuringReady = fixtures::ContentsOf(*pid);
-      return body;
+      return std::make_shared<const service::Body>(body);
     };
     s.wait = [this](platform::StopToken, std::chrono::milliseconds d) {
       waits.push_back(d);

@@ -30,8 +30,10 @@ Helper::Helper(Options opts)
           },
           opts_.Now, opts_.MaxAge) {}
 
-Body Helper::Ready() {
-  return scans_.Read(true)->list.body;
+std::shared_ptr<const Body> Helper::Ready() {
+  StatePtr state = scans_.Read(true);
+  const Body* body = &state->list.body;
+  return {std::move(state), body};
 }
 
 bool Helper::allowed(std::string_view origin) const {

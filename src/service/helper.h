@@ -88,9 +88,10 @@ class Helper {
 
   // The scans the answers come from.
   ScanCache& scans() { return scans_; }
-  // A fresh scan through the cache (or the one under way); gives its Body. Throws what the
-  // scan threw when it failed and there is no earlier scan.
-  Body Ready();
+  // A fresh scan through the cache (or the one under way); gives its Body, held by the scan's
+  // state rather than copied (at 50,000 faces a copy took 15-40 ms, beside the first answer's
+  // send). Throws what the scan threw when it failed and there is no earlier scan.
+  std::shared_ptr<const Body> Ready();
 
   const Options& options() const { return opts_; }
 

@@ -172,11 +172,11 @@ TEST_F(ScanCache, ReadyWaitsForTheScanUnderWay) {
   auto ready = std::async(std::launch::async, [&] { return helper->Ready(); });
   ASSERT_TRUE(eventually([&] { return helper->scans().waiting() == 1; }));
   scans.open(1);
-  EXPECT_EQ(ready.get().Hidden.Families, kFirst);
+  EXPECT_EQ(ready.get()->Hidden.Families, kFirst);
   request.get();
   EXPECT_EQ(scans.started(), 1);
   // With a state in place Ready still scans anew.
-  EXPECT_EQ(helper->Ready().Hidden.Families, 0);
+  EXPECT_EQ(helper->Ready()->Hidden.Families, 0);
   EXPECT_EQ(scans.started(), 2);
 }
 

@@ -67,13 +67,20 @@ endif()
 
 # The running dialog, its confirmation and the removal box under Xvfb in three languages, with
 # screenshots into the build folder; and the program started by hand from a download, again
-# while it runs, and removed, in a network of its own. Both use one Wine prefix, one at a time.
+# while it runs, and removed, in a network of its own, also with pages recorded late. All use one
+# Wine prefix, one at a time.
 if(WIN32)
   add_test(NAME windows_dialogs_under_xvfb
       COMMAND ${CMAKE_SOURCE_DIR}/scripts/dialog-tests.sh ${CMAKE_BINARY_DIR} dialogs)
   add_test(NAME windows_start_by_hand_under_xvfb
       COMMAND ${CMAKE_SOURCE_DIR}/scripts/dialog-tests.sh ${CMAKE_BINARY_DIR} start-by-hand)
-  set_tests_properties(windows_dialogs_under_xvfb windows_start_by_hand_under_xvfb PROPERTIES
+  # The same with every page recorded seconds late: a test that counts pages too early fails
+  # here every time, not now and then on a busy machine.
+  add_test(NAME windows_start_by_hand_late_pages_under_xvfb
+      COMMAND ${CMAKE_SOURCE_DIR}/scripts/dialog-tests.sh ${CMAKE_BINARY_DIR}
+          start-by-hand-late-pages)
+  set_tests_properties(windows_dialogs_under_xvfb windows_start_by_hand_under_xvfb
+      windows_start_by_hand_late_pages_under_xvfb PROPERTIES
       TIMEOUT 600 RESOURCE_LOCK wineprefix-dialogs SKIP_RETURN_CODE 77)
 endif()
 # The rule of src/desktop/ (Win32 headers only in _win files, POSIX ones only in _posix files),

@@ -18,13 +18,10 @@ set(MH_UNITY_BATCH 8 CACHE STRING "Most sources in one unity batch")
 
 # mh_unity(<target>...): batches for those targets, once all their sources are added.
 #
-# Not in the Windows build: there most files reach a Win32 header (through Asio as well), whose
-# macros keep them out of a batch, so little was joined (a sixth of the build); and with
-# src/desktop/task_dialog.cpp joined, the program's start by hand under Wine opened the Fonts
-# page once too often in the running-dialog case, though that file's preprocessed text was the
-# same, for a reason not yet found.
+# In the Windows build most files reach a Win32 header (through Asio as well), whose macros close
+# a batch, so less is joined there than natively.
 function(mh_unity)
-  if(NOT MH_UNITY OR WIN32)
+  if(NOT MH_UNITY)
     return()
   endif()
   find_program(MH_CTAGS NAMES ctags-universal ctags)

@@ -5,13 +5,21 @@
 #                  English, Spanish and Chinese, with a screenshot of each dialog into
 #                  <build>/screenshots/<language>/ for a person to look at;
 #   start-by-hand  the program started as a user starts it: from a download, again while it
-#                  runs, and removed from Windows' list of programs.
+#                  runs, and removed from Windows' list of programs;
+#   start-by-hand-late-pages  the same with a browser that records each page 3 s after it is
+#                  asked to open it, as a busy machine does, where the tests must count every
+#                  page against the step that opened it.
 # The private network lets the login item serve on the program's own ports without meeting
 # anything else on this machine; its wineserver, which owns the sockets, is started inside it.
-# Usage: scripts/dialog-tests.sh <windows build folder> dialogs|start-by-hand   (CTest runs it)
+# Usage: scripts/dialog-tests.sh <windows build folder> dialogs|start-by-hand|start-by-hand-late-pages
+#        (CTest runs it)
 set -euo pipefail
 build=$(cd "${1:?windows build folder}" && pwd)
-what=${2:?dialogs or start-by-hand}
+what=${2:?dialogs, start-by-hand or start-by-hand-late-pages}
+late=0
+if [ "$what" = start-by-hand-late-pages ]; then
+  what=start-by-hand late=3
+fi
 if [ -z "${MH_IN_PRIVATE_NETWORK:-}" ]; then
   inside=(env MH_IN_PRIVATE_NETWORK=1 bash -c 'ip link set lo up && exec "$@"' --
     xvfb-run -a -s "-screen 0 1024x768x24" "$0" "$@")
@@ -37,10 +45,12 @@ trap 'wineserver -k 2>/dev/null || true' EXIT
 # Wine's own fonts (Debian's fonts-wine: Tahoma, the dialog font, and Marlett, the frame's
 # buttons) in the Windows fonts folder, where a Windows installation has them.
 cp -n /usr/share/wine/fonts/*.ttf "$WINEPREFIX/drive_c/windows/Fonts/" 2>/dev/null || true
-# The browser Wine opens web pages with only writes down each address it is given.
+# The browser Wine opens web pages with only writes down each address it is given (late
+# seconds after it is started).
 opened=$WINEPREFIX/opened-pages.txt
 cat >"$WINEPREFIX/open-page.sh" <<SH
 #!/bin/sh
+sleep $late
 printf '%s\n' "\$@" >>'$opened'
 SH
 chmod +x "$WINEPREFIX/open-page.sh"

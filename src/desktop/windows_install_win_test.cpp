@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -336,20 +337,42 @@ class StartByHandUnderWine : public ::testing::Test {
     std::filesystem::remove(fixtures::PathOf(opened_));
   }
 
-  // The pages the browser was asked to open, one a line, once nothing more arrives for a while.
-  std::string pagesOpened(std::chrono::milliseconds quiet = std::chrono::milliseconds(1500)) {
-    std::string seen;
-    auto deadline = std::chrono::steady_clock::now() + quiet;
-    while (std::chrono::steady_clock::now() < deadline) {
-      std::string now = platform::ReadSmallFile(opened_, 1 << 16).value_or("");
+  // The pages the browser was asked to open since the last call, one a line; the record is
+  // taken away with them. A page is recorded only after the program that opened it has ended:
+  // rundll32 and winebrowser, each a Wine process of its own, come between, and on a busy
+  // machine they take seconds. So this waits up to 30 s for the expected number of pages, then
+  // until nothing more arrives for quiet, which is where an extra page shows; a page that came
+  // later still would be counted against the next call, never lost.
+  std::string pagesOpened(size_t expected,
+                          std::chrono::milliseconds quiet = std::chrono::milliseconds(1500)) {
+    const auto read = [&] { return platform::ReadSmallFile(opened_, 1 << 16).value_or(""); };
+    const auto lines = [](const std::string& text) {
+      return static_cast<size_t>(std::count(text.begin(), text.end(), '\n'));
+    };
+    std::string seen = read();
+    for (auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+         lines(seen) < expected && std::chrono::steady_clock::now() < deadline;) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+      seen = read();
+    }
+    for (auto deadline = std::chrono::steady_clock::now() + quiet;
+         std::chrono::steady_clock::now() < deadline;) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+      std::string now = read();
       if (now != seen) {
         seen = now;
         deadline = std::chrono::steady_clock::now() + quiet;
       }
-      std::this_thread::sleep_for(std::chrono::milliseconds(50));
     }
-    std::filesystem::remove(fixtures::PathOf(opened_));
-    return seen;
+    // Moved aside before it is read, so a page written meanwhile is in what is returned or in a
+    // new record, not removed unread.
+    const std::string taken = opened_ + ".taken";
+    std::error_code error;
+    std::filesystem::rename(fixtures::PathOf(opened_), fixtures::PathOf(taken), error);
+    if (error) return seen;
+    std::string all = platform::ReadSmallFile(taken, 1 << 16).value_or("");
+    std::filesystem::remove(fixtures::PathOf(taken), error);
+    return all;
   }
 
   // Starts the download copy by hand and waits for it to end: installed, the login item
@@ -437,7 +460,7 @@ TEST_F(StartByHandUnderWine, FromADownloadInstallsServesAndOpensTheFontsPage) {
   auto process = platform::SystemProcesses().Open(loginItem);
   ASSERT_TRUE(process);
   EXPECT_TRUE(SamePath(process->ImagePath().value_or(""), p.program)) << *process->ImagePath();
-  EXPECT_EQ(pagesOpened(), fontsPage_ + "\n");
+  EXPECT_EQ(pagesOpened(1), fontsPage_ + "\n");
 }
 
 TEST_F(StartByHandUnderWine, UninstallFromTheInstalledCopyTakesEverythingAway) {
@@ -447,7 +470,7 @@ TEST_F(StartByHandUnderWine, UninstallFromTheInstalledCopyTakesEverythingAway) {
     const Places& p = profile.places;
     Waitable loginItem(installByHand(profile));
     ASSERT_TRUE(loginItem.handle);
-    pagesOpened(std::chrono::milliseconds(0));
+    pagesOpened(1, std::chrono::milliseconds(0));
     Child removal(p.program,
                   inQuotes(p.program) + (quiet ? " --uninstall --quiet" : " --uninstall"));
     if (quiet) {
@@ -471,7 +494,7 @@ TEST_F(StartByHandUnderWine, UninstallFromTheInstalledCopyTakesEverythingAway) {
     while (exists(p.installDir) && std::chrono::steady_clock::now() < deadline)
       std::this_thread::sleep_for(std::chrono::milliseconds(100));
     EXPECT_FALSE(exists(p.installDir));
-    EXPECT_EQ(pagesOpened(std::chrono::milliseconds(0)), "");
+    EXPECT_EQ(pagesOpened(0), "");
   }
 }
 
@@ -480,7 +503,7 @@ TEST_F(StartByHandUnderWine, AgainWhileItRunsTheRunningDialogAndEachWayOut) {
   const Places& p = profile.places;
   Waitable loginItem(installByHand(profile));
   ASSERT_TRUE(loginItem.handle);
-  pagesOpened();
+  pagesOpened(1);
   // In this order: the last takes the program away.
   const struct {
     const char* name;
@@ -512,7 +535,7 @@ TEST_F(StartByHandUnderWine, AgainWhileItRunsTheRunningDialogAndEachWayOut) {
       ASSERT_TRUE(gone(window)) << "window " << i << " stayed after the press";
     }
     EXPECT_TRUE(again.endsWell(10000));
-    EXPECT_EQ(pagesOpened(), c.opens ? fontsPage_ + "\n" : "");
+    EXPECT_EQ(pagesOpened(c.opens ? 1 : 0), c.opens ? fontsPage_ + "\n" : "");
     EXPECT_EQ(loginItem.ends(0), c.removes) << "the login item";
     EXPECT_EQ(keyExists(std::string(kUninstallKey)), !c.removes);
     EXPECT_EQ(text(std::string(kRunKey), L"Morvanta Helper").has_value(), !c.removes);

@@ -202,7 +202,7 @@ TEST(SavedCatalogueSameness, EveryAnswerAfterEachKindOfChange) {
     catalogue::FileCache started(0);
     catalogue::BackgroundLoad loading(std::make_shared<catalogue::CatalogueStore>(saved, kOwner));
     const catalogue::Result start = *catalogue::ScanAfterLoad(installed, std::nullopt, env, started,
-                                                             &loading, std::chrono::seconds(10));
+                                                              &loading, std::chrono::seconds(10));
     expectSame(answersOf(start), want, std::string(c.what) + ", a start");
   }
 }

@@ -72,8 +72,8 @@ ServeSeams RealServeSeams() {
     // The candidates' stamps are taken while the saved catalogue is still read. One that takes
     // longer than the limit to read is not worth the wait: the scan reads the files instead.
     catalogue::SharedResult result =
-        catalogue::ScanAfterLoad(installed, lists, env, saved->cache,
-                                 loading ? &*loading : nullptr, std::chrono::seconds(20));
+        catalogue::ScanAfterLoad(installed, lists, env, saved->cache, loading ? &*loading : nullptr,
+                                 std::chrono::seconds(20));
     if (saved->store) saved->store->save(saved->cache);
     return result;
   };

@@ -170,7 +170,7 @@ class BackgroundLoad {
 // reading, so the two overlap instead of one waiting for the other; then cache is filled (waiting
 // up to limit) and installed is scanned with it. The result is ScanShared's with that cache.
 SharedResult ScanAfterLoad(const InstalledFiles& installed, const std::optional<OSLists>& lists,
-                     const Env& env, FileCache& cache, BackgroundLoad* loading,
-                     std::chrono::milliseconds limit);
+                           const Env& env, FileCache& cache, BackgroundLoad* loading,
+                           std::chrono::milliseconds limit);
 
 }  // namespace catalogue

@@ -3,8 +3,9 @@
 
 Per set size and round, in turn (the order rotates from round to round):
   serve_saved  start of `--serve` to the end of the first GET /v1/fonts answer, a saved
-               catalogue in the data folder and nothing changed since it was written
-  serve_first  the same without it (today's first scan: every file opened)
+               catalogue and the saved list answer in the data folder and nothing changed since
+               they were written
+  serve_first  the same without either (today's first scan: every file opened)
   floor        a program of the same kind that enumerates the candidates as the helper does
                (the files of the configuration's font sets, FcConfigGetFonts) and stats each one
   list_saved   `--list` with the saved catalogue
@@ -106,6 +107,7 @@ class World:
         self.env = dict(os.environ, HOME=self.root, XDG_STATE_HOME=os.path.join(self.root, "state"),
                         FONTCONFIG_FILE=self.config)
         self.saved = os.path.join(self.root, "state", "morvanta-helper", "fonts.catalogue")
+        self.answer = os.path.join(self.root, "state", "morvanta-helper", "fonts.answer")
         self.kept = self.saved + ".kept"
 
     def fresh_env(self):
@@ -113,8 +115,8 @@ class World:
         variable the scan does not read (systemd gives every start its own INVOCATION_ID)."""
         return dict(self.env, INVOCATION_ID=os.urandom(16).hex())
 
-    def kept_for(self, program):
-        return self.saved + ".kept" + ("" if program == PROGRAM else ".baseline")
+    def kept_for(self, program, path=None):
+        return (path or self.saved) + ".kept" + ("" if program == PROGRAM else ".baseline")
 
     def run(self, args):
         start = time.perf_counter()
@@ -160,12 +162,14 @@ class World:
             proc.wait(timeout=60)
 
     def with_saved(self, present, program=None):
-        if present:
-            kept = self.kept_for(program or PROGRAM)
-            if os.path.exists(kept):
-                shutil.copyfile(kept, self.saved)
-        elif os.path.exists(self.saved):
-            os.remove(self.saved)
+        """The saved catalogue and the saved list answer that program wrote, or neither (a build
+        that writes no answer has none kept)."""
+        for path in (self.saved, self.answer):
+            kept = self.kept_for(program or PROGRAM, path)
+            if present and os.path.exists(kept):
+                shutil.copyfile(kept, path)
+            elif os.path.exists(path):
+                os.remove(path)
 
     def prepare(self, floor, programs):
         self.run(["fc-list"])  # fontconfig's cache of the set
@@ -175,18 +179,29 @@ class World:
         return os.path.getsize(self.kept), int(count)
 
     def keep_saved(self, program):
-        """Runs program's --serve once without a saved catalogue and keeps the one it writes."""
+        """Runs program's --serve once without saved files and keeps the ones it writes: the
+        saved catalogue, and the list answer when the build writes one."""
         self.with_saved(False)
+        for path in (self.saved, self.answer):
+            if os.path.exists(self.kept_for(program, path)):
+                os.remove(self.kept_for(program, path))
 
         def written():  # after the first answer, in a task of its own
             for _ in range(6000):
                 if os.path.exists(self.saved):
-                    return
+                    break
                 time.sleep(0.01)
-            raise RuntimeError("no saved catalogue")
+            else:
+                raise RuntimeError("no saved catalogue")
+            for _ in range(300):  # an older build writes no answer
+                if os.path.exists(self.answer):
+                    break
+                time.sleep(0.01)
 
         self.serve(written, program)
-        shutil.copyfile(self.saved, self.kept_for(program))
+        for path in (self.saved, self.answer):
+            if os.path.exists(path):
+                shutil.copyfile(path, self.kept_for(program, path))
 
 
 def drop_caches():
@@ -215,8 +230,11 @@ def main():
     worlds = {n: World(n, base) for n in sizes}
     for n, world in worlds.items():
         saved_bytes, candidates = world.prepare(floor, programs)
+        answer = world.kept_for(PROGRAM, world.answer)
+        answer_bytes = os.path.getsize(answer) if os.path.exists(answer) else 0
         print(f"{n} files: {candidates} candidates, saved catalogue {saved_bytes} bytes "
-              f"({saved_bytes / 1024:.0f} KiB, {saved_bytes / max(candidates, 1):.0f} bytes a file)")
+              f"({saved_bytes / 1024:.0f} KiB, {saved_bytes / max(candidates, 1):.0f} bytes a file), "
+              f"saved answer {answer_bytes} bytes")
 
     if args.cold and not drop_caches():
         print("dropping the page cache is not allowed here: warm rounds only")

@@ -151,20 +151,34 @@ TEST(SavedCatalogueSameness, EveryAnswerAfterEachKindOfChange) {
     FontSet set;
     fixtures::TempFolder data;
     const std::string saved = data.path() + "/fonts.catalogue";
+    uint64_t keyBefore = 0;
     const Answers before = [&] {
       // The last run: its scans saved what they read. Settling time 0: these files are all
       // moments old, and a real start sees files older than the re-read window.
       catalogue::FileCache cache(0);
       catalogue::CatalogueStore store(saved, kOwner);
+      const catalogue::InstalledFiles installed = set.installed();
       const catalogue::Result result =
-          catalogue::Scan(set.installed(), std::nullopt, set.env(), {.cache = &cache});
+          catalogue::Scan(installed, std::nullopt, set.env(), {.cache = &cache});
       store.save(cache);
       EXPECT_TRUE(store.idle(std::chrono::seconds(10)));
+      // The key the serving loop saves the list answer with.
+      auto settled = cache.settledStamps(installed.files);
+      EXPECT_TRUE(settled);
+      if (settled) keyBefore = catalogue::ScanKey(installed, std::nullopt, set.env(), *settled);
       return answersOf(result);
     }();
     c.change(set);
     catalogue::Env env = set.env();
     if (c.homeMoved) env.Home = "/home/elsewhere";
+    // A start answers the saved list at once only when nothing changed: every other change
+    // gives another key.
+    {
+      const catalogue::InstalledFiles installed = set.installed();
+      const uint64_t keyNow =
+          catalogue::ScanKey(installed, std::nullopt, env, catalogue::StampsOf(installed.files));
+      EXPECT_EQ(keyNow == keyBefore, std::string(c.what) == "nothing changed");
+    }
 
     const catalogue::Result without = catalogue::Scan(set.installed(), std::nullopt, env);
     catalogue::FileCache cache(0);

@@ -56,16 +56,33 @@ class LoopLines {
   TerminalLines terminal_;
 };
 
+// The Helper a scan offers its early list to: made after the options that hold the scan, so
+// the scan reaches it through this cell, set once the Helper is made.
+struct HelperCell {
+  std::mutex mu;
+  std::weak_ptr<service::Helper> helper;
+
+  void offer(service::EarlyList early) {
+    std::shared_ptr<service::Helper> to;
+    {
+      std::lock_guard lock(mu);
+      to = helper.lock();
+    }
+    if (to) to->scans().Offer(std::move(early));
+  }
+};
+
 // The options the service is made with: the scan (through the site's lists on Windows), the
 // origins and version it answers with, and the operations that log what the pages took.
-service::Options serviceOptions(const app& a, const ServeSeams& seams) {
+service::Options serviceOptions(const app& a, const ServeSeams& seams,
+                                const std::shared_ptr<HelperCell>& made) {
   auto cell = std::make_shared<ListsCell>();
   auto handOuts = NewBatch(a.log, seams.timer);
 
   service::Options options;
   // The scan operation. The lists are copied out under the cell's lock; only one scan runs at a
   // time, so no other scan fills the cell meanwhile.
-  options.Scan = [cell, env = a.env, site = a.site, siteLists = seams.siteLists,
+  options.Scan = [cell, made, env = a.env, site = a.site, siteLists = seams.siteLists,
                   scan = seams.scan] {
     std::optional<catalogue::OSLists> lists;
     if (catalogue::IsWindows(env)) {
@@ -73,8 +90,9 @@ service::Options serviceOptions(const app& a, const ServeSeams& seams) {
       if (!cell->lists) cell->lists = siteLists(site);
       lists = cell->lists;
     }
-    return scan(env, lists);
+    return scan(env, lists, [made](service::EarlyList early) { made->offer(std::move(early)); });
   };
+  options.Listed = seams.listed;
   options.Origins = a.origins;
   options.Version = std::string(version);
   options.Kind = std::string(service::kAppKind);
@@ -172,7 +190,12 @@ void serveUntil(platform::StopToken stop, const app& a, bool open, const std::st
   catalogue::PidFileOwner pidFile(PidPathOf(a),
                                   static_cast<uint32_t>(platform::CurrentProcessID()));
   LoopLines lines(a, seams);
-  auto helper = seams.newHelper(serviceOptions(a, seams));
+  auto made = std::make_shared<HelperCell>();
+  auto helper = seams.newHelper(serviceOptions(a, seams, made));
+  {
+    std::lock_guard lock(made->mu);
+    made->helper = helper;
+  }
 
   PortOutcome got = claimPort(stop, a, seams, lines);
   if (got.appOnPort) {

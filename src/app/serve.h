@@ -50,10 +50,15 @@ struct ServeSeams {
   std::function<void(const std::string&)> openURL;
   // The site's lists of Windows' own fonts for an origin, or none.
   std::function<std::optional<catalogue::OSLists>(const std::string&)> siteLists;
-  // One scan of env's installed fonts with the site's lists (or none).
+  // One scan of env's installed fonts with the site's lists (or none). offer, when the scan
+  // knows before its end the list it will give, hands that list to the requests waiting for it.
   std::function<catalogue::SharedResult(const catalogue::Env&,
-                                        const std::optional<catalogue::OSLists>&)>
+                                        const std::optional<catalogue::OSLists>&,
+                                        const std::function<void(service::EarlyList)>& offer)>
       scan;
+  // Told the list answer written for each scan (its JSON and families' count), on the scan's
+  // task before any request is answered with it; may be empty.
+  std::function<void(const std::shared_ptr<const std::string>&, int64_t)> listed;
   // The terminal the program was started from: whether there is one, and how a line is written
   // there (TerminalLines says which); the log file the lines name (none: the log is standard
   // error, and says it all there).

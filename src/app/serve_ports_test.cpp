@@ -42,9 +42,8 @@ class Loop {
     a_.env.OS = catalogue::OS::Linux;
     ServeSeams seams = RealServeSeams();
     seams.retry = 50ms;
-    seams.scan = [](const catalogue::Env&, const std::optional<catalogue::OSLists>&) {
-      return catalogue::Result{};
-    };
+    seams.scan = [](const catalogue::Env&, const std::optional<catalogue::OSLists>&,
+                    const std::function<void(service::EarlyList)>&) { return catalogue::Result{}; };
     seams.openURL = [this](const std::string& address) {
       std::lock_guard lock(mu_);
       opened_.push_back(address);

@@ -94,7 +94,8 @@ struct Fakes {
       if ((*fetches)++ == 0) return std::nullopt;
       return catalogue::OSLists{catalogue::WindowsLists{{"arial"}, {}}};
     };
-    s.scan = [this](const catalogue::Env&, const std::optional<catalogue::OSLists>& lists) {
+    s.scan = [this](const catalogue::Env&, const std::optional<catalogue::OSLists>& lists,
+                    const std::function<void(service::EarlyList)>&) {
       scannedWith.push_back(lists);
       return catalogue::Result{};
     };

@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <future>
 #include <memory>
 #include <optional>
 #include <string>
@@ -11,6 +12,7 @@
 #include "app/run.h"
 #include "app/site_lists.h"
 #include "catalogue/data_folder.h"
+#include "catalogue/saved_answer.h"
 #include "catalogue/saved_catalogue.h"
 #include "catalogue/scan.h"
 #include "desktop/integration.h"
@@ -47,35 +49,70 @@ ServeSeams RealServeSeams() {
   // One file cache for the life of the serving loop: a rescan reads only new and changed files.
   // The first scan fills it from the saved catalogue of the data folder, so a start after which
   // nothing changed opens no font file; every scan then hands it back to be saved, off the path
-  // of the answer.
+  // of the answer. Beside it the list answer is saved, keyed with what its scan was made of: a
+  // start whose candidates and stamps give the same key answers the list with it at once.
   struct SavedScans {
     catalogue::FileCache cache;
     std::shared_ptr<catalogue::CatalogueStore> store;
+    std::unique_ptr<catalogue::AnswerStore> answers;
+    // The key of the last scan's list when every file it stands on is settled.
+    std::optional<uint64_t> answerKey;
     std::atomic<bool> first{true};
   };
-  seams.scan = [saved = std::make_shared<SavedScans>()](
-                   const catalogue::Env& env, const std::optional<catalogue::OSLists>& lists) {
+  auto saved = std::make_shared<SavedScans>();
+  seams.scan = [saved](const catalogue::Env& env, const std::optional<catalogue::OSLists>& lists,
+                       const std::function<void(service::EarlyList)>& offer) {
     std::optional<catalogue::BackgroundLoad> loading;
     std::jthread digestSetUp;
+    // With a saved answer the start's list goes once the stamps are taken: the saved catalogue
+    // is read meanwhile but its entries are made only after the enumeration, not beside it.
+    std::promise<void> enumerated;
     // Scans run one at a time (the Helper's scan cache sees to it); the first one loads.
-    if (saved->first.exchange(false)) {
+    const bool first = saved->first.exchange(false);
+    if (first) {
       // The start waits for this listing: fontconfig answers in this process, this once.
       platform::ListNextFontconfigInThisProcess();
       digestSetUp = SetUpDigestBeside();
+      if (std::optional<std::string> path = catalogue::SavedAnswerPath(env))
+        saved->answers =
+            std::make_unique<catalogue::AnswerStore>(*path, catalogue::CurrentOwner(version));
       if (std::optional<std::string> path = catalogue::SavedCataloguePath(env)) {
         saved->store =
             std::make_shared<catalogue::CatalogueStore>(*path, catalogue::CurrentOwner(version));
-        loading.emplace(saved->store);  // read while the candidates are gathered
+        // read while the candidates are gathered
+        if (saved->answers)
+          loading.emplace(saved->store, enumerated.get_future().share());
+        else
+          loading.emplace(saved->store);
       }
     }
     const catalogue::InstalledFiles installed = catalogue::Installed(env);
+    enumerated.set_value();
+    // With a saved answer, the candidates' stamps say at once whether it is this scan's list.
+    std::optional<std::vector<std::optional<platform::FileStamp>>> stamps;
+    if (first && saved->answers) {
+      if (std::optional<catalogue::SavedAnswer> answer =
+              saved->answers->take(std::chrono::seconds(5))) {
+        stamps = catalogue::StampsOf(installed.files);
+        if (answer->key == catalogue::ScanKey(installed, lists, env, *stamps))
+          offer({std::move(answer->text), answer->families});
+      }
+    }
     // The candidates' stamps are taken while the saved catalogue is still read. One that takes
     // longer than the limit to read is not worth the wait: the scan reads the files instead.
     catalogue::SharedResult result =
         catalogue::ScanAfterLoad(installed, lists, env, saved->cache, loading ? &*loading : nullptr,
-                                 std::chrono::seconds(20));
+                                 std::chrono::seconds(20), std::move(stamps));
     if (saved->store) saved->store->save(saved->cache);
+    saved->answerKey.reset();
+    if (saved->answers)
+      if (auto settled = saved->cache.settledStamps(installed.files))
+        saved->answerKey = catalogue::ScanKey(installed, lists, env, *settled);
     return result;
+  };
+  seams.listed = [saved](const std::shared_ptr<const std::string>& listJSON, int64_t families) {
+    if (saved->answers && saved->answerKey)
+      saved->answers->save(*saved->answerKey, listJSON, families);
   };
   return seams;
 }

@@ -56,4 +56,8 @@ std::optional<std::string> SavedCataloguePath(const Env& env) {
   return within(env, dataDir(env), "fonts.catalogue");
 }
 
+std::optional<std::string> SavedAnswerPath(const Env& env) {
+  return within(env, dataDir(env), "fonts.answer");
+}
+
 }  // namespace catalogue

@@ -39,6 +39,10 @@ std::string JoinIn(const Env& env, std::initializer_list<std::string_view> parts
 // joined with "fonts.catalogue"; none without a data folder. Removal deletes it with the folder.
 std::optional<std::string> SavedCataloguePath(const Env& env);
 
+// The saved list answer (the last scan's list, saved_answer.h): dataDir joined with
+// "fonts.answer"; none without a data folder. Removal deletes it with the folder.
+std::optional<std::string> SavedAnswerPath(const Env& env);
+
 // Whether path is absolute in the path style of env's OS: on Windows a drive letter, a colon and
 // a separator ("C:\", "C:/") or a leading pair of separators (\\server\share, \\?\C:\); elsewhere
 // a leading "/". "C:x" and "\x" are relative to a current folder and so are not absolute.

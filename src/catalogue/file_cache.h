@@ -107,6 +107,26 @@ class FileCache {
     if (out.entries.size() == entries_.size()) out.last = last_;
     return out;
   }
+  // The stamps of files' entries, in order (none for a file without one), when every entry is
+  // settled, has a stamp and is one of files': the stamps the last scan's Result stands on, as
+  // a later start may trust them (ScanKey of them keys what the serving loop saves). None when
+  // an entry is within the re-read window, so that a start reads its file again.
+  std::optional<std::vector<std::optional<platform::FileStamp>>> settledStamps(
+      const std::vector<std::string>& files) const {
+    std::lock_guard lock(mu_);
+    std::vector<std::optional<platform::FileStamp>> out(files.size());
+    size_t found = 0;
+    for (size_t i = 0; i < files.size(); ++i) {
+      auto it = entries_.find(files[i]);
+      if (it == entries_.end()) continue;
+      const FileEntry& entry = *it->second;
+      if (!entry.settled || entry.stamp == platform::FileStamp{}) return std::nullopt;
+      out[i] = entry.stamp;
+      ++found;
+    }
+    if (found != entries_.size()) return std::nullopt;
+    return out;
+  }
   // The last scan as kept, without taking it.
   std::shared_ptr<const LastScan> peekLast() const {
     std::lock_guard lock(mu_);

@@ -36,6 +36,7 @@ class Fonts {
   InstalledFiles installed() const { return {ReadFrom::Folders, files_, {}}; }
   Env env() const { return {OS::Linux, folder_.path(), {}}; }
   std::vector<std::string>& files() { return files_; }
+  std::string folder() const { return folder_.path(); }
 
  private:
   fixtures::TempFolder folder_;
@@ -335,6 +336,29 @@ TEST(FileCacheTest, AGoneOrChangedFileIsNotHiddenByTheLastResult) {
     EXPECT_EQ(names, want);
     EXPECT_EQ(got.Files, remove ? 1 : 2);
   }
+}
+
+// The stamps a start may key a saved answer with: only when every entry is settled, has a
+// stamp and is one of the files asked about.
+TEST(FileCacheTest, SettledStampsOnlyWhenEveryEntryIsSettled) {
+  Fonts fonts;
+  const std::string a = fonts.add("a.ttf", face("Alpha"));
+  const std::string b = fonts.add("b.ttf", face("Beta"));
+  FileCache cache(0);
+  (void)Scan(fonts.installed(), std::nullopt, fonts.env(), {.cache = &cache});
+  const std::string gone = fonts.folder() + "/gone.ttf";
+  auto stamps = cache.settledStamps({b, gone, a});
+  ASSERT_TRUE(stamps);
+  ASSERT_EQ(stamps->size(), 3u);
+  EXPECT_EQ((*stamps)[0], platform::StampOf(b));
+  EXPECT_FALSE((*stamps)[1]);
+  EXPECT_EQ((*stamps)[2], platform::StampOf(a));
+  // An entry that is none of the files asked about.
+  EXPECT_FALSE(cache.settledStamps({a}));
+
+  FileCache fresh;  // two seconds: these files are younger
+  (void)Scan(fonts.installed(), std::nullopt, fonts.env(), {.cache = &fresh});
+  EXPECT_FALSE(fresh.settledStamps(fonts.files()));
 }
 
 }  // namespace

@@ -835,9 +835,10 @@ std::expected<void, std::string> WriteSavedFile(const std::string& path, std::st
   return done;
 }
 
-std::optional<SavedCatalogue> CatalogueStore::read() {
+std::optional<SavedCatalogue> CatalogueStore::read(const std::shared_future<void>& parseAfter) {
   std::optional<std::string> bytes = ReadSavedFile(path_);
   if (!bytes) return std::nullopt;
+  if (parseAfter.valid()) (void)parseAfter.wait_for(std::chrono::seconds(5));
   std::optional<SavedCatalogue> saved = ReadSavedCatalogue(*bytes, owner_);
   if (!saved) return std::nullopt;
   std::lock_guard lock(mu_);
@@ -859,9 +860,11 @@ bool CatalogueStore::load(FileCache& cache) {
   return true;
 }
 
-BackgroundLoad::BackgroundLoad(std::shared_ptr<CatalogueStore> store) : store_(std::move(store)) {
+BackgroundLoad::BackgroundLoad(std::shared_ptr<CatalogueStore> store,
+                               std::shared_future<void> parseAfter)
+    : store_(std::move(store)) {
   std::packaged_task<std::optional<SavedCatalogue>()> task(
-      [store = store_] { return store->read(); });
+      [store = store_, parseAfter = std::move(parseAfter)] { return store->read(parseAfter); });
   result_ = task.get_future();
   task_ = std::jthread(std::move(task));
 }
@@ -888,13 +891,19 @@ bool BackgroundLoad::pending() const {
 
 SharedResult ScanAfterLoad(const InstalledFiles& installed, const std::optional<OSLists>& lists,
                            const Env& env, FileCache& cache, BackgroundLoad* loading,
-                           std::chrono::milliseconds limit) {
+                           std::chrono::milliseconds limit,
+                           std::optional<std::vector<std::optional<platform::FileStamp>>> given) {
   // While the reading goes on, or once the cache holds entries: stamps taken for an empty cache
   // would be the scan's own work done twice (every file is then opened anyway). With entries
   // the scan would stat every file itself, in fewer tasks than StampsOf's.
   std::vector<std::optional<platform::FileStamp>> stamps;
-  bool taken = loading && loading->pending();
-  if (taken) stamps = StampsOf(installed.files);
+  bool taken = given.has_value();
+  if (taken) {
+    stamps = std::move(*given);
+  } else if (loading && loading->pending()) {
+    stamps = StampsOf(installed.files);
+    taken = true;
+  }
   if (loading) (void)loading->fill(cache, limit);
   if (!taken && cache.size() > 0) {
     stamps = StampsOf(installed.files);

@@ -116,8 +116,9 @@ class CatalogueStore {
   // Fills cache from the file; false when there is no usable file (the cache is then left
   // alone). The same as fill of read.
   bool load(FileCache& cache);
-  // The file's saved catalogue, or none; safe from any task.
-  std::optional<SavedCatalogue> read();
+  // The file's saved catalogue, or none; safe from any task. With parseAfter, as BackgroundLoad
+  // says.
+  std::optional<SavedCatalogue> read(const std::shared_future<void>& parseAfter = {});
   // Fills cache with saved (from read) and takes its last scan as what the file holds.
   void fill(FileCache& cache, SavedCatalogue saved);
   // Hands the cache's settled entries to the writing task.
@@ -147,10 +148,14 @@ class CatalogueStore {
 // The saved catalogue read in a task of its own from construction on, so that reading it
 // overlaps what a start does first (enumerating the candidate files). The task shares the store,
 // so a reading that outlasts every wait for it (a data folder on a stalled disk) is let go with
-// what it uses instead of being waited for when the object goes.
+// what it uses instead of being waited for when the object goes. With parseAfter the file is
+// read at once but its entries are made only once parseAfter is ready (or after a few seconds):
+// making them allocates for every face, and beside the enumeration, which allocates as much, the
+// two queue on the allocator's locks and both take twice as long.
 class BackgroundLoad {
  public:
-  explicit BackgroundLoad(std::shared_ptr<CatalogueStore> store);
+  explicit BackgroundLoad(std::shared_ptr<CatalogueStore> store,
+                          std::shared_future<void> parseAfter = {});
   BackgroundLoad(const BackgroundLoad&) = delete;
   BackgroundLoad& operator=(const BackgroundLoad&) = delete;
   ~BackgroundLoad();
@@ -169,8 +174,10 @@ class BackgroundLoad {
 // The scan of a start: the candidates' stamps are taken while loading (when given) is still
 // reading, so the two overlap instead of one waiting for the other; then cache is filled (waiting
 // up to limit) and installed is scanned with it. The result is ScanShared's with that cache.
-SharedResult ScanAfterLoad(const InstalledFiles& installed, const std::optional<OSLists>& lists,
-                           const Env& env, FileCache& cache, BackgroundLoad* loading,
-                           std::chrono::milliseconds limit);
+// stamps, when given, are the candidates' stamps the caller took just before (StampsOf).
+SharedResult ScanAfterLoad(
+    const InstalledFiles& installed, const std::optional<OSLists>& lists, const Env& env,
+    FileCache& cache, BackgroundLoad* loading, std::chrono::milliseconds limit,
+    std::optional<std::vector<std::optional<platform::FileStamp>>> stamps = std::nullopt);
 
 }  // namespace catalogue

@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <functional>
+#include <future>
 
 #include "catalogue/scan.h"
 #include "fixtures/files.h"
@@ -656,6 +657,30 @@ TEST(BackgroundLoadTest, FillsTheCacheAsLoadDoes) {
   FileCache empty(0);
   EXPECT_FALSE(BackgroundLoad(none).fill(empty, std::chrono::seconds(10)));
   EXPECT_EQ(empty.size(), 0u);
+}
+
+// Held until the enumeration has ended, the entries are made only then, and fill them as before.
+TEST(BackgroundLoadTest, EntriesWaitForTheirSignal) {
+  SavedSet set;
+  addMixed(set);
+  {
+    FileCache cache(0);
+    (void)Scan(set.installed(), std::nullopt, set.env(), {.cache = &cache});
+    CatalogueStore store(set.savedPath(), kOwner);
+    store.save(cache);
+    ASSERT_TRUE(store.idle(std::chrono::seconds(10)));
+  }
+  std::promise<void> enumerated;
+  BackgroundLoad loading(std::make_shared<CatalogueStore>(set.savedPath(), kOwner),
+                         enumerated.get_future().share());
+  FileCache cache(0);
+  // Well within the few seconds the reading waits for its signal.
+  EXPECT_FALSE(loading.fill(cache, std::chrono::milliseconds(300)));
+  EXPECT_TRUE(loading.pending());
+  EXPECT_EQ(cache.size(), 0u);
+  enumerated.set_value();
+  ASSERT_TRUE(loading.fill(cache, std::chrono::seconds(10)));
+  EXPECT_EQ(cache.size(), set.installed().files.size());
 }
 
 }  // namespace

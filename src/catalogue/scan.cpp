@@ -15,6 +15,7 @@
 
 #include "catalogue/families.h"
 #include "catalogue/folders.h"
+#include "catalogue/saved_catalogue.h"
 #include "fonts/read_font.h"
 #include "platform/read_only_file.h"
 
@@ -358,6 +359,61 @@ Result Scan(const InstalledFiles& installed, const std::optional<OSLists>& lists
   std::shared_ptr<const Result> shared = scanned(installed, lists, env, options, own);
   if (shared) return *shared;
   return own;
+}
+
+namespace {
+
+// The key's text: each part written with its length, so no two inputs give the same text.
+class KeyText {
+ public:
+  void number(uint64_t n) { text_.append(reinterpret_cast<const char*>(&n), sizeof n); }
+  void text(std::string_view t) {
+    number(t.size());
+    text_ += t;
+  }
+  void texts(const auto& all) {
+    number(all.size());
+    for (const auto& t : all) text(t);
+  }
+  std::string& take() { return text_; }
+
+ private:
+  std::string text_;
+};
+
+}  // namespace
+
+uint64_t ScanKey(const InstalledFiles& installed, const std::optional<OSLists>& lists,
+                 const Env& env, const std::vector<std::optional<platform::FileStamp>>& stamps) {
+  KeyText key;
+  // What sameInputs compares, part by part.
+  key.number(static_cast<uint64_t>(installed.how));
+  key.texts(installed.listed);
+  key.number(lists ? 1 + (lists->Windows ? 1 : 0) : 0);
+  if (lists && lists->Windows) {
+    key.texts(lists->Windows->System);
+    key.texts(lists->Windows->Optional);
+  }
+  key.number(static_cast<uint64_t>(env.OS));
+  key.text(env.Home);
+  key.text(WindowsDir(env));
+  const std::optional<std::string> appData = localAppData(env);
+  key.number(appData ? 1 : 0);
+  key.text(appData.value_or(""));
+  // And what sameFiles compares: the candidates in order, each unchanged.
+  key.number(installed.files.size());
+  for (size_t i = 0; i < installed.files.size(); ++i) {
+    key.text(installed.files[i]);
+    const platform::FileStamp* stamp = i < stamps.size() && stamps[i] ? &*stamps[i] : nullptr;
+    key.number(stamp ? 1 : 0);
+    if (!stamp) continue;
+    key.number(static_cast<uint64_t>(stamp->size));
+    key.number(static_cast<uint64_t>(stamp->modified));
+    key.number(static_cast<uint64_t>(stamp->changed));
+    key.number(stamp->file);
+    key.number(stamp->volume);
+  }
+  return SavedHash(key.take());
 }
 
 }  // namespace catalogue

@@ -55,4 +55,13 @@ Result Scan(const InstalledFiles& installed, const std::optional<OSLists>& lists
 SharedResult ScanShared(const InstalledFiles& installed, const std::optional<OSLists>& lists,
                         const Env& env, const ScanOptions& options = {});
 
+// Everything a scan's Result is made of, as one 64-bit key: the inputs for which a scan gives
+// its last Result again (how the candidates were found, the listed names, the site's lists, the
+// parts of the environment that sources read) and every candidate in order with its stamp (none
+// for a path that names nothing). Files whose stamps are unchanged are the same files, as the
+// cache takes them to be, so two scans of one key give the same Result: the serving loop keys
+// the list answer it saves for the next start with it. stamps has one element per file.
+uint64_t ScanKey(const InstalledFiles& installed, const std::optional<OSLists>& lists,
+                 const Env& env, const std::vector<std::optional<platform::FileStamp>>& stamps);
+
 }  // namespace catalogue

@@ -306,16 +306,23 @@ bool route(Helper& helper, Answer& a, const Target& target, bool mayWait) {
   const Options& opts = helper.options();
   if (target.path == "/v1/fonts") {
     const bool fresh = hasParameter(target.query, "fresh");
-    StatePtr state = mayWait ? helper.scans().Read(fresh) : helper.scans().ReadAtOnce(fresh);
-    if (!state) return false;
-    const Body& body = state->list.body;
-    opts.Log(HandOut{HandOutKind::List, static_cast<int64_t>(body.Families.size()), nullptr});
+    // The scan waited for may offer its list before it ends (a start after which nothing
+    // changed): that is the list it gives, and the answer goes at once.
+    EarlyList early;
+    StatePtr state =
+        mayWait ? helper.scans().ReadList(fresh, early) : helper.scans().ReadAtOnce(fresh);
+    if (!state && !early.listJSON) return false;
+    const int64_t families =
+        state ? static_cast<int64_t>(state->list.body.Families.size()) : early.families;
+    opts.Log(HandOut{HandOutKind::List, families, nullptr});
     a.set("Content-Type", std::string(kJSONType));
     // A state is made with its list written; one made another way is written now.
-    if (state->listJSON)
+    if (!state)
+      a.replyShared(200, early.listJSON);
+    else if (state->listJSON)
       a.replyShared(200, state->listJSON);
     else
-      a.replyShared(200, std::make_shared<const std::string>(FontsJSON(opts, body)));
+      a.replyShared(200, std::make_shared<const std::string>(FontsJSON(opts, state->list.body)));
     return true;
   }
   if (target.path == "/v1/hello") {

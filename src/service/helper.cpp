@@ -26,6 +26,8 @@ Helper::Helper(Options opts)
             auto made = std::make_shared<State>();
             made->list = ListOf(opts_.Scan());
             made->listJSON = std::make_shared<const std::string>(FontsJSON(opts_, made->list.body));
+            if (opts_.Listed)
+              opts_.Listed(made->listJSON, static_cast<int64_t>(made->list.body.Families.size()));
             return made;
           },
           opts_.Now, opts_.MaxAge) {}

@@ -52,6 +52,10 @@ using LogFunc = std::function<void(const HandOut&)>;
 struct Options {
   // Scans the installed fonts; the Result may be shared with the scan's own cache.
   std::function<catalogue::SharedResult()> Scan;
+  // Told the list answer written for each scan, its JSON and families' count, on the scan's
+  // task before any request is answered with it (the serving loop saves it for the next start);
+  // may be empty.
+  std::function<void(const std::shared_ptr<const std::string>&, int64_t)> Listed;
   std::vector<std::string> Origins;  // whose pages may read; New puts DefaultOrigins when empty
   std::string Version;
   std::string Kind;  // sent in hello when not empty; the serving loop sets kAppKind

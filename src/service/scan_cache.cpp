@@ -2,19 +2,18 @@
 #include "service/scan_cache.h"
 
 #include <exception>
-#include <future>
 #include <utility>
 
 namespace service {
 
-// The signal of one scan under way: fires once, when the scan has ended, and wakes every task
-// that waits on it, also one that only starts waiting afterwards.
+// One scan under way, guarded by the cache's lock: ended once the scan has ended (the tasks that
+// wait for it then wake through ended_), with its list when it offered one first.
 struct ScanCache::Reading {
-  std::promise<void> done;
-  std::shared_future<void> fired = done.get_future().share();
-  // What the scan threw, when it failed; written before the signal fires.
+  bool ended = false;
+  // What the scan threw, when it failed; written when it ends.
   std::exception_ptr error;
-  int waiters = 0;  // guarded by the cache's lock
+  std::optional<EarlyList> early;
+  int waiters = 0;
 };
 
 ScanCache::ScanCache(std::function<std::shared_ptr<State>()> make, Clock now,
@@ -29,15 +28,32 @@ StatePtr ScanCache::youngLocked(bool fresh) const {
 }
 
 StatePtr ScanCache::Read(bool fresh) {
+  return read(fresh, nullptr);
+}
+
+StatePtr ScanCache::ReadList(bool fresh, EarlyList& early) {
+  return read(fresh, &early);
+}
+
+void ScanCache::Offer(EarlyList early) {
+  std::lock_guard lock(mu_);
+  if (!reading_ || reading_->ended || !early.listJSON) return;
+  reading_->early = std::move(early);
+  ended_.notify_all();
+}
+
+StatePtr ScanCache::read(bool fresh, EarlyList* early) {
   std::unique_lock lock(mu_);
   if (StatePtr young = youngLocked(fresh)) return young;
 
   if (reading_) {
     std::shared_ptr<Reading> under = reading_;
     ++under->waiters;
-    lock.unlock();
-    under->fired.wait();
-    lock.lock();
+    ended_.wait(lock, [&] { return under->ended || (early && under->early); });
+    if (!under->ended) {
+      *early = *under->early;
+      return nullptr;
+    }
     StatePtr now = state_;
     lock.unlock();
     // A failed scan leaves the previous state in place; without one there is nothing to give.
@@ -66,9 +82,11 @@ StatePtr ScanCache::Read(bool fresh) {
   }
   reading_.reset();
   StatePtr now = state_;
-  lock.unlock();
   mine->error = error;
-  mine->done.set_value();
+  mine->ended = true;
+  mine->early.reset();
+  lock.unlock();
+  ended_.notify_all();
 
   if (made) return made;
   if (!now) std::rethrow_exception(error);

@@ -5,6 +5,8 @@
 #pragma once
 
 #include <chrono>
+#include <condition_variable>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -24,6 +26,13 @@ struct State {
 };
 using StatePtr = std::shared_ptr<const State>;
 
+// The list answer of a scan under way, known before the scan ends: a start after which nothing
+// changed has the answer its last run saved for the same files (catalogue/saved_answer.h).
+struct EarlyList {
+  std::shared_ptr<const std::string> listJSON;
+  int64_t families = 0;
+};
+
 class ScanCache {
  public:
   using Clock = std::function<std::chrono::steady_clock::time_point()>;
@@ -38,6 +47,13 @@ class ScanCache {
   // the one under way or a new one. Never gives none; throws only when the scan it waited for
   // threw and there was no earlier state to give.
   StatePtr Read(bool fresh);
+  // Read for the list alone: as Read, but when the scan it waits for offers its list before it
+  // ends, that list is put in early and none is given.
+  StatePtr ReadList(bool fresh, EarlyList& early);
+  // The list of the scan under way, offered before it ends: the requests waiting for it (and
+  // those that come to wait) through ReadList are answered with it at once. Called by the scan,
+  // at most once; ignored when no scan is under way.
+  void Offer(EarlyList early);
   // The state Read(fresh) would give at once, without a scan; none when it would scan.
   StatePtr ReadAtOnce(bool fresh);
   // The last finished scan's state, however old; none before the first.
@@ -48,11 +64,13 @@ class ScanCache {
 
  private:
   StatePtr youngLocked(bool fresh) const;
+  StatePtr read(bool fresh, EarlyList* early);
 
   std::function<std::shared_ptr<State>()> make_;
   Clock now_;
   std::chrono::nanoseconds maxAge_;
   std::mutex mu_;
+  std::condition_variable ended_;  // a scan ended, or offered its list
   StatePtr state_;
   // Present while a scan is under way.
   struct Reading;

@@ -3,6 +3,7 @@
 #include <chrono>
 #include <deque>
 #include <future>
+#include <mutex>
 #include <stdexcept>
 #include <thread>
 #include <vector>
@@ -281,6 +282,59 @@ TEST_F(RoutesOverTheCache, PerFaceRequestsDuringARescanUseThePreviousTable) {
   clock.advance(1h);
   EXPECT_EQ(helper->ServeHTTP(Get(record)).Status, 404);
   EXPECT_EQ(scans.started(), 2);
+}
+
+// A scan that offers its list before it ends: list requests waiting for it, and those that come
+// while it still runs, are answered with that list at once; per-face requests still wait for
+// the scan, and once it ends every list comes from its state.
+TEST_F(RoutesOverTheCache, AnOfferedListAnswersTheListRequestsBeforeTheScanEnds) {
+  std::vector<int64_t> logged;
+  std::mutex logMu;
+  Options o;
+  o.Scan = scans.func();
+  o.Now = [this] { return clock.now(); };
+  o.Log = [&](const HandOut& h) {
+    std::lock_guard lock(logMu);
+    if (h.Kind == HandOutKind::List) logged.push_back(h.Families);
+  };
+  auto helper = New(std::move(o));
+  scans.step(1).waits = true;
+  scans.step(1).result = faces.result();
+  auto ready = std::async(std::launch::async, [&] { return helper->Ready(); });
+  ASSERT_TRUE(eventually([&] { return scans.started() == 1; }));
+  // Nothing to offer to before a list request waits; an offer then is kept for later ones.
+  auto waiting =
+      std::async(std::launch::async, [&] { return helper->ServeHTTP(Get("/v1/fonts")); });
+  auto record = std::async(std::launch::async, [&] {
+    return helper->ServeHTTP(Get("/v1/record/" + FaceID(*faces.full)));
+  });
+  ASSERT_TRUE(eventually([&] { return helper->scans().waiting() == 2; }));
+  EXPECT_FALSE(helper->ServeAtOnce(Get("/v1/fonts")));
+  helper->scans().Offer({std::make_shared<const std::string>("{\"early\":true}"), 7});
+  ASSERT_EQ(waiting.wait_for(20s), std::future_status::ready);
+  const Response early = waiting.get();
+  EXPECT_EQ(early.Status, 200);
+  auto sent = [](const Response& r) { return r.Shared ? *r.Shared : r.Body; };
+  EXPECT_EQ(sent(early), "{\"early\":true}");
+  const Response later = atOnce(helper, Get("/v1/fonts?fresh"));
+  EXPECT_EQ(sent(later), "{\"early\":true}");
+  // The offered list answers only lists: the per-face table is the scan's.
+  EXPECT_EQ(record.wait_for(0s), std::future_status::timeout);
+  EXPECT_FALSE(helper->ServeAtOnce(Get("/v1/fonts")));
+
+  scans.open(1);
+  EXPECT_EQ(record.get().Status, 200);
+  ready.get();
+  const Response after = helper->ServeHTTP(Get("/v1/fonts"));
+  EXPECT_EQ(sent(after), *helper->scans().last()->listJSON);
+  EXPECT_NE(sent(after), sent(early));
+  // An offer with no scan under way changes nothing.
+  helper->scans().Offer({std::make_shared<const std::string>("{}"), 1});
+  EXPECT_EQ(sent(helper->ServeHTTP(Get("/v1/fonts"))), sent(after));
+  std::lock_guard lock(logMu);
+  EXPECT_EQ(logged,
+            (std::vector<int64_t>{7, 7, static_cast<int64_t>(faces.result().Families.size()),
+                                  static_cast<int64_t>(faces.result().Families.size())}));
 }
 
 TEST(NewDefaults, FillsWhatIsMissingAndKeepsWhatIsGiven) {

@@ -1,0 +1,183 @@
+// The saved list answer's writer, its one reader, and the store that reads and saves it.
+#include "catalogue/saved_answer.h"
+
+#include <cstring>
+#include <utility>
+
+namespace catalogue {
+namespace {
+
+constexpr std::string_view kMagic = "MHANSWER";
+// format, answer length, magic and hash: the trailer's fixed end.
+constexpr size_t kFixedEnd = 4 + 8 + kMagic.size() + 8;
+
+void put(std::string& out, uint64_t value, size_t bytes) {
+  for (size_t i = 0; i < bytes; ++i) out.push_back(static_cast<char>((value >> (8 * i)) & 0xff));
+}
+
+void putText(std::string& out, std::string_view text) {
+  put(out, text.size(), 4);
+  out += text;
+}
+
+// The trailer's reader: every read checks that its bytes are there, and a failed one stops all
+// that follow.
+class Cursor {
+ public:
+  Cursor(std::string_view bytes, size_t at) : bytes_(bytes), at_(at) {}
+  std::optional<uint64_t> number(size_t bytes) {
+    if (!ok_ || bytes_.size() - at_ < bytes) return fail();
+    uint64_t value = 0;
+    for (size_t i = 0; i < bytes; ++i)
+      value |= static_cast<uint64_t>(static_cast<unsigned char>(bytes_[at_ + i])) << (8 * i);
+    at_ += bytes;
+    return value;
+  }
+  std::optional<std::string_view> text() {
+    std::optional<uint64_t> length = number(4);
+    if (!length || bytes_.size() - at_ < *length) return fail();
+    std::string_view out = bytes_.substr(at_, *length);
+    at_ += *length;
+    return out;
+  }
+  size_t at() const { return at_; }
+
+ private:
+  std::nullopt_t fail() {
+    ok_ = false;
+    return std::nullopt;
+  }
+  std::string_view bytes_;
+  size_t at_;
+  bool ok_ = true;
+};
+
+}  // namespace
+
+std::string SavedAnswerOf(std::string_view text, uint64_t key, int64_t families,
+                          const SavedOwner& owner) {
+  std::string out;
+  const size_t trailer = 4 + owner.build.size() + 4 + owner.user.size() + 8 + 8 + kFixedEnd;
+  if (text.size() > kMaxSavedBytes || kMaxSavedBytes - text.size() < trailer) return {};
+  out.reserve(text.size() + trailer);
+  out += text;
+  putText(out, owner.build);
+  putText(out, owner.user);
+  put(out, key, 8);
+  put(out, static_cast<uint64_t>(families), 8);
+  put(out, kSavedAnswerFormat, 4);
+  put(out, text.size(), 8);
+  out += kMagic;
+  put(out, SavedHash(out), 8);
+  return out;
+}
+
+std::optional<SavedAnswer> ReadSavedAnswer(std::string bytes, const SavedOwner& owner) {
+  if (owner.build.empty() || owner.user.empty()) return std::nullopt;
+  const std::string_view all = bytes;
+  if (all.size() < kFixedEnd || all.size() > kMaxSavedBytes) return std::nullopt;
+  const size_t end = all.size() - kFixedEnd;
+  Cursor fixed(all, end);
+  const auto format = fixed.number(4);
+  const auto length = fixed.number(8);
+  if (!format || *format != kSavedAnswerFormat || !length || *length > end) return std::nullopt;
+  if (all.substr(fixed.at(), kMagic.size()) != kMagic) return std::nullopt;
+  const auto hash = Cursor(all, all.size() - 8).number(8);
+  if (!hash || *hash != SavedHash(all.substr(0, all.size() - 8))) return std::nullopt;
+  Cursor trailer(all, *length);
+  const auto build = trailer.text();
+  const auto user = trailer.text();
+  const auto key = trailer.number(8);
+  const auto families = trailer.number(8);
+  // The trailer's fields end where its fixed end begins, to the byte.
+  if (!build || !user || !key || !families || trailer.at() != end) return std::nullopt;
+  if (*build != owner.build || *user != owner.user) return std::nullopt;
+  if (*families > static_cast<uint64_t>(INT64_MAX)) return std::nullopt;
+  SavedAnswer out{*key, static_cast<int64_t>(*families), nullptr};
+  bytes.resize(*length);
+  out.text = std::make_shared<const std::string>(std::move(bytes));
+  return out;
+}
+
+AnswerStore::AnswerStore(std::string path, SavedOwner owner)
+    : path_(std::move(path)), owner_(std::move(owner)) {
+  std::packaged_task<std::optional<SavedAnswer>()> task([path = path_, owner = owner_] {
+    std::optional<std::string> bytes = ReadSavedFile(path);
+    if (!bytes) return std::optional<SavedAnswer>();
+    return ReadSavedAnswer(std::move(*bytes), owner);
+  });
+  read_ = task.get_future();
+  reading_ = std::jthread(std::move(task));
+}
+
+AnswerStore::~AnswerStore() {
+  // A reading still under way owns what it reads into, and is let go; the writing task
+  // finishes and is joined (worker_ goes first).
+  const bool ended =
+      !read_.valid() || read_.wait_for(std::chrono::seconds(0)) == std::future_status::ready;
+  if (!ended && reading_.joinable()) reading_.detach();
+}
+
+std::optional<SavedAnswer> AnswerStore::take(std::chrono::milliseconds limit) {
+  {
+    std::lock_guard lock(mu_);
+    if (taken_) return std::nullopt;
+    taken_ = true;
+  }
+  if (!read_.valid() || read_.wait_for(limit) != std::future_status::ready) return std::nullopt;
+  std::optional<SavedAnswer> read = read_.get();
+  if (!read) return std::nullopt;
+  std::lock_guard lock(mu_);
+  // A write handed over meanwhile tells the file's key itself.
+  if (!onDisk_ && !busy_) onDisk_ = read->key;
+  return read;
+}
+
+void AnswerStore::save(uint64_t key, std::shared_ptr<const std::string> text, int64_t families) {
+  if (owner_.build.empty() || owner_.user.empty() || !text) return;
+  std::lock_guard lock(mu_);
+  if (onDisk_ == key && !busy_) return;
+  pending_ = SavedAnswer{key, families, std::move(text)};
+  if (busy_) return;  // the task under way takes it next
+  busy_ = true;
+  // A task that finished has nothing left but to return: joining it takes no time.
+  if (worker_.joinable()) worker_.join();
+  worker_ = std::jthread([this] { work(); });
+}
+
+void AnswerStore::work() {
+  for (;;) {
+    SavedAnswer next;
+    std::optional<uint64_t> onDisk;
+    {
+      std::lock_guard lock(mu_);
+      if (!pending_) {
+        busy_ = false;
+        idle_.notify_all();
+        return;
+      }
+      next = std::move(*pending_);
+      pending_.reset();
+      onDisk = onDisk_;
+    }
+    if (onDisk == next.key) continue;
+    const std::string bytes = SavedAnswerOf(*next.text, next.key, next.families, owner_);
+    next.text.reset();  // the answer's own text is the scan's state's: not held past here
+    const bool wrote = !bytes.empty() && WriteSavedFile(path_, bytes).has_value();
+    std::lock_guard lock(mu_);
+    onDisk_ = wrote ? std::optional(next.key) : std::nullopt;
+    if (wrote) ++writes_;
+  }
+}
+
+bool AnswerStore::idle(std::chrono::milliseconds limit) {
+  std::unique_lock lock(mu_);
+  return idle_.wait_for(lock, limit, [this] { return !busy_; });
+}
+
+int64_t AnswerStore::writes() const {
+  std::lock_guard lock(mu_);
+  return writes_;
+}
+
+}  // namespace catalogue

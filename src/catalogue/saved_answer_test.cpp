@@ -1,0 +1,179 @@
+// The saved list answer: what is written reads back whole; anything that is not one whole file
+// of this format, build and user reads as none; the store reads it once and writes a key only
+// when the file does not hold that key already.
+#include "catalogue/saved_answer.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+
+#include "fixtures/files.h"
+#include "fixtures/sfnt_builder.h"
+
+namespace catalogue {
+namespace {
+
+const SavedOwner kOwner{"0.1.3/1234:5678", "uid:1000"};
+
+// The trailer's fixed end: format, answer length, magic, hash.
+constexpr size_t kFixedEnd = 4 + 8 + 8 + 8;
+
+void put(std::string& bytes, size_t at, uint64_t value, size_t width) {
+  for (size_t i = 0; i < width; ++i) bytes[at + i] = static_cast<char>((value >> (8 * i)) & 0xff);
+}
+
+// bytes with the closing hash made right for them, so a field's own check is what refuses it.
+std::string resealed(std::string bytes) {
+  put(bytes, bytes.size() - 8, SavedHash(std::string_view(bytes).substr(0, bytes.size() - 8)), 8);
+  return bytes;
+}
+
+TEST(SavedAnswerTest, ReadsBackTheTextKeyAndFamilies) {
+  for (const std::string& text :
+       {std::string(), std::string("{\"families\":[]}"), std::string("\0\xff MHANSWER \r\n", 15),
+        std::string(70000, 'x')}) {
+    SCOPED_TRACE(text.size());
+    const std::string bytes = SavedAnswerOf(text, 0xFEDCBA9876543210ull, 41, kOwner);
+    ASSERT_FALSE(bytes.empty());
+    std::optional<SavedAnswer> read = ReadSavedAnswer(bytes, kOwner);
+    ASSERT_TRUE(read);
+    EXPECT_EQ(read->key, 0xFEDCBA9876543210ull);
+    EXPECT_EQ(read->families, 41);
+    ASSERT_TRUE(read->text);
+    EXPECT_TRUE(*read->text == text);
+  }
+}
+
+TEST(SavedAnswerTest, WhatIsNotOneWholeFileOfOursReadsAsNone) {
+  const std::string good = SavedAnswerOf("{\"a\":1}", 7, 3, kOwner);
+  ASSERT_TRUE(ReadSavedAnswer(good, kOwner));
+  const size_t end = good.size() - kFixedEnd;  // where the format field begins
+  const struct {
+    const char* what;
+    std::function<std::string()> bytes;
+    SavedOwner owner = kOwner;
+  } cases[] = {
+      {"nothing", [] { return std::string(); }},
+      {"the fixed end alone", [&] { return good.substr(good.size() - kFixedEnd); }},
+      {"cut by one byte", [&] { return good.substr(0, good.size() - 1); }},
+      {"cut at the front", [&] { return good.substr(1); }},
+      {"a byte of the answer changed",
+       [&] {
+         std::string b = good;
+         b[2] ^= 1;
+         return b;
+       }},
+      {"a byte more", [&] { return good + "x"; }},
+      {"another build", [&] { return good; }, {"0.1.3/1234:9999", kOwner.user}},
+      {"another user", [&] { return good; }, {kOwner.build, "uid:1001"}},
+      {"no build", [&] { return good; }, {"", kOwner.user}},
+      {"no user", [&] { return good; }, {kOwner.build, ""}},
+      {"another format",
+       [&] {
+         std::string b = good;
+         put(b, end, kSavedAnswerFormat + 1, 4);
+         return resealed(b);
+       }},
+      {"another magic",
+       [&] {
+         std::string b = good;
+         b[end + 12] = 'X';
+         return resealed(b);
+       }},
+      {"an answer length past the trailer",
+       [&] {
+         std::string b = good;
+         put(b, end + 4, end + 1, 8);
+         return resealed(b);
+       }},
+      {"an answer length one short (the trailer then does not end where it should)",
+       [&] {
+         std::string b = good;
+         put(b, end + 4, 6, 8);
+         return resealed(b);
+       }},
+      {"an answer length one long",
+       [&] {
+         std::string b = good;
+         put(b, end + 4, 8, 8);
+         return resealed(b);
+       }},
+      {"a build length past the end",
+       [&] {
+         std::string b = good;
+         put(b, 7, 0xFFFFFFFF, 4);
+         return resealed(b);
+       }},
+      {"families past the signed range",
+       [&] {
+         std::string b = good;
+         put(b, end - 8, 0x8000000000000000ull, 8);
+         return resealed(b);
+       }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_FALSE(ReadSavedAnswer(c.bytes(), c.owner));
+  }
+}
+
+TEST(SavedAnswerTest, AnAnswerPastTheCapIsNotWritten) {
+  const size_t trailer = 4 + kOwner.build.size() + 4 + kOwner.user.size() + 8 + 8 + kFixedEnd;
+  EXPECT_TRUE(SavedAnswerOf(std::string(kMaxSavedBytes - trailer + 1, 'x'), 1, 1, kOwner).empty());
+  const std::string bytes = SavedAnswerOf(std::string(kMaxSavedBytes - trailer, 'x'), 1, 1, kOwner);
+  EXPECT_EQ(bytes.size(), kMaxSavedBytes);
+  EXPECT_TRUE(ReadSavedAnswer(bytes, kOwner));
+}
+
+TEST(AnswerStoreTest, ReadsOnceAndWritesOnlyAKeyTheFileDoesNotHold) {
+  fixtures::TempFolder data;
+  const std::string path = data.path() + "/fonts.answer";
+  {
+    AnswerStore none(path, kOwner);
+    EXPECT_FALSE(none.take(std::chrono::seconds(10)));  // no file yet
+    none.save(5, std::make_shared<const std::string>("{\"five\":5}"), 5);
+    ASSERT_TRUE(none.idle(std::chrono::seconds(10)));
+    EXPECT_EQ(none.writes(), 1);
+    none.save(5, std::make_shared<const std::string>("{\"five\":5}"), 5);
+    ASSERT_TRUE(none.idle(std::chrono::seconds(10)));
+    EXPECT_EQ(none.writes(), 1);  // that key is on disk already
+  }
+  {
+    AnswerStore store(path, kOwner);
+    std::optional<SavedAnswer> read = store.take(std::chrono::seconds(10));
+    ASSERT_TRUE(read);
+    EXPECT_EQ(read->key, 5u);
+    EXPECT_EQ(read->families, 5);
+    EXPECT_EQ(*read->text, "{\"five\":5}");
+    EXPECT_FALSE(store.take(std::chrono::seconds(10)));  // given once
+    store.save(5, read->text, 5);
+    ASSERT_TRUE(store.idle(std::chrono::seconds(10)));
+    EXPECT_EQ(store.writes(), 0);
+    store.save(6, std::make_shared<const std::string>("{\"six\":6}"), 6);
+    ASSERT_TRUE(store.idle(std::chrono::seconds(10)));
+    EXPECT_EQ(store.writes(), 1);
+  }
+  std::optional<SavedAnswer> again = AnswerStore(path, kOwner).take(std::chrono::seconds(10));
+  ASSERT_TRUE(again);
+  EXPECT_EQ(again->key, 6u);
+  EXPECT_EQ(*again->text, "{\"six\":6}");
+  // Another build's store neither reads the file nor is kept from writing its own.
+  AnswerStore other(path, {"other/1", kOwner.user});
+  EXPECT_FALSE(other.take(std::chrono::seconds(10)));
+  other.save(6, std::make_shared<const std::string>("{\"other\":6}"), 6);
+  ASSERT_TRUE(other.idle(std::chrono::seconds(10)));
+  EXPECT_EQ(other.writes(), 1);
+  EXPECT_FALSE(AnswerStore(path, kOwner).take(std::chrono::seconds(10)));
+}
+
+TEST(AnswerStoreTest, AFolderThatCannotBeWrittenIsPassedOver) {
+  fixtures::TempFolder data;
+  AnswerStore store(data.path() + "/no such folder/fonts.answer", kOwner);
+  EXPECT_FALSE(store.take(std::chrono::seconds(10)));
+  store.save(1, std::make_shared<const std::string>("{}"), 0);
+  ASSERT_TRUE(store.idle(std::chrono::seconds(10)));
+  EXPECT_EQ(store.writes(), 0);
+}
+
+}  // namespace
+}  // namespace catalogue

@@ -1,0 +1,77 @@
+// The serving loop's scan as the program wires it, over this machine's installed fonts with a
+// data folder of the test's own: the list answer handed over after a scan is saved, and the next
+// start offers it to the requests waiting for its scan only when its key is the same.
+#include "app/service_wiring.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "app/app.h"
+#include "catalogue/data_folder.h"
+#include "fixtures/files.h"
+#include "fixtures/sfnt_builder.h"
+
+namespace app {
+namespace {
+
+struct Offered {
+  int calls = 0;
+  service::EarlyList list;
+};
+
+// One start of the serving loop's scan: its first scan, offering into offered; then the list
+// answer listed handed over as the Helper would. The seams go when it returns, and with them the
+// writing task, which finishes first.
+void start(const catalogue::Env& env, const std::optional<catalogue::OSLists>& lists,
+           Offered& offered, const std::string& listed) {
+  ServeSeams seams = RealServeSeams();
+  const catalogue::SharedResult result =
+      seams.scan(env, lists, [&](service::EarlyList early) {
+        ++offered.calls;
+        offered.list = std::move(early);
+      });
+  EXPECT_GT(result->Files, 0);
+  seams.listed(std::make_shared<const std::string>(listed), 3);
+}
+
+TEST(ServiceWiring, TheNextStartOffersTheSavedListOnlyForTheSameKey) {
+  fixtures::TempFolder state;
+  catalogue::Env env = environment();
+  env.Vars["XDG_STATE_HOME"] = state.path();
+  env.Vars["LOCALAPPDATA"] = state.path();
+  const std::optional<std::string> saved = catalogue::SavedAnswerPath(env);
+  ASSERT_TRUE(saved);
+  // The serving loop's data folder is there before it scans (its log and pid file are in it).
+  std::filesystem::create_directories(fixtures::PathOf(*saved).parent_path());
+
+  Offered first;
+  start(env, std::nullopt, first, "the first list");
+  EXPECT_EQ(first.calls, 0);  // nothing saved yet
+  ASSERT_TRUE(std::filesystem::exists(fixtures::PathOf(*saved)));
+
+  Offered second;
+  start(env, std::nullopt, second, "the second list");
+  ASSERT_EQ(second.calls, 1);
+  ASSERT_TRUE(second.list.listJSON);
+  EXPECT_EQ(*second.list.listJSON, "the first list");
+  EXPECT_EQ(second.list.families, 3);
+
+  // Another input the sources read, or the site's lists: another key, nothing offered; the
+  // start after it offers what that one saved.
+  catalogue::Env moved = env;
+  moved.Home += "-elsewhere";
+  Offered third;
+  start(moved, std::nullopt, third, "the moved list");
+  EXPECT_EQ(third.calls, 0);
+  Offered fourth;
+  start(moved, catalogue::OSLists{}, fourth, "the listed list");
+  EXPECT_EQ(fourth.calls, 0);
+  Offered fifth;
+  start(moved, catalogue::OSLists{}, fifth, "");
+  ASSERT_EQ(fifth.calls, 1);
+  EXPECT_EQ(*fifth.list.listJSON, "the listed list");
+}
+
+}  // namespace
+}  // namespace app

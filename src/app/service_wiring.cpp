@@ -55,8 +55,11 @@ ServeSeams RealServeSeams() {
     catalogue::FileCache cache;
     std::shared_ptr<catalogue::CatalogueStore> store;
     std::unique_ptr<catalogue::AnswerStore> answers;
-    // The key of the last scan's list when every file it stands on is settled.
+    // The key of the last scan's list when every file it stands on is settled, and the Result
+    // it was worked out for: a rescan that gives that very Result again (nothing changed) has
+    // the same key, which then costs nothing (at 50,000 files some 15 ms).
     std::optional<uint64_t> answerKey;
+    std::weak_ptr<const catalogue::Result> keyed;
     std::atomic<bool> first{true};
   };
   auto saved = std::make_shared<SavedScans>();
@@ -65,8 +68,10 @@ ServeSeams RealServeSeams() {
     std::optional<catalogue::BackgroundLoad> loading;
     std::jthread digestSetUp;
     // With a saved answer the start's list goes once the stamps are taken: the saved catalogue
-    // is read meanwhile but its entries are made only after the enumeration, not beside it.
-    std::promise<void> enumerated;
+    // is read meanwhile, but its entries are made only once the list has been offered (or found
+    // not to be this scan's). Beside the enumeration and the stamps' tasks, making them held
+    // both up: all of them queue on the allocator's arenas and the memory map's lock.
+    std::promise<void> answered;
     // Scans run one at a time (the Helper's scan cache sees to it); the first one loads.
     const bool first = saved->first.exchange(false);
     if (first) {
@@ -81,13 +86,12 @@ ServeSeams RealServeSeams() {
             std::make_shared<catalogue::CatalogueStore>(*path, catalogue::CurrentOwner(version));
         // read while the candidates are gathered
         if (saved->answers)
-          loading.emplace(saved->store, enumerated.get_future().share());
+          loading.emplace(saved->store, answered.get_future().share());
         else
           loading.emplace(saved->store);
       }
     }
     const catalogue::InstalledFiles installed = catalogue::Installed(env);
-    enumerated.set_value();
     // With a saved answer, the candidates' stamps say at once whether it is this scan's list.
     std::optional<std::vector<std::optional<platform::FileStamp>>> stamps;
     if (first && saved->answers) {
@@ -98,16 +102,22 @@ ServeSeams RealServeSeams() {
           offer({std::move(answer->text), answer->families});
       }
     }
+    answered.set_value();
     // The candidates' stamps are taken while the saved catalogue is still read. One that takes
     // longer than the limit to read is not worth the wait: the scan reads the files instead.
     catalogue::SharedResult result =
         catalogue::ScanAfterLoad(installed, lists, env, saved->cache, loading ? &*loading : nullptr,
                                  std::chrono::seconds(20), std::move(stamps));
     if (saved->store) saved->store->save(saved->cache);
-    saved->answerKey.reset();
-    if (saved->answers)
+    const std::shared_ptr<const catalogue::Result>& given = result.shared();
+    const bool again = !saved->keyed.expired() && !saved->keyed.owner_before(given) &&
+                       !given.owner_before(saved->keyed);
+    if (saved->answers && !again) {
+      saved->answerKey.reset();
+      saved->keyed = given;
       if (auto settled = saved->cache.settledStamps(installed.files))
         saved->answerKey = catalogue::ScanKey(installed, lists, env, *settled);
+    }
     return result;
   };
   seams.listed = [saved](const std::shared_ptr<const std::string>& listJSON, int64_t families) {

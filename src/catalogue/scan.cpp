@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cstring>
 #include <map>
 #include <thread>
 #include <utility>
@@ -363,10 +364,16 @@ Result Scan(const InstalledFiles& installed, const std::optional<OSLists>& lists
 
 namespace {
 
-// The key's text: each part written with its length, so no two inputs give the same text.
+// The key's text: each part written with its length, so no two inputs give the same text. At
+// 50,000 candidates it runs to some 4 MB, written with room made up front.
 class KeyText {
  public:
-  void number(uint64_t n) { text_.append(reinterpret_cast<const char*>(&n), sizeof n); }
+  void reserve(size_t bytes) { text_.reserve(bytes); }
+  void number(uint64_t n) {
+    char bytes[sizeof n];
+    std::memcpy(bytes, &n, sizeof n);
+    text_.append(bytes, sizeof n);
+  }
   void text(std::string_view t) {
     number(t.size());
     text_ += t;
@@ -375,7 +382,7 @@ class KeyText {
     number(all.size());
     for (const auto& t : all) text(t);
   }
-  std::string& take() { return text_; }
+  const std::string& all() const { return text_; }
 
  private:
   std::string text_;
@@ -386,6 +393,10 @@ class KeyText {
 uint64_t ScanKey(const InstalledFiles& installed, const std::optional<OSLists>& lists,
                  const Env& env, const std::vector<std::optional<platform::FileStamp>>& stamps) {
   KeyText key;
+  size_t room = 4096;
+  for (const std::string& file : installed.files) room += file.size() + 7 * 8;
+  for (const std::string& name : installed.listed) room += name.size() + 8;
+  key.reserve(room);
   // What sameInputs compares, part by part.
   key.number(static_cast<uint64_t>(installed.how));
   key.texts(installed.listed);
@@ -413,7 +424,7 @@ uint64_t ScanKey(const InstalledFiles& installed, const std::optional<OSLists>& 
     key.number(stamp->file);
     key.number(stamp->volume);
   }
-  return SavedHash(key.take());
+  return SavedHash(key.all());
 }
 
 }  // namespace catalogue

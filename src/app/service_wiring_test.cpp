@@ -26,11 +26,10 @@ struct Offered {
 void start(const catalogue::Env& env, const std::optional<catalogue::OSLists>& lists,
            Offered& offered, const std::string& listed) {
   ServeSeams seams = RealServeSeams();
-  const catalogue::SharedResult result =
-      seams.scan(env, lists, [&](service::EarlyList early) {
-        ++offered.calls;
-        offered.list = std::move(early);
-      });
+  const catalogue::SharedResult result = seams.scan(env, lists, [&](service::EarlyList early) {
+    ++offered.calls;
+    offered.list = std::move(early);
+  });
   EXPECT_GT(result->Files, 0);
   seams.listed(std::make_shared<const std::string>(listed), 3);
 }

@@ -16,6 +16,7 @@
 #include <fstream>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "catalogue/saved_answer.h"
 
@@ -35,24 +36,32 @@ void check(const std::string& bytes) {
   std::optional<catalogue::SavedAnswer> read = catalogue::ReadSavedAnswer(bytes, kOwner);
   if (!read) return;
   if (!read->text || read->families < 0) std::abort();
-  if (catalogue::SavedAnswerOf(*read->text, read->key, read->families, kOwner) != bytes)
+  if (catalogue::SavedAnswerOf(*read->text, read->key, read->families, read->files, kOwner) !=
+      bytes)
     std::abort();
 }
 
 void writeSeeds(const std::filesystem::path& folder) {
   std::filesystem::create_directories(folder);
-  const size_t trailer = 4 + kOwner.build.size() + 4 + kOwner.user.size() + 8 + 8 + 4 + 8 + 8 + 8;
+  std::vector<std::string> thousands;
+  for (int i = 0; i < 3000; ++i)
+    thousands.push_back("/usr/share/fonts/truetype/family-" + std::to_string(i) + ".ttf");
+  const std::vector<std::string> few = {"/home/u/.local/share/fonts/a.ttf", "C:\\Windows\\x.ttf"};
+  // Text filled so that the whole answer is the run's -max_len to the byte.
+  const std::string mib((1u << 20) - catalogue::SavedAnswerOf("", 0, 0, few, kOwner).size(), 'm');
   const struct {
     const char* name;
     std::string text;
+    std::vector<std::string> files;
   } seeds[] = {
-      {"empty", ""},
-      {"small", R"({"app":"Morvanta Helper","version":"0.1","os":"linux","families":[]})"},
-      {"a-mib", std::string((1u << 20) - trailer, 'm')},
+      {"empty", "", {}},
+      {"small", R"({"app":"Morvanta Helper","version":"0.1","os":"linux","families":[]})", few},
+      {"thousands-of-files", "{}", thousands},
+      {"a-mib", mib, few},
   };
   for (const auto& seed : seeds)
     std::ofstream(folder / seed.name, std::ios::binary)
-        << catalogue::SavedAnswerOf(seed.text, 0x0123456789ABCDEFull, 50000, kOwner);
+        << catalogue::SavedAnswerOf(seed.text, 0x0123456789ABCDEFull, 50000, seed.files, kOwner);
 }
 
 }  // namespace

@@ -60,6 +60,7 @@ ServeSeams RealServeSeams() {
     // the same key, which then costs nothing (at 50,000 files some 15 ms).
     std::optional<uint64_t> answerKey;
     std::weak_ptr<const catalogue::Result> keyed;
+    std::shared_ptr<const catalogue::InstalledFiles> answerFiles;  // whose candidates it names
     std::atomic<bool> first{true};
   };
   auto saved = std::make_shared<SavedScans>();
@@ -91,38 +92,52 @@ ServeSeams RealServeSeams() {
           loading.emplace(saved->store);
       }
     }
-    const catalogue::InstalledFiles installed = catalogue::Installed(env);
+    // Shared with the saved answer's writing task, which names the candidates beside the answer.
+    const auto installed =
+        std::make_shared<const catalogue::InstalledFiles>(catalogue::Installed(env));
     // With a saved answer, the candidates' stamps say at once whether it is this scan's list.
+    // Its files were stated while this scan's were listed: when they are this scan's, those are
+    // the stamps.
     std::optional<std::vector<std::optional<platform::FileStamp>>> stamps;
     if (first && saved->answers) {
-      if (std::optional<catalogue::SavedAnswer> answer =
+      if (std::optional<catalogue::StampedAnswer> answer =
               saved->answers->take(std::chrono::seconds(5))) {
-        stamps = catalogue::StampsOf(installed.files);
-        if (answer->key == catalogue::ScanKey(installed, lists, env, *stamps))
-          offer({std::move(answer->text), answer->families});
+        if (answer->saved.files == installed->files) {
+          const uint64_t key = catalogue::ScanKeyOf(
+              catalogue::InputsKey(installed->how, installed->listed, lists, env),
+              answer->filesKey);
+          if (key == answer->saved.key)
+            offer({std::move(answer->saved.text), answer->saved.families});
+          stamps = std::move(answer->stamps);
+        }
       }
     }
     answered.set_value();
     // The candidates' stamps are taken while the saved catalogue is still read. One that takes
     // longer than the limit to read is not worth the wait: the scan reads the files instead.
-    catalogue::SharedResult result =
-        catalogue::ScanAfterLoad(installed, lists, env, saved->cache, loading ? &*loading : nullptr,
-                                 std::chrono::seconds(20), std::move(stamps));
+    catalogue::SharedResult result = catalogue::ScanAfterLoad(
+        *installed, lists, env, saved->cache, loading ? &*loading : nullptr,
+        std::chrono::seconds(20), std::move(stamps));
     if (saved->store) saved->store->save(saved->cache);
     const std::shared_ptr<const catalogue::Result>& given = result.shared();
     const bool again = !saved->keyed.expired() && !saved->keyed.owner_before(given) &&
                        !given.owner_before(saved->keyed);
     if (saved->answers && !again) {
       saved->answerKey.reset();
+      saved->answerFiles.reset();
       saved->keyed = given;
-      if (auto settled = saved->cache.settledStamps(installed.files))
-        saved->answerKey = catalogue::ScanKey(installed, lists, env, *settled);
+      if (auto settled = saved->cache.settledStamps(installed->files)) {
+        saved->answerKey = catalogue::ScanKey(*installed, lists, env, *settled);
+        saved->answerFiles = installed;
+      }
     }
     return result;
   };
   seams.listed = [saved](const std::shared_ptr<const std::string>& listJSON, int64_t families) {
-    if (saved->answers && saved->answerKey)
-      saved->answers->save(*saved->answerKey, listJSON, families);
+    if (saved->answers && saved->answerKey && saved->answerFiles)
+      saved->answers->save(*saved->answerKey, listJSON, families,
+                           std::shared_ptr<const std::vector<std::string>>(
+                               saved->answerFiles, &saved->answerFiles->files));
   };
   return seams;
 }

@@ -4,6 +4,8 @@
 #include <cstring>
 #include <utility>
 
+#include "catalogue/scan.h"
+
 namespace catalogue {
 namespace {
 
@@ -55,16 +57,21 @@ class Cursor {
 }  // namespace
 
 std::string SavedAnswerOf(std::string_view text, uint64_t key, int64_t families,
-                          const SavedOwner& owner) {
+                          const std::vector<std::string>& files, const SavedOwner& owner) {
   std::string out;
-  const size_t trailer = 4 + owner.build.size() + 4 + owner.user.size() + 8 + 8 + kFixedEnd;
-  if (text.size() > kMaxSavedBytes || kMaxSavedBytes - text.size() < trailer) return {};
+  size_t trailer = 4 + owner.build.size() + 4 + owner.user.size() + 8 + 8 + 4 + kFixedEnd;
+  for (const std::string& file : files) trailer += 4 + file.size();
+  if (files.size() > UINT32_MAX || text.size() > kMaxSavedBytes ||
+      kMaxSavedBytes - text.size() < trailer)
+    return {};
   out.reserve(text.size() + trailer);
   out += text;
   putText(out, owner.build);
   putText(out, owner.user);
   put(out, key, 8);
   put(out, static_cast<uint64_t>(families), 8);
+  put(out, files.size(), 4);
+  for (const std::string& file : files) putText(out, file);
   put(out, kSavedAnswerFormat, 4);
   put(out, text.size(), 8);
   out += kMagic;
@@ -89,11 +96,22 @@ std::optional<SavedAnswer> ReadSavedAnswer(std::string bytes, const SavedOwner& 
   const auto user = trailer.text();
   const auto key = trailer.number(8);
   const auto families = trailer.number(8);
-  // The trailer's fields end where its fixed end begins, to the byte.
-  if (!build || !user || !key || !families || trailer.at() != end) return std::nullopt;
+  const auto count = trailer.number(4);
+  if (!build || !user || !key || !families || !count) return std::nullopt;
   if (*build != owner.build || *user != owner.user) return std::nullopt;
   if (*families > static_cast<uint64_t>(INT64_MAX)) return std::nullopt;
-  SavedAnswer out{*key, static_cast<int64_t>(*families), nullptr};
+  // Each file takes four bytes at least: a count past what is left is refused before any room
+  // is made for it.
+  if (*count > (end - trailer.at()) / 4) return std::nullopt;
+  SavedAnswer out{*key, static_cast<int64_t>(*families), nullptr, {}};
+  out.files.reserve(static_cast<size_t>(*count));
+  for (uint64_t i = 0; i < *count; ++i) {
+    const auto file = trailer.text();
+    if (!file) return std::nullopt;
+    out.files.emplace_back(*file);
+  }
+  // The trailer's fields end where its fixed end begins, to the byte.
+  if (trailer.at() != end) return std::nullopt;
   bytes.resize(*length);
   out.text = std::make_shared<const std::string>(std::move(bytes));
   return out;
@@ -101,10 +119,15 @@ std::optional<SavedAnswer> ReadSavedAnswer(std::string bytes, const SavedOwner& 
 
 AnswerStore::AnswerStore(std::string path, SavedOwner owner)
     : path_(std::move(path)), owner_(std::move(owner)) {
-  std::packaged_task<std::optional<SavedAnswer>()> task([path = path_, owner = owner_] {
+  std::packaged_task<std::optional<StampedAnswer>()> task([path = path_, owner = owner_] {
     std::optional<std::string> bytes = ReadSavedFile(path);
-    if (!bytes) return std::optional<SavedAnswer>();
-    return ReadSavedAnswer(std::move(*bytes), owner);
+    if (!bytes) return std::optional<StampedAnswer>();
+    std::optional<SavedAnswer> saved = ReadSavedAnswer(std::move(*bytes), owner);
+    if (!saved) return std::optional<StampedAnswer>();
+    StampedAnswer out{std::move(*saved), {}, 0};
+    out.stamps = StampsOf(out.saved.files);
+    out.filesKey = FilesKey(out.saved.files, out.stamps);
+    return std::optional<StampedAnswer>(std::move(out));
   });
   read_ = task.get_future();
   reading_ = std::jthread(std::move(task));
@@ -118,26 +141,27 @@ AnswerStore::~AnswerStore() {
   if (!ended && reading_.joinable()) reading_.detach();
 }
 
-std::optional<SavedAnswer> AnswerStore::take(std::chrono::milliseconds limit) {
+std::optional<StampedAnswer> AnswerStore::take(std::chrono::milliseconds limit) {
   {
     std::lock_guard lock(mu_);
     if (taken_) return std::nullopt;
     taken_ = true;
   }
   if (!read_.valid() || read_.wait_for(limit) != std::future_status::ready) return std::nullopt;
-  std::optional<SavedAnswer> read = read_.get();
+  std::optional<StampedAnswer> read = read_.get();
   if (!read) return std::nullopt;
   std::lock_guard lock(mu_);
   // A write handed over meanwhile tells the file's key itself.
-  if (!onDisk_ && !busy_) onDisk_ = read->key;
+  if (!onDisk_ && !busy_) onDisk_ = read->saved.key;
   return read;
 }
 
-void AnswerStore::save(uint64_t key, std::shared_ptr<const std::string> text, int64_t families) {
-  if (owner_.build.empty() || owner_.user.empty() || !text) return;
+void AnswerStore::save(uint64_t key, std::shared_ptr<const std::string> text, int64_t families,
+                       std::shared_ptr<const std::vector<std::string>> files) {
+  if (owner_.build.empty() || owner_.user.empty() || !text || !files) return;
   std::lock_guard lock(mu_);
   if (onDisk_ == key && !busy_) return;
-  pending_ = SavedAnswer{key, families, std::move(text)};
+  pending_ = Pending{key, families, std::move(text), std::move(files)};
   if (busy_) return;  // the task under way takes it next
   busy_ = true;
   // A task that finished has nothing left but to return: joining it takes no time.
@@ -147,7 +171,7 @@ void AnswerStore::save(uint64_t key, std::shared_ptr<const std::string> text, in
 
 void AnswerStore::work() {
   for (;;) {
-    SavedAnswer next;
+    Pending next;
     std::optional<uint64_t> onDisk;
     {
       std::lock_guard lock(mu_);
@@ -161,11 +185,13 @@ void AnswerStore::work() {
       onDisk = onDisk_;
     }
     if (onDisk == next.key) continue;
-    const std::string bytes = SavedAnswerOf(*next.text, next.key, next.families, owner_);
-    next.text.reset();  // the answer's own text is the scan's state's: not held past here
+    const std::string bytes =
+        SavedAnswerOf(*next.text, next.key, next.families, *next.files, owner_);
+    const uint64_t key = next.key;
+    next = {};  // the answer's own text is the scan's state's: not held past here
     const bool wrote = !bytes.empty() && WriteSavedFile(path_, bytes).has_value();
     std::lock_guard lock(mu_);
-    onDisk_ = wrote ? std::optional(next.key) : std::nullopt;
+    onDisk_ = wrote ? std::optional(key) : std::nullopt;
     if (wrote) ++writes_;
   }
 }

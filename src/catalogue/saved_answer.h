@@ -6,11 +6,15 @@
 // candidates' stamps. The serving loop (app/service_wiring.cpp) reads it at start and saves it
 // after each scan whose files are all settled (FileCache::settledStamps).
 //
+// Beside the answer the file names the candidates of the scan that gave it, in order: a start
+// stats them while it is still listing its own candidates, so that when the two lists are the same
+// the key is known as soon as the listing ends.
+//
 // The file is ours alone and versioned. The answer's bytes come first, so the reader hands them
 // on without a copy; a trailer follows (integers little-endian, "s" a u32 length and that many
 // bytes):
-//   answer | s build | s user | u64 key | u64 families | u32 format | u64 answer length |
-//   "MHANSWER" | u64 hash of all bytes before it
+//   answer | s build | s user | u64 key | u64 families | u32 files | s file... | u32 format |
+//   u64 answer length | "MHANSWER" | u64 hash of all bytes before it
 // Anything else (missing, cut short, another format, build or user, a wrong hash, a length out
 // of range) reads as no saved answer, and the start answers when its scan ends, as without one.
 #pragma once
@@ -25,8 +29,10 @@
 #include <string>
 #include <string_view>
 #include <thread>
+#include <vector>
 
 #include "catalogue/saved_catalogue.h"
+#include "platform/read_only_file.h"
 
 namespace catalogue {
 
@@ -36,19 +42,29 @@ struct SavedAnswer {
   uint64_t key = 0;      // ScanKey of the scan that gave it
   int64_t families = 0;  // how many families the list holds (the log's line of a list answer)
   std::shared_ptr<const std::string> text;
+  std::vector<std::string> files;  // that scan's candidates, in order
+};
+
+// A saved answer as a start takes it: with its files' stamps, taken as soon as it was read, and
+// their FilesKey.
+struct StampedAnswer {
+  SavedAnswer saved;
+  std::vector<std::optional<platform::FileStamp>> stamps;
+  uint64_t filesKey = 0;
 };
 
 // The saved form of text; empty when the whole would pass kMaxSavedBytes.
 std::string SavedAnswerOf(std::string_view text, uint64_t key, int64_t families,
-                          const SavedOwner& owner);
+                          const std::vector<std::string>& files, const SavedOwner& owner);
 
 // The saved answer of bytes, or none when they are not one whole saved answer of this format
 // written by owner. The answer's text is bytes' own buffer, cut to its length.
 std::optional<SavedAnswer> ReadSavedAnswer(std::string bytes, const SavedOwner& owner);
 
 // One data folder's saved answer, as the serving loop uses it: read in a task of its own from
-// construction on (beside the saved catalogue and the candidates' listing), and saved after a
-// scan in a task of its own, so neither the start nor an answer waits for the disk. A reading
+// construction on (beside the saved catalogue and the candidates' listing), its files stated as
+// soon as it is read, and saved after a scan in a task of its own, so neither the start nor an
+// answer waits for the disk. A reading
 // that outlasts every wait for it (a stalled disk) is let go when the store goes. The write is
 // skipped when the file holds that key already: the same key gives the same answer.
 class AnswerStore {
@@ -58,11 +74,13 @@ class AnswerStore {
   AnswerStore& operator=(const AnswerStore&) = delete;
   ~AnswerStore();
 
-  // The file's answer, waiting up to limit for the reading to end; none when there is no usable
-  // file, or it did not arrive in time. Given once: the store keeps no copy of the text.
-  std::optional<SavedAnswer> take(std::chrono::milliseconds limit);
-  // Hands text, keyed with key, to the writing task.
-  void save(uint64_t key, std::shared_ptr<const std::string> text, int64_t families);
+  // The file's answer with its files' stamps, waiting up to limit for the reading to end; none
+  // when there is no usable file, or it did not arrive in time. Given once: the store keeps no
+  // copy of it.
+  std::optional<StampedAnswer> take(std::chrono::milliseconds limit);
+  // Hands text, keyed with key, to the writing task, with the candidates of its scan.
+  void save(uint64_t key, std::shared_ptr<const std::string> text, int64_t families,
+            std::shared_ptr<const std::vector<std::string>> files);
   // Waits up to limit for the writing task to have nothing left to do; false when it still has.
   bool idle(std::chrono::milliseconds limit);
   // How many times the file was written (tests: a scan of a key already saved writes nothing).
@@ -73,11 +91,18 @@ class AnswerStore {
 
   const std::string path_;
   const SavedOwner owner_;
-  std::future<std::optional<SavedAnswer>> read_;
+  std::future<std::optional<StampedAnswer>> read_;
   std::jthread reading_;
   mutable std::mutex mu_;
   std::condition_variable idle_;
-  std::optional<SavedAnswer> pending_;
+  // What the writing task writes next.
+  struct Pending {
+    uint64_t key = 0;
+    int64_t families = 0;
+    std::shared_ptr<const std::string> text;
+    std::shared_ptr<const std::vector<std::string>> files;
+  };
+  std::optional<Pending> pending_;
   bool taken_ = false;
   bool busy_ = false;
   std::optional<uint64_t> onDisk_;  // the key of what the file holds, when known

@@ -7,6 +7,7 @@
 
 #include <functional>
 
+#include "catalogue/scan.h"
 #include "fixtures/files.h"
 #include "fixtures/sfnt_builder.h"
 
@@ -28,26 +29,38 @@ std::string resealed(std::string bytes) {
   return bytes;
 }
 
-TEST(SavedAnswerTest, ReadsBackTheTextKeyAndFamilies) {
-  for (const std::string& text :
-       {std::string(), std::string("{\"families\":[]}"), std::string("\0\xff MHANSWER \r\n", 15),
-        std::string(70000, 'x')}) {
-    SCOPED_TRACE(text.size());
-    const std::string bytes = SavedAnswerOf(text, 0xFEDCBA9876543210ull, 41, kOwner);
+TEST(SavedAnswerTest, ReadsBackTheTextKeyFamiliesAndFiles) {
+  std::vector<std::string> many;
+  for (int i = 0; i < 3000; ++i) many.push_back("/usr/share/fonts/f" + std::to_string(i) + ".ttf");
+  const struct {
+    std::string text;
+    std::vector<std::string> files;
+  } cases[] = {
+      {"", {}},
+      {"{\"families\":[]}", {"/f/a.ttf", "/f/\xc3\xa7.otf", ""}},
+      {std::string("\0\xff MHANSWER \r\n", 15), {"C:\\Windows\\Fonts\\arial.ttf"}},
+      {std::string(70000, 'x'), many},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text.size());
+    const std::string bytes = SavedAnswerOf(c.text, 0xFEDCBA9876543210ull, 41, c.files, kOwner);
     ASSERT_FALSE(bytes.empty());
     std::optional<SavedAnswer> read = ReadSavedAnswer(bytes, kOwner);
     ASSERT_TRUE(read);
     EXPECT_EQ(read->key, 0xFEDCBA9876543210ull);
     EXPECT_EQ(read->families, 41);
     ASSERT_TRUE(read->text);
-    EXPECT_TRUE(*read->text == text);
+    EXPECT_TRUE(*read->text == c.text);
+    EXPECT_EQ(read->files, c.files);
   }
 }
 
 TEST(SavedAnswerTest, WhatIsNotOneWholeFileOfOursReadsAsNone) {
-  const std::string good = SavedAnswerOf("{\"a\":1}", 7, 3, kOwner);
+  const std::string good = SavedAnswerOf("{\"a\":1}", 7, 3, {"/f/a.ttf"}, kOwner);
   ASSERT_TRUE(ReadSavedAnswer(good, kOwner));
   const size_t end = good.size() - kFixedEnd;  // where the format field begins
+  const size_t familiesAt = 7 + 4 + kOwner.build.size() + 4 + kOwner.user.size() + 8;
+  const size_t filesAt = familiesAt + 8;  // the files' count, then the one file's length
   const struct {
     const char* what;
     std::function<std::string()> bytes;
@@ -107,7 +120,25 @@ TEST(SavedAnswerTest, WhatIsNotOneWholeFileOfOursReadsAsNone) {
       {"families past the signed range",
        [&] {
          std::string b = good;
-         put(b, end - 8, 0x8000000000000000ull, 8);
+         put(b, familiesAt, 0x8000000000000000ull, 8);
+         return resealed(b);
+       }},
+      {"more files than bytes for them",
+       [&] {
+         std::string b = good;
+         put(b, filesAt, 0xFFFFFFFF, 4);
+         return resealed(b);
+       }},
+      {"a file more than there is",
+       [&] {
+         std::string b = good;
+         put(b, filesAt, 2, 4);
+         return resealed(b);
+       }},
+      {"a file length past the end",
+       [&] {
+         std::string b = good;
+         put(b, filesAt + 4, 0xFFFF, 4);
          return resealed(b);
        }},
   };
@@ -118,49 +149,64 @@ TEST(SavedAnswerTest, WhatIsNotOneWholeFileOfOursReadsAsNone) {
 }
 
 TEST(SavedAnswerTest, AnAnswerPastTheCapIsNotWritten) {
-  const size_t trailer = 4 + kOwner.build.size() + 4 + kOwner.user.size() + 8 + 8 + kFixedEnd;
-  EXPECT_TRUE(SavedAnswerOf(std::string(kMaxSavedBytes - trailer + 1, 'x'), 1, 1, kOwner).empty());
-  const std::string bytes = SavedAnswerOf(std::string(kMaxSavedBytes - trailer, 'x'), 1, 1, kOwner);
+  const std::vector<std::string> files = {"/f/a.ttf"};
+  const size_t trailer =
+      4 + kOwner.build.size() + 4 + kOwner.user.size() + 8 + 8 + 4 + 4 + 8 + kFixedEnd;
+  EXPECT_TRUE(
+      SavedAnswerOf(std::string(kMaxSavedBytes - trailer + 1, 'x'), 1, 1, files, kOwner).empty());
+  const std::string bytes =
+      SavedAnswerOf(std::string(kMaxSavedBytes - trailer, 'x'), 1, 1, files, kOwner);
   EXPECT_EQ(bytes.size(), kMaxSavedBytes);
   EXPECT_TRUE(ReadSavedAnswer(bytes, kOwner));
 }
 
-TEST(AnswerStoreTest, ReadsOnceAndWritesOnlyAKeyTheFileDoesNotHold) {
+TEST(AnswerStoreTest, ReadsOnceStatesItsFilesAndWritesOnlyAKeyTheFileDoesNotHold) {
   fixtures::TempFolder data;
   const std::string path = data.path() + "/fonts.answer";
+  const std::string font = data.path() + "/a.ttf";
+  fixtures::WriteFile(font, "not much of a font");
+  const auto files =
+      std::make_shared<const std::vector<std::string>>(std::vector{font, data.path() + "/gone"});
+  auto text = [](const char* t) { return std::make_shared<const std::string>(t); };
   {
     AnswerStore none(path, kOwner);
     EXPECT_FALSE(none.take(std::chrono::seconds(10)));  // no file yet
-    none.save(5, std::make_shared<const std::string>("{\"five\":5}"), 5);
+    none.save(5, text("{\"five\":5}"), 5, files);
     ASSERT_TRUE(none.idle(std::chrono::seconds(10)));
     EXPECT_EQ(none.writes(), 1);
-    none.save(5, std::make_shared<const std::string>("{\"five\":5}"), 5);
+    none.save(5, text("{\"five\":5}"), 5, files);
     ASSERT_TRUE(none.idle(std::chrono::seconds(10)));
     EXPECT_EQ(none.writes(), 1);  // that key is on disk already
   }
   {
     AnswerStore store(path, kOwner);
-    std::optional<SavedAnswer> read = store.take(std::chrono::seconds(10));
+    std::optional<StampedAnswer> read = store.take(std::chrono::seconds(10));
     ASSERT_TRUE(read);
-    EXPECT_EQ(read->key, 5u);
-    EXPECT_EQ(read->families, 5);
-    EXPECT_EQ(*read->text, "{\"five\":5}");
+    EXPECT_EQ(read->saved.key, 5u);
+    EXPECT_EQ(read->saved.families, 5);
+    EXPECT_EQ(*read->saved.text, "{\"five\":5}");
+    EXPECT_EQ(read->saved.files, *files);
+    // Its files as they stand, and their half of the key.
+    ASSERT_EQ(read->stamps.size(), 2u);
+    EXPECT_EQ(read->stamps[0], platform::StampOf(font));
+    EXPECT_FALSE(read->stamps[1]);
+    EXPECT_EQ(read->filesKey, FilesKey(*files, StampsOf(*files)));
     EXPECT_FALSE(store.take(std::chrono::seconds(10)));  // given once
-    store.save(5, read->text, 5);
+    store.save(5, read->saved.text, 5, files);
     ASSERT_TRUE(store.idle(std::chrono::seconds(10)));
     EXPECT_EQ(store.writes(), 0);
-    store.save(6, std::make_shared<const std::string>("{\"six\":6}"), 6);
+    store.save(6, text("{\"six\":6}"), 6, files);
     ASSERT_TRUE(store.idle(std::chrono::seconds(10)));
     EXPECT_EQ(store.writes(), 1);
   }
-  std::optional<SavedAnswer> again = AnswerStore(path, kOwner).take(std::chrono::seconds(10));
+  std::optional<StampedAnswer> again = AnswerStore(path, kOwner).take(std::chrono::seconds(10));
   ASSERT_TRUE(again);
-  EXPECT_EQ(again->key, 6u);
-  EXPECT_EQ(*again->text, "{\"six\":6}");
+  EXPECT_EQ(again->saved.key, 6u);
+  EXPECT_EQ(*again->saved.text, "{\"six\":6}");
   // Another build's store neither reads the file nor is kept from writing its own.
   AnswerStore other(path, {"other/1", kOwner.user});
   EXPECT_FALSE(other.take(std::chrono::seconds(10)));
-  other.save(6, std::make_shared<const std::string>("{\"other\":6}"), 6);
+  other.save(6, text("{\"other\":6}"), 6, files);
   ASSERT_TRUE(other.idle(std::chrono::seconds(10)));
   EXPECT_EQ(other.writes(), 1);
   EXPECT_FALSE(AnswerStore(path, kOwner).take(std::chrono::seconds(10)));
@@ -170,7 +216,8 @@ TEST(AnswerStoreTest, AFolderThatCannotBeWrittenIsPassedOver) {
   fixtures::TempFolder data;
   AnswerStore store(data.path() + "/no such folder/fonts.answer", kOwner);
   EXPECT_FALSE(store.take(std::chrono::seconds(10)));
-  store.save(1, std::make_shared<const std::string>("{}"), 0);
+  store.save(1, std::make_shared<const std::string>("{}"), 0,
+             std::make_shared<const std::vector<std::string>>());
   ASSERT_TRUE(store.idle(std::chrono::seconds(10)));
   EXPECT_EQ(store.writes(), 0);
 }

@@ -390,16 +390,15 @@ class KeyText {
 
 }  // namespace
 
-uint64_t ScanKey(const InstalledFiles& installed, const std::optional<OSLists>& lists,
-                 const Env& env, const std::vector<std::optional<platform::FileStamp>>& stamps) {
+uint64_t InputsKey(ReadFrom how, const std::set<std::string>& listed,
+                   const std::optional<OSLists>& lists, const Env& env) {
   KeyText key;
   size_t room = 4096;
-  for (const std::string& file : installed.files) room += file.size() + 7 * 8;
-  for (const std::string& name : installed.listed) room += name.size() + 8;
+  for (const std::string& name : listed) room += name.size() + 8;
   key.reserve(room);
   // What sameInputs compares, part by part.
-  key.number(static_cast<uint64_t>(installed.how));
-  key.texts(installed.listed);
+  key.number(static_cast<uint64_t>(how));
+  key.texts(listed);
   key.number(lists ? 1 + (lists->Windows ? 1 : 0) : 0);
   if (lists && lists->Windows) {
     key.texts(lists->Windows->System);
@@ -411,10 +410,19 @@ uint64_t ScanKey(const InstalledFiles& installed, const std::optional<OSLists>& 
   const std::optional<std::string> appData = localAppData(env);
   key.number(appData ? 1 : 0);
   key.text(appData.value_or(""));
-  // And what sameFiles compares: the candidates in order, each unchanged.
-  key.number(installed.files.size());
-  for (size_t i = 0; i < installed.files.size(); ++i) {
-    key.text(installed.files[i]);
+  return SavedHash(key.all());
+}
+
+uint64_t FilesKey(const std::vector<std::string>& files,
+                  const std::vector<std::optional<platform::FileStamp>>& stamps) {
+  // What sameFiles compares: the candidates in order, each unchanged.
+  KeyText key;
+  size_t room = 8;
+  for (const std::string& file : files) room += file.size() + 7 * 8;
+  key.reserve(room);
+  key.number(files.size());
+  for (size_t i = 0; i < files.size(); ++i) {
+    key.text(files[i]);
     const platform::FileStamp* stamp = i < stamps.size() && stamps[i] ? &*stamps[i] : nullptr;
     key.number(stamp ? 1 : 0);
     if (!stamp) continue;
@@ -425,6 +433,19 @@ uint64_t ScanKey(const InstalledFiles& installed, const std::optional<OSLists>& 
     key.number(stamp->volume);
   }
   return SavedHash(key.all());
+}
+
+uint64_t ScanKeyOf(uint64_t inputs, uint64_t files) {
+  KeyText key;
+  key.number(inputs);
+  key.number(files);
+  return SavedHash(key.all());
+}
+
+uint64_t ScanKey(const InstalledFiles& installed, const std::optional<OSLists>& lists,
+                 const Env& env, const std::vector<std::optional<platform::FileStamp>>& stamps) {
+  return ScanKeyOf(InputsKey(installed.how, installed.listed, lists, env),
+                   FilesKey(installed.files, stamps));
 }
 
 }  // namespace catalogue

@@ -64,4 +64,12 @@ SharedResult ScanShared(const InstalledFiles& installed, const std::optional<OSL
 uint64_t ScanKey(const InstalledFiles& installed, const std::optional<OSLists>& lists,
                  const Env& env, const std::vector<std::optional<platform::FileStamp>>& stamps);
 
+// ScanKey in its two halves, for a start that stats the last run's candidates while it is still
+// listing this run's: ScanKeyOf(InputsKey(...), FilesKey(installed.files, stamps)) is ScanKey.
+uint64_t InputsKey(ReadFrom how, const std::set<std::string>& listed,
+                   const std::optional<OSLists>& lists, const Env& env);
+uint64_t FilesKey(const std::vector<std::string>& files,
+                  const std::vector<std::optional<platform::FileStamp>>& stamps);
+uint64_t ScanKeyOf(uint64_t inputs, uint64_t files);
+
 }  // namespace catalogue

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+#include <cpuid.h>
 #include <immintrin.h>
 #define MH_SHA_EXTENSIONS 1
 #endif
@@ -114,8 +115,16 @@ __attribute__((target("sha,sse4.1"))) void compressWithShaExtensions(std::array<
   _mm_storeu_si128(reinterpret_cast<__m128i*>(&state[4]), hgfe);
 }
 
+// The processor's own answer (cpuid): SHA in leaf 7's EBX bit 29, SSSE3 and SSE4.1 in leaf 1's
+// ECX bits 9 and 19. Not every compiler's __builtin_cpu_supports knows "sha".
 bool haveShaExtensions() {
-  static const bool have = __builtin_cpu_supports("sha") && __builtin_cpu_supports("sse4.1");
+  static const bool have = [] {
+    unsigned a = 0, b = 0, c = 0, d = 0;
+    if (!__get_cpuid(1, &a, &b, &c, &d)) return false;
+    const bool sse = (c & (1u << 9)) && (c & (1u << 19));
+    if (!__get_cpuid_count(7, 0, &a, &b, &c, &d)) return false;
+    return sse && (b & (1u << 29));
+  }();
   return have;
 }
 #endif

@@ -39,6 +39,7 @@ import statistics
 import subprocess
 import sys
 import tempfile
+import threading
 import time
 
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
@@ -119,10 +120,22 @@ class World:
         return (path or self.saved) + ".kept" + ("" if program == PROGRAM else ".baseline")
 
     def run(self, args):
+        """Seconds from the start of args to its end. The wait blocks in waitpid: a wait with a
+        timeout (subprocess.run's) polls with sleeps that grow to 50 ms, which put every figure
+        on steps of about 16 ms; the time limit is a timer that kills the program instead."""
         start = time.perf_counter()
-        subprocess.run(args, env=self.fresh_env(), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
-                       check=True, timeout=600)
-        return time.perf_counter() - start
+        proc = subprocess.Popen(args, env=self.fresh_env(), stdout=subprocess.DEVNULL,
+                                stderr=subprocess.DEVNULL)
+        limit = threading.Timer(600, proc.kill)
+        limit.start()
+        try:
+            status = proc.wait()
+        finally:
+            limit.cancel()
+        took = time.perf_counter() - start
+        if status != 0:
+            raise subprocess.CalledProcessError(status, args)
+        return took
 
     def serve(self, then=None, program=None):
         """Seconds from the start of --serve to the end of the first list answer; then (when

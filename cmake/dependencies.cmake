@@ -29,10 +29,9 @@ else()
   find_package(PkgConfig REQUIRED)
   pkg_check_modules(ICU REQUIRED IMPORTED_TARGET icu-uc icu-i18n)
   pkg_check_modules(FONTCONFIG REQUIRED IMPORTED_TARGET fontconfig)
-  find_package(OpenSSL REQUIRED)
   find_package(CURL REQUIRED)
   # libcurl's headers only: http_client_posix.cpp loads the library when a request is made.
   target_include_directories(mh_deps INTERFACE ${CURL_INCLUDE_DIRS})
-  target_link_libraries(mh_deps INTERFACE PkgConfig::ICU PkgConfig::FONTCONFIG OpenSSL::Crypto
+  target_link_libraries(mh_deps INTERFACE PkgConfig::ICU PkgConfig::FONTCONFIG
       ${CMAKE_DL_LIBS})
 endif()

@@ -7,6 +7,7 @@
 namespace app {
 
 std::jthread SetUpDigestBeside() {
+  if (!platform::kDigestSetsUp) return {};
   try {
     return std::jthread([] { (void)platform::Sha256({}); });
   } catch (const std::system_error&) {

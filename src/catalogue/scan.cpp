@@ -142,9 +142,12 @@ void inPool(size_t n, unsigned threads, const Each& each) {
 
 // The tasks StampsOf asks in by default. A stat allocates nothing, so they do not queue on the
 // allocator; after a cold start each waits on the disk for the file's inode, and more of them
-// in flight overlap those waits (at 50,000 files 32 tasks took about 0.7 of 8's time).
+// in flight overlap those waits (at 50,000 files 32 tasks took about 0.7 of 8's time). A warm
+// stat takes about 2 us, and a task started at a start costs a few hundred of them (its stack
+// mapped under the lock every other task's page faults wait for, and a core woken): a thousand
+// files took 2.1 ms in four tasks against 8.4 in thirty-one.
 constexpr unsigned kStampTasks = 32;
-constexpr size_t kFilesPerStampTask = 32;
+constexpr size_t kFilesPerStampTask = 256;
 
 // Below this many files answering from the cache is not worth another task.
 constexpr size_t kAnsweredPerRun = 4096;
@@ -295,8 +298,8 @@ void Placing::place(const std::string& path, FacePtr& face, fonts::Face* unshare
 std::vector<std::optional<platform::FileStamp>> StampsOf(const std::vector<std::string>& files,
                                                          unsigned threads) {
   std::vector<std::optional<platform::FileStamp>> stamps(files.size());
-  // A warm stat takes about a microsecond and starting a task some tens: a few dozen files a
-  // task at least, so a rescan of a hundred files does not start a dozen tasks.
+  // A few hundred files a task at least, so a start or rescan of a thousand files does not
+  // spend more on starting tasks than on its stats.
   const size_t useful = std::max<size_t>(1, files.size() / kFilesPerStampTask);
   const unsigned tasks =
       static_cast<unsigned>(std::min<size_t>(threads == 0 ? kStampTasks : threads, useful));

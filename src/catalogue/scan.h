@@ -39,8 +39,9 @@ struct ScanOptions {
 inline constexpr unsigned kMaxScanThreads = 8;
 
 // The stamp of each file, in order (none for a path that names nothing), taken by up to threads
-// tasks (0: as many as overlap the waits of a cold disk, a few dozen). For a caller that waits for
-// the cache to be filled (the saved catalogue being read) and can take the stamps meanwhile.
+// tasks (0: as many as overlap the waits of a cold disk, a few dozen), each with a few hundred
+// files at least. For a caller that waits for the cache to be filled (the saved catalogue being
+// read) and can take the stamps meanwhile.
 std::vector<std::optional<platform::FileStamp>> StampsOf(const std::vector<std::string>& files,
                                                          unsigned threads = 0);
 

@@ -161,18 +161,25 @@ std::optional<pid_t> startChild(const std::string& program, Descriptor& out) {
 
 }  // namespace
 
-std::vector<std::string> FontconfigFilesHere() {
-  // A configuration of our own, loaded afresh, so that fonts installed since the last scan are
-  // seen; fontconfig's caches keep this cheap.
-  std::unique_ptr<FcConfig, ConfigDeleter> config(FcInitLoadConfigAndFonts());
-  if (!config) return {};
-  // The configuration's own font sets, read in place: the files FcFontList would give for an
-  // empty pattern (the configuration's accept and reject rules are applied as the sets are
-  // loaded), without the copy of every pattern that FcFontList makes, which at 50,000 files
-  // costs five times the loading itself.
+namespace {
+
+using Config = std::unique_ptr<FcConfig, ConfigDeleter>;
+
+// A configuration of our own, loaded afresh, so that fonts installed since the last scan are
+// seen; fontconfig's caches keep this cheap.
+Config loadedConfig() {
+  return Config(FcInitLoadConfigAndFonts());
+}
+
+// The configuration's own font sets, read in place: the files FcFontList would give for an
+// empty pattern (the configuration's accept and reject rules are applied as the sets are
+// loaded), without the copy of every pattern that FcFontList makes, which at 50,000 files
+// costs five times the loading itself.
+std::vector<std::string> filesOf(FcConfig* config) {
   std::vector<std::string> files;
+  if (!config) return files;
   for (FcSetName which : {FcSetSystem, FcSetApplication}) {
-    const FcFontSet* fonts = FcConfigGetFonts(config.get(), which);
+    const FcFontSet* fonts = FcConfigGetFonts(config, which);
     if (!fonts) continue;
     files.reserve(files.size() + static_cast<size_t>(fonts->nfont));
     for (int i = 0; i < fonts->nfont; ++i) {
@@ -187,10 +194,19 @@ std::vector<std::string> FontconfigFilesHere() {
   return files;
 }
 
+}  // namespace
+
+std::vector<std::string> FontconfigFilesHere() {
+  return filesOf(loadedConfig().get());
+}
+
 int PrintFontconfigFiles() {
+  // The process ends right after the list (main's _Exit): freeing the configuration (0.2 ms at
+  // 1,000 files, 1.3 at 50,000) would only keep the waiting scan from its end of file.
+  FcConfig* config = loadedConfig().release();
   std::string output;
   try {
-    for (const std::string& file : FontconfigFilesHere()) {
+    for (const std::string& file : filesOf(config)) {
       output += file;
       output += '\0';
     }
@@ -256,8 +272,11 @@ std::optional<std::vector<std::string>> FontconfigFilesInThisProcess(
   std::future<std::vector<std::string>> files = answer->get_future();
   try {
     std::thread([answer] {
+      // The configuration goes after the waiter has its files: its freeing is not the scan's
+      // to wait for.
+      const Config config = loadedConfig();
       try {
-        answer->set_value(FontconfigFilesHere());
+        answer->set_value(filesOf(config.get()));
       } catch (...) {
         answer->set_exception(std::current_exception());
       }

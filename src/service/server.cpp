@@ -32,6 +32,7 @@
 #include "service/listen_impl.h"
 #include "service/shared_body.h"
 #include "service/strand_locks.h"
+#include "service/worker_pool.h"
 
 namespace service {
 
@@ -357,7 +358,7 @@ struct Server::Core {
   asio::steady_timer retry;
   asio::steady_timer reserveTimer;  // on acceptStrand
   int reserveTries = 0;             // on acceptStrand
-  asio::thread_pool pool;
+  WorkerPool pool;  // its threads start as requests need them, the rest once it is quiet
   std::vector<std::thread> threads;
 
   Core(Listener::Impl& listener, ServerHandler h, ServerSettings s)
@@ -380,19 +381,21 @@ struct Server::Core {
         RegistrationsToReserve((settings.maxConnections + own.size()) / (own.size() + 1) + 1);
     // The strand locks are made before any connection, by a worker: no socket call among them.
     // The pool is joined before the io_contexts go.
-    asio::post(pool, [this] {
+    pool.Post([this] {
       ReserveStrandLocks(*io);
       for (auto& context : own) ReserveStrandLocks(*context);
     });
     // About 50 ms of socket calls at a thousand connections, made later by a worker, so that
-    // the first page's requests, usually the only ones for a while, are not kept waiting.
-    if (share > 0) reserveLater(share);
+    // the first page's requests, usually the only ones for a while, are not kept waiting; the
+    // workers not started by then are started with them, for the same reason.
+    reserveLater(share);
     beast::error_code ignored;
     port = acceptor.local_endpoint(ignored).port();
   }
 
-  // Waits kReserveAfter, then reserves share registrations on each io_context unless a
-  // connection is open; then it waits again, kReserveTries times at most.
+  // Waits kReserveAfter, then starts the workers not started yet and reserves share
+  // registrations on each io_context unless a connection is open; then it waits again,
+  // kReserveTries times at most.
   void reserveLater(size_t share) {
     reserveTimer.expires_after(kReserveAfter);
     reserveTimer.async_wait([this, share](const beast::error_code& error) {
@@ -403,8 +406,10 @@ struct Server::Core {
         busy = !sessions.empty();
       }
       if (busy && ++reserveTries < kReserveTries) return reserveLater(share);
-      asio::post(pool, [this, share] {
+      pool.Post([this, share] {
         if (stoppingFlag.load()) return;
+        pool.Fill();
+        if (share == 0) return;
         reserveRegistrations(*io, share);
         for (auto& context : own) reserveRegistrations(*context, share);
       });
@@ -585,9 +590,9 @@ class Session : public std::enable_shared_from_this<Session> {
       }
       if (now) return write(*std::move(now), head, version, keep);
     }
-    asio::post(core_.pool, [self = shared_from_this(),
-                            guard = asio::make_work_guard(stream_.get_executor()),
-                            request = std::move(request), head, version, keep]() mutable {
+    core_.pool.Post([self = shared_from_this(),
+                     guard = asio::make_work_guard(stream_.get_executor()),
+                     request = std::move(request), head, version, keep]() mutable {
       auto response = self->answerOf(request);
       auto executor = guard.get_executor();
       asio::post(executor, [self = std::move(self), guard = std::move(guard),
@@ -1043,7 +1048,7 @@ void Server::Core::finish() {
   keepOwn.clear();
   for (auto& t : threads)
     if (t.joinable()) t.join();
-  pool.join();
+  pool.Join();
   std::lock_guard lock(mu);
   finished = true;
 }

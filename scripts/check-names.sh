@@ -14,9 +14,10 @@ cd "$(dirname "${BASH_SOURCE[0]}")/.."
 root=$PWD
 build=$(cd "${1:-build/native}" && pwd)
 # clang-tidy 19 rather than Debian's default 14: its naming check walks the syntax tree itself
-# instead of through matchers (a third of the time a file took under 14, most of it in the
-# libraries' headers), and its clang has the conditionally trivial special members that
-# libstdc++'s std::expected needs, so every file compiles as it is.
+# instead of through matchers, most of whose work went on the libraries' headers (under 14 the
+# check took a third of a file's time, under 19 under a tenth), and its clang has the
+# conditionally trivial special members that libstdc++'s std::expected needs, so every file
+# compiles as it is.
 tidy=${CLANG_TIDY:-clang-tidy-19}
 jobs=${MH_JOBS:-6}
 

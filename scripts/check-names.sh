@@ -13,7 +13,12 @@ set -euo pipefail
 cd "$(dirname "${BASH_SOURCE[0]}")/.."
 root=$PWD
 build=$(cd "${1:-build/native}" && pwd)
-tidy=${CLANG_TIDY:-clang-tidy-14}
+# clang-tidy 19 rather than Debian's default 14: its naming check walks the syntax tree itself
+# instead of through matchers, most of whose work went on the libraries' headers (under 14 the
+# check took a third of a file's time, under 19 under a tenth), and its clang has the
+# conditionally trivial special members that libstdc++'s std::expected needs, so every file
+# compiles as it is.
+tidy=${CLANG_TIDY:-clang-tidy-19}
 jobs=${MH_JOBS:-6}
 
 # Folders and files that follow the rule.
@@ -36,22 +41,16 @@ command -v "$tidy" >/dev/null || { echo "$tidy is not installed" >&2; exit 2; }
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
-# clang-tidy 14 parses C++23 as c++2b. libstdc++ declares std::expected only for compilers whose
-# __cpp_concepts says they have conditionally trivial special members, which clang 14 lacks: it
-# is told it has them, so that every declaration reads; the bodies that destroy an expected (or a
-# variant, which takes the same path) then fail to compile (a deleted destructor), an error that
-# leaves the names checked and is passed over below, with what follows from it in the same source:
-# a struct holding one that cannot be made, a std::function that cannot take a lambda returning
-# one, an array of such structs that cannot be walked. Any other compile error fails the check.
-# The builds' precompiled headers are GCC's, which clang cannot read: each file is read from its
-# own includes instead, so a listed file that lacks one fails here as well.
+# Any compile error fails the check. The builds' precompiled headers are GCC's, which clang cannot
+# read: each file is read from its own includes instead, so a listed file that lacks one fails
+# here as well.
 #
 # A build with unity batches (cmake/unity.cmake) lists each batch as one source: it stands here
 # for each of the files it includes, with the batch's command (every file of a target is
 # compiled with the same flags), so that each file is read alone, as the rule is about it.
 commands_for_clang() {
   python3 -c "$unbatch_py" "$1" |
-    sed 's/-std=c++23/-std=c++2b/g; s/ -Winvalid-pch//g; s/ -include [^ ]*cmake_pch\.hxx//g'
+    sed 's/ -Winvalid-pch//g; s/ -include [^ ]*cmake_pch\.hxx//g'
 }
 unbatch_py=$(cat <<'PY'
 import json, re, sys
@@ -70,42 +69,19 @@ json.dump(out, sys.stdout, indent=1)
 PY
 )
 commands_for_clang "$build/compile_commands.json" >"$work/compile_commands.json"
-args=(--quiet --extra-arg=-U__cpp_concepts --extra-arg=-D__cpp_concepts=202002L)
+args=(--quiet)
 
-# Naming diagnostics as "path:line: name", and compile errors other than the known one.
+# Naming diagnostics as "path:line: name", and any compile error.
 findings_py=$(cat <<'PY'
 import re, sys
 naming = re.compile(r"^(/[^:]+):(\d+):\d+: error: invalid case style for [^']*'([^']+)'")
-error = re.compile(r"^(/[^:]+):\d+:\d+: error: (.*)$")
-library = re.compile(r"/c\+\+/(\d+/)?(expected|variant):")
-lines = sys.stdin.read().splitlines()
-errors = []  # (line, the known failure itself)
-for i, line in enumerate(lines):
+error = re.compile(r"^/[^:]+:\d+:\d+: (fatal )?error: ")
+for line in sys.stdin.read().splitlines():
     m = naming.match(line)
     if m:
         print(f"name {m.group(1)}:{m.group(2)}: {m.group(3)}")
-        continue
-    m = error.match(line)
-    if m and "[readability-identifier-naming" not in line:
-        notes = []
-        for follow in lines[i + 1:i + 12]:
-            if re.match(r"^/[^:]+:\d+:\d+: (error|warning): ", follow):
-                break
-            notes.append(follow)
-        root = m.group(2).startswith("attempt to use a deleted function") and (
-            library.search(m.group(1) + ":") is not None or
-            any("note:" in n and library.search(n) for n in notes))
-        errors.append((line, root))
-# What follows from the known failure, and only in a source where it happened.
-follows = ("attempt to use a deleted function", "no viable overloaded '='",
-           "cannot use incomplete type")
-rooted = any(root for _, root in errors)
-for line, root in errors:
-    if root:
-        continue
-    if rooted and error.match(line).group(2).startswith(follows):
-        continue
-    print(f"error {line}")
+    elif error.match(line) and "[readability-identifier-naming" not in line:
+        print(f"error {line}")
 PY
 )
 findings() { python3 -c "$findings_py"; }
@@ -113,7 +89,7 @@ findings() { python3 -c "$findings_py"; }
 # 1. The misnamed fixture: exactly its marked lines.
 fixture=tests/names/misnamed.cpp
 want=$(grep -n '// misnamed' "$fixture" | cut -d: -f1 | sort -n | tr '\n' ' ')
-got=$({ "$tidy" "${args[@]}" "$fixture" -- -std=c++2b 2>&1 || true; } | findings |
+got=$({ "$tidy" "${args[@]}" "$fixture" -- -std=c++23 2>&1 || true; } | findings |
   sed -n 's/^name [^:]*:\([0-9]*\):.*/\1/p' | sort -n | uniq | tr '\n' ' ')
 if [ "$want" != "$got" ]; then
   echo "the naming check does not hold its rule: $fixture should fail on lines $want," \
@@ -159,7 +135,11 @@ def commands(path):
         out[e["file"]] = (e["directory"], args)
     return out
 native, windows = commands(native), commands(windows)
-def listed_text(entry):
+# The listed files' non-blank lines in the preprocessed text, by file. The output is cut at the
+# line markers with one expression rather than matched line by line: most of it is the
+# libraries' headers, which are passed over whole.
+marker = re.compile(rb'^# \d+ "([^"]*)"[^\n]*(?:\n|$)', re.M)
+def by_file(entry):
     directory, args = entry
     pre, skip = [], False
     for a in args:
@@ -169,28 +149,21 @@ def listed_text(entry):
             skip = True
         elif a != "-c":
             pre.append(a)
-    run = subprocess.run(pre + ["-E"], cwd=directory, capture_output=True, text=True)
+    run = subprocess.run(pre + ["-E"], cwd=directory, capture_output=True)
     if run.returncode != 0:
         return None
-    text, current = [], None
-    for line in run.stdout.splitlines():
-        m = re.match(r'^# \d+ "([^"]*)"', line)
-        if m:
-            current = os.path.normpath(os.path.join(directory, m.group(1)))
-        elif current in listed and line.strip():
-            text.append(current + ":" + line)
-    return text
+    parts = marker.split(run.stdout)
+    files, paths = {}, {}
+    for name, chunk in zip(parts[1::2], parts[2::2]):
+        if name not in paths:
+            paths[name] = os.path.normpath(os.path.join(directory, name.decode()))
+        path = paths[name]
+        if path in listed:
+            lines = chunk.decode("utf-8", "surrogateescape").splitlines()
+            files.setdefault(path, []).extend(line for line in lines if line.strip())
+    return files
 candidates = [f for f in sorted(listed) if f.endswith(".cpp") and f in native and f in windows
               and not re.search(r"_(win|posix)(_test)?\.cpp$", f)]
-def by_file(entry):
-    text = listed_text(entry)
-    if text is None:
-        return None
-    files = {}
-    for line in text:
-        path, _, rest = line.partition(":")
-        files.setdefault(path, []).append(rest)
-    return files
 def both(f):
     return by_file(native[f]), by_file(windows[f])
 with concurrent.futures.ThreadPoolExecutor(int(jobs)) as pool:
@@ -238,13 +211,17 @@ check() {
     grep -qxF "$root/$f" "$work/read-once-$label.txt" 2>/dev/null || sources+=("$root/$f")
   done
   [ ${#sources[@]} -gt 0 ] || return 0
-  # One output per source, so that the parallel runs do not interleave their lines.
+  # One output per source, so that the parallel runs do not interleave their lines. A run that
+  # fails without a diagnostic (a crash, say) fails the check too.
   mkdir -p "$work/out-$label"
   printf '%s\0' "${sources[@]}" |
-    xargs -0 -P "$jobs" -I{} sh -c 'out=$1/$(printf %s "$2" | md5sum | cut -c1-16); shift 2
-      "$@" >"$out" 2>&1 || true' sh "$work/out-$label" {} \
+    xargs -0 -P "$jobs" -I{} sh -c 'out=$1/$(printf %s "$2" | md5sum | cut -c1-16); source=$2
+      shift 2
+      "$@" >"$out" 2>&1 || grep -q ": error: " "$out" ||
+        echo "$source:1:1: error: clang-tidy stopped without saying why" >>"$out"' \
+      sh "$work/out-$label" {} \
       "$tidy" -p "$db" "${args[@]}" "$@" "--header-filter=^($headers)$" {}
-  for out in "$work/out-$label"/*; do findings <"$out" >>"$work/findings.txt"; done
+  cat "$work/out-$label"/* | findings >>"$work/findings.txt"
   checked_sources=$((checked_sources + ${#sources[@]}))
 }
 : >"$work/findings.txt"

@@ -7,11 +7,12 @@ build=(cmake ninja-build g++ lld pkg-config libboost1.81-dev nlohmann-json3-dev 
   libbenchmark-dev g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64
   # ctags reads the sources' names for the unity batches (cmake/unity.cmake).
   universal-ctags)
-# Tests add Wine for the Windows binaries, clang for the fuzz target, and real font files of the
+# Tests add Wine for the Windows binaries, clang-tidy 19 for the naming rule (scripts/check-names.sh
+# says why not Debian's default 14), clang for the fuzz target, and real font files of the
 # kinds users have: TrueType, variable OpenType, big collections, Type 1, PCF bitmaps, WOFF/WOFF2.
 # The dialogs under Wine show in Wine's own fonts (fonts-wine) and, in Chinese, Noto Sans CJK;
 # the program's own start runs in a network of its own (iproute2 brings its loopback up).
-test=(wine wine64 clang-tidy xvfb clang-16 libclang-rt-16-dev fonts-dejavu-core fonts-liberation2 fonts-cantarell
+test=(wine wine64 clang-tidy-19 xvfb clang-16 libclang-rt-16-dev fonts-dejavu-core fonts-liberation2 fonts-cantarell
   fonts-inter-variable fonts-noto-cjk fonts-urw-base35 xfonts-base fonts-font-awesome
   icoutils librsvg2-bin python3 python3-fonttools xauth imagemagick locales fonts-wine iproute2
   # The Linux autostart entry is checked by the freedesktop validator.

@@ -6,7 +6,10 @@
 // The benchmark process holds the serving loop's allocator arena limit (platform/allocator.h),
 // as the served program does; `mh_bench --arenas=lifted` measures with the limit lifted, as
 // --list runs. The "arenas" counter says which held. What a list frees when it goes is not
-// timed: a start frees the list before it only once the new one is answered.
+// timed (a start frees the list before it only once the new one is answered), and the freed
+// memory is given back to the system before the next round, so that each round writes into
+// memory it touches for the first time, as the first list of a process does: reused, the 20 MB
+// of a list cost a fraction of what the page faults of new memory cost.
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -87,6 +90,7 @@ void BM_ListAnswerListOf(benchmark::State& state) {
     benchmark::DoNotOptimize(list.get());
     state.PauseTiming();
     list.reset();
+    platform::ReleaseFreeMemory();
     state.ResumeTiming();
   }
   countersOf(state, 0);
@@ -101,6 +105,7 @@ void BM_ListAnswerFontsJSON(benchmark::State& state) {
     benchmark::DoNotOptimize(text->data());
     state.PauseTiming();
     text.reset();
+    platform::ReleaseFreeMemory();
     state.ResumeTiming();
   }
   countersOf(state, bytes);
@@ -118,6 +123,7 @@ void BM_ListAnswer(benchmark::State& state) {
     state.PauseTiming();
     text.reset();
     list.reset();
+    platform::ReleaseFreeMemory();
     state.ResumeTiming();
   }
   countersOf(state, bytes);

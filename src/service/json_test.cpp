@@ -159,9 +159,10 @@ TEST(JSONWriter, LargeTextWithoutReserve) {
   EXPECT_EQ(indentedOf(tree), tree.dump(2));
 }
 
-// Values written in runs by writers from continuing and spliced in order give the very text one
-// writer gives for them all: in both forms, in an array that already holds values or is empty,
-// inside an object's value, with empty runs and runs of nested values.
+// Values written in runs by writers from continuing and copied into spliceRoom give the very text
+// one writer gives for them all: in both forms, in an array that already holds values or is
+// empty, inside an object's value, with empty runs and runs of nested values. The runs are
+// copied in last to first, as tasks at once may finish.
 TEST(JSONWriter, RunsSplicedInOrderAreOneWritersText) {
   const JSON items = JSON::parse(R"([1,{"a":[2,{}],"b":"x<y"},[],[[3]],null,"z",{"c":{"d":[]}}])");
   struct Case {
@@ -215,7 +216,17 @@ TEST(JSONWriter, RunsSplicedInOrderAreOneWritersText) {
         for (size_t i = bounds[k]; i < bounds[k + 1]; ++i) writeTree(run, items[i]);
         runs.emplace_back(run.take(), static_cast<int>(bounds[k + 1] - bounds[k]));
       }
-      for (const auto& [text, values] : runs) joined.splice(text, values);
+      size_t bytes = 0;
+      int values = 0;
+      for (const auto& [text, count] : runs) {
+        bytes += text.size();
+        values += count;
+      }
+      char* room = joined.spliceRoom(bytes, values);
+      for (size_t k = runs.size(); k-- > 0;) {
+        bytes -= runs[k].first.size();
+        std::copy(runs[k].first.begin(), runs[k].first.end(), room + bytes);
+      }
       end(joined);
       EXPECT_EQ(joined.take(), whole.take()) << c.name << (indented ? ", indented" : "");
     }

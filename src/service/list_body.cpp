@@ -6,6 +6,7 @@
 #include "service/list_body.h"
 
 #include <algorithm>
+#include <cstring>
 #include <exception>
 #include <system_error>
 #include <thread>
@@ -239,13 +240,15 @@ void writeFamilies(JSONWriter& w, const std::vector<FamilyJSON>& families) {
     for (size_t i = runs[k]; i < runs[k + 1]; ++i) writeFamily(run, families[i]);
     texts[k] = run.take();
   });
-  size_t bytes = 0;
-  for (const std::string& text : texts) bytes += text.size();
-  w.reserve(w.size() + bytes + 256);
-  for (size_t k = 0; k < texts.size(); ++k) {
-    w.splice(texts[k], static_cast<int>(runs[k + 1] - runs[k]));
+  // Copied in by as many tasks: 20 MB at 50,000 families, into memory that is new to the
+  // process, whose page faults one task would take one after the other.
+  std::vector<size_t> at(texts.size() + 1, 0);
+  for (size_t k = 0; k < texts.size(); ++k) at[k + 1] = at[k] + texts[k].size();
+  char* const room = w.spliceRoom(at.back(), static_cast<int>(families.size()));
+  inRuns(texts.size(), [&](size_t k) {
+    std::memcpy(room + at[k], texts[k].data(), texts[k].size());
     std::string().swap(texts[k]);  // each run's memory goes as soon as it is in
-  }
+  });
 }
 
 }  // namespace

@@ -20,6 +20,7 @@
 #include "catalogue/records.h"
 #include "platform/allocator.h"
 #include "service/helper.h"
+#include "service/json.h"
 #include "service/list_body.h"
 
 namespace {
@@ -129,11 +130,32 @@ void BM_ListAnswer(benchmark::State& state) {
   countersOf(state, bytes);
 }
 
+// The texts of the list alone, in one task into memory already in use: what the scan for bytes
+// to escape and the copy of each text cost, without the tasks and page faults of the whole.
+void BM_ListAnswerTexts(benchmark::State& state) {
+  const catalogue::SharedResult& scan = scanOf(static_cast<int>(state.range(0)));
+  service::JSONWriter w;
+  for (auto _ : state) {
+    w.beginArray();
+    for (const auto& family : scan->Families)
+      for (const auto& face : family.Faces)
+        for (const std::string* text : {&face->Family, &face->Style, &face->FullName,
+                                        &face->PostscriptName, &face->Source, &face->Path})
+          w.string(*text);
+    w.endArray();
+    benchmark::DoNotOptimize(w.size());
+    std::string text = w.take();
+    w.reserve(text.size());
+  }
+  countersOf(state, 0);
+}
+
 void sizes(benchmark::internal::Benchmark* b) {
   b->Arg(1000)->Arg(10000)->Arg(50000)->Unit(benchmark::kMillisecond)->UseRealTime();
 }
 BENCHMARK(BM_ListAnswerListOf)->Apply(sizes);
 BENCHMARK(BM_ListAnswerFontsJSON)->Apply(sizes);
 BENCHMARK(BM_ListAnswer)->Apply(sizes);
+BENCHMARK(BM_ListAnswerTexts)->Arg(50000)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace

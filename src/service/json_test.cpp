@@ -100,6 +100,65 @@ TEST(JSONWriter, EscapesTexts) {
   }
 }
 
+// The scan for bytes to escape looks at eight bytes at once: every byte value, at every place of
+// a word and of the short tail after the last whole word, is escaped as it is alone; plain
+// texts of every length around a word's are copied as they stand.
+TEST(JSONWriter, EveryByteAtEveryPlaceOfAWord) {
+  auto escapeOf = [](unsigned char c) -> std::string {
+    switch (c) {
+      case '"':
+        return "\\\"";
+      case '\\':
+        return "\\\\";
+      case '\b':
+        return "\\b";
+      case '\f':
+        return "\\f";
+      case '\n':
+        return "\\n";
+      case '\r':
+        return "\\r";
+      case '\t':
+        return "\\t";
+      case '<':
+        return "\\u003c";
+      case '>':
+        return "\\u003e";
+      case '&':
+        return "\\u0026";
+    }
+    if (c < 0x20) {
+      const char digits[] = "0123456789abcdef";
+      return std::string("\\u00") + digits[c >> 4] + digits[c & 15];
+    }
+    if (c >= 0x80) return "\xEF\xBF\xBD";  // a byte alone is no UTF-8 sequence
+    return std::string(1, static_cast<char>(c));
+  };
+  for (size_t length : {1u, 7u, 8u, 9u, 16u, 17u, 23u}) {
+    for (size_t at = 0; at < length; ++at) {
+      for (int c = 0; c < 256; ++c) {
+        std::string text(length, 'a');
+        text[at] = static_cast<char>(c);
+        const std::string want = "\"" + std::string(at, 'a') +
+                                 escapeOf(static_cast<unsigned char>(c)) +
+                                 std::string(length - at - 1, 'a') + "\"";
+        JSONWriter w;
+        w.string(text);
+        ASSERT_EQ(w.take(), want) << "byte " << c << " at " << at << " of " << length;
+      }
+    }
+  }
+  for (size_t length = 0; length <= 40; ++length) {
+    std::string text;
+    for (size_t i = 0; i < length; ++i) text += static_cast<char>(' ' + (i * 7) % 95);
+    // Those plain bytes, less the five that take an escape.
+    std::erase_if(text, [](char c) { return std::string_view("\"\\<>&").contains(c); });
+    JSONWriter w;
+    w.string(text);
+    EXPECT_EQ(w.take(), "\"" + text + "\"") << length;
+  }
+}
+
 TEST(JSONWriter, CompactAndIndentedForms) {
   JSON value = JSON::object();
   value["z"] = 1;

@@ -10,7 +10,6 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <iterator>
 #include <memory>
 #include <string_view>
 #include <utility>
@@ -44,24 +43,18 @@ class IDTable {
   // How many distinct ids the table holds.
   size_t size() const { return size_; }
 
-  // Every id with its face, in no particular order.
+  // Every id with its face, in no particular order (for a range for: `for (auto [id, face] :
+  // table)`).
   class Iterator {
    public:
-    using iterator_category = std::forward_iterator_tag;
-    using value_type = std::pair<FaceIDText, const catalogue::FacePtr&>;
-    using difference_type = std::ptrdiff_t;
-
     Iterator() = default;
-    value_type operator*() const { return {FaceIDText(at_->key), *at_->face}; }
+    std::pair<FaceIDText, const catalogue::FacePtr&> operator*() const {
+      return {FaceIDText(at_->key), *at_->face};
+    }
     Iterator& operator++() {
       ++at_;
       skipEmpty();
       return *this;
-    }
-    Iterator operator++(int) {
-      Iterator before = *this;
-      ++*this;
-      return before;
     }
     bool operator==(const Iterator& other) const { return at_ == other.at_; }
 

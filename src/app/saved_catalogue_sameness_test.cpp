@@ -46,7 +46,7 @@ Answers answersOf(const catalogue::Result& result) {
   Answers out;
   out.list = service::BodyJSON(list.body, false);
   for (const auto& [id, face] : list.byID) {
-    std::string& got = out.faces[id];
+    std::string& got = out.faces[id.text()];
     if (auto record = fonts::RecordOf(*face))
       got.append(record->begin(), record->end());
     else

@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <deque>
+#include <span>
 #include <thread>
 
 #ifndef _WIN32
@@ -42,6 +43,7 @@ struct Fakes {
   std::vector<std::pair<std::string, size_t>> opened;  // address, log lines written before
   service::Options options;
   service::Body body;
+  std::vector<service::FaceJSON> faces = std::vector<service::FaceJSON>(4);  // the body's
   std::shared_ptr<std::atomic<bool>> served = std::make_shared<std::atomic<bool>>(false);
   std::shared_ptr<std::atomic<int>> siteFetches = std::make_shared<std::atomic<int>>(0);
   std::vector<std::optional<catalogue::OSLists>> scannedWith;
@@ -57,8 +59,8 @@ struct Fakes {
     a.site = "https://a.example";
     body.ReadFrom = catalogue::ReadFrom::Fontconfig;
     body.Families.resize(2);
-    body.Families[0].Faces.resize(3);
-    body.Families[1].Faces.resize(1);
+    body.Families[0].Faces = std::span(faces).first(3);
+    body.Families[1].Faces = std::span(faces).last(1);
   }
 
   static Claimed claim(uint16_t port, std::shared_ptr<std::atomic<bool>> served) {

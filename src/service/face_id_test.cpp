@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/crypto.h"
+#include "platform/hex.h"
+
 namespace service {
 namespace {
 
@@ -38,6 +41,39 @@ TEST(FaceID, KeysAndIds) {
     if (*c.id) {
       EXPECT_EQ(id, c.id) << c.key;
     }
+  }
+}
+
+// The id held in place spells its key: the table finds by the key what the list shows as text.
+TEST(FaceID, TheHeldIdSpellsItsKey) {
+  const struct {
+    uint64_t key;
+    const char* text;
+  } cases[] = {
+      {0, "0000000000000000"},
+      {0x9beaa3b47fae3128, "9beaa3b47fae3128"},
+      {0xffffffffffffffff, "ffffffffffffffff"},
+      {0x0123456789abcdef, "0123456789abcdef"},
+  };
+  for (const auto& c : cases) {
+    const FaceIDText id(c.key);
+    EXPECT_EQ(id.view(), c.text);
+    EXPECT_EQ(id.key(), c.key) << c.text;
+  }
+  // Paths on either side of what is hashed without an allocation: each id is the first bytes
+  // of the digest of the key as written out in full.
+  for (size_t length : {1u, 400u, 491u, 492u, 493u, 511u, 512u, 2000u}) {
+    const std::string path(length, 'd');
+    const fonts::Face f = face(path, 123456789);
+    ASSERT_EQ(FaceKey(f), path + "#123456789");
+    const platform::Sha256Digest digest = platform::Sha256(path + "#123456789");
+    std::string want;
+    for (size_t i = 0; i < 8; ++i) {
+      want += platform::HexDigit(digest[i] >> 4);
+      want += platform::HexDigit(digest[i]);
+    }
+    EXPECT_EQ(FaceIDOf(f).view(), want) << length;
+    EXPECT_EQ(FaceIDOf(f), FaceIDText(FaceIDOf(f).key())) << length;
   }
 }
 

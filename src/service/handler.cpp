@@ -262,9 +262,9 @@ void faceRoute(Helper& helper, Answer& a, std::string_view kind, std::string_vie
   // An existing scan is used however old it is, so the ids a page took from a list stay valid.
   StatePtr state = helper.scans().last();
   if (!state) state = helper.scans().Read(false);
-  auto found = state->list.byID.find(std::string(id));
-  if (found == state->list.byID.end()) return a.replyError(404, "not_found");
-  const catalogue::FacePtr& face = found->second;
+  const catalogue::FacePtr* found = state->list.byID.find(id);
+  if (!found) return a.replyError(404, "not_found");
+  const catalogue::FacePtr& face = *found;
   if (!platform::StatusOf(face->Path)) return a.replyError(404, "not_found");
 
   if (kind == "features") {

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <array>
 #include <charconv>
+#include <cstdint>
 #include <cstring>
 #include <utility>
 
@@ -14,7 +15,6 @@
 
 namespace service {
 namespace {
-
 
 // Bytes that need a look: controls, '"', '\\', the HTML three, and every byte of a multi-byte
 // sequence. Runs of other bytes are copied in one append.
@@ -26,10 +26,40 @@ constexpr auto kSpecial = [] {
   return t;
 }();
 
+// Eight bytes at a time: whether a word holds a byte that needs a look (the bytes of kSpecial).
+// Each test is exact about whether some byte matches (a borrow can only make a byte above a
+// true match look like one), which is all the scan asks: a word that may hold one is looked at
+// byte by byte. Nearly every name of a font list is plain ASCII, which this passes over in a
+// few operations a word rather than a look-up a byte.
+constexpr uint64_t kOnes = 0x0101010101010101ull;
+constexpr uint64_t kHighs = 0x8080808080808080ull;
+
+constexpr uint64_t hasZeroByte(uint64_t w) {
+  return (w - kOnes) & ~w & kHighs;
+}
+
+constexpr uint64_t hasByte(uint64_t w, unsigned char c) {
+  return hasZeroByte(w ^ (kOnes * c));
+}
+
+constexpr bool mayNeedALook(uint64_t w) {
+  // At or above 0x80, or below 0x20 (a byte below 0x20 less 0x20 borrows into its high bit,
+  // which the byte itself does not have).
+  const uint64_t high = w & kHighs;
+  const uint64_t control = (w - kOnes * 0x20) & ~w & kHighs;
+  return (high | control | hasByte(w, '"') | hasByte(w, '\\') | hasByte(w, '<') | hasByte(w, '>') |
+          hasByte(w, '&')) != 0;
+}
+
 // The first position at or after i of a byte that needs a look, or the text's size.
 size_t nextSpecial(std::string_view s, size_t i) {
   const char* const data = s.data();
   const size_t size = s.size();
+  for (; i + 8 <= size; i += 8) {
+    uint64_t w;
+    std::memcpy(&w, data + i, sizeof w);  // the order of the bytes does not matter here
+    if (mayNeedALook(w)) break;
+  }
   while (i < size && !kSpecial[static_cast<unsigned char>(data[i])]) ++i;
   return i;
 }

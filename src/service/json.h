@@ -77,7 +77,7 @@ class JSONWriter {
   size_t size() const { return size_; }
 
   // A writer for a run of values that stand next in the container this writer has open, so
-  // that several runs can be written at once and joined with splice: it writes as though at
+  // that several runs can be written at once and joined in spliceRoom: it writes as though at
   // this writer's depth, with the commas and line breaks the values would have here. first says
   // that no run of values is spliced between what this writer holds now and this run.
   JSONWriter continuing(bool first) const {
@@ -86,10 +86,15 @@ class JSONWriter {
     if (!run.counts_.empty() && !first) run.counts_.back() = 1;
     return run;
   }
-  // Takes in a run that continuing(first) made, in order, and counts its values.
-  void splice(std::string_view run, int values) {
-    put(run);
+  // Room for runs that continuing made, bytes of them in all and values in all: the caller
+  // copies them in, in order and each at its place, before anything else is written, so that
+  // runs of megabytes are copied in by several tasks at once. Counts their values.
+  char* spliceRoom(size_t bytes, int values) {
+    if (out_.size() - size_ < bytes) grow(bytes);
+    char* room = out_.data() + size_;
+    size_ += bytes;
     if (!counts_.empty()) counts_.back() += values;
+    return room;
   }
 
   // The text written so far; the writer is empty afterwards.

@@ -100,6 +100,65 @@ TEST(JSONWriter, EscapesTexts) {
   }
 }
 
+// The scan for bytes to escape looks at eight bytes at once: every byte value, at every place of
+// a word and of the short tail after the last whole word, is escaped as it is alone; plain
+// texts of every length around a word's are copied as they stand.
+TEST(JSONWriter, EveryByteAtEveryPlaceOfAWord) {
+  auto escapeOf = [](unsigned char c) -> std::string {
+    switch (c) {
+      case '"':
+        return "\\\"";
+      case '\\':
+        return "\\\\";
+      case '\b':
+        return "\\b";
+      case '\f':
+        return "\\f";
+      case '\n':
+        return "\\n";
+      case '\r':
+        return "\\r";
+      case '\t':
+        return "\\t";
+      case '<':
+        return "\\u003c";
+      case '>':
+        return "\\u003e";
+      case '&':
+        return "\\u0026";
+    }
+    if (c < 0x20) {
+      const char digits[] = "0123456789abcdef";
+      return std::string("\\u00") + digits[c >> 4] + digits[c & 15];
+    }
+    if (c >= 0x80) return "\xEF\xBF\xBD";  // a byte alone is no UTF-8 sequence
+    return std::string(1, static_cast<char>(c));
+  };
+  for (size_t length : {1u, 7u, 8u, 9u, 16u, 17u, 23u}) {
+    for (size_t at = 0; at < length; ++at) {
+      for (int c = 0; c < 256; ++c) {
+        std::string text(length, 'a');
+        text[at] = static_cast<char>(c);
+        const std::string want = "\"" + std::string(at, 'a') +
+                                 escapeOf(static_cast<unsigned char>(c)) +
+                                 std::string(length - at - 1, 'a') + "\"";
+        JSONWriter w;
+        w.string(text);
+        ASSERT_EQ(w.take(), want) << "byte " << c << " at " << at << " of " << length;
+      }
+    }
+  }
+  for (size_t length = 0; length <= 40; ++length) {
+    std::string text;
+    for (size_t i = 0; i < length; ++i) text += static_cast<char>(' ' + (i * 7) % 95);
+    // Those plain bytes, less the five that take an escape.
+    std::erase_if(text, [](char c) { return std::string_view("\"\\<>&").contains(c); });
+    JSONWriter w;
+    w.string(text);
+    EXPECT_EQ(w.take(), "\"" + text + "\"") << length;
+  }
+}
+
 TEST(JSONWriter, CompactAndIndentedForms) {
   JSON value = JSON::object();
   value["z"] = 1;
@@ -159,9 +218,10 @@ TEST(JSONWriter, LargeTextWithoutReserve) {
   EXPECT_EQ(indentedOf(tree), tree.dump(2));
 }
 
-// Values written in runs by writers from continuing and spliced in order give the very text one
-// writer gives for them all: in both forms, in an array that already holds values or is empty,
-// inside an object's value, with empty runs and runs of nested values.
+// Values written in runs by writers from continuing and copied into spliceRoom give the very text
+// one writer gives for them all: in both forms, in an array that already holds values or is
+// empty, inside an object's value, with empty runs and runs of nested values. The runs are
+// copied in last to first, as tasks at once may finish.
 TEST(JSONWriter, RunsSplicedInOrderAreOneWritersText) {
   const JSON items = JSON::parse(R"([1,{"a":[2,{}],"b":"x<y"},[],[[3]],null,"z",{"c":{"d":[]}}])");
   struct Case {
@@ -215,7 +275,17 @@ TEST(JSONWriter, RunsSplicedInOrderAreOneWritersText) {
         for (size_t i = bounds[k]; i < bounds[k + 1]; ++i) writeTree(run, items[i]);
         runs.emplace_back(run.take(), static_cast<int>(bounds[k + 1] - bounds[k]));
       }
-      for (const auto& [text, values] : runs) joined.splice(text, values);
+      size_t bytes = 0;
+      int values = 0;
+      for (const auto& [text, count] : runs) {
+        bytes += text.size();
+        values += count;
+      }
+      char* room = joined.spliceRoom(bytes, values);
+      for (size_t k = runs.size(); k-- > 0;) {
+        bytes -= runs[k].first.size();
+        std::copy(runs[k].first.begin(), runs[k].first.end(), room + bytes);
+      }
       end(joined);
       EXPECT_EQ(joined.take(), whole.take()) << c.name << (indented ? ", indented" : "");
     }

@@ -6,12 +6,11 @@
 #include "service/list_body.h"
 
 #include <algorithm>
+#include <cstring>
 #include <exception>
 #include <system_error>
 #include <thread>
 #include <utility>
-
-#include "service/face_id.h"
 
 namespace service {
 namespace {
@@ -67,9 +66,9 @@ void inRuns(size_t runs, const Each& each) {
     if (e) std::rethrow_exception(e);
 }
 
-FaceJSON faceOf(const catalogue::FacePtr& face, std::string id) {
+FaceJSON faceOf(const catalogue::FacePtr& face) {
   FaceJSON out;
-  out.ID = std::move(id);
+  out.ID = FaceIDOf(*face);
   out.Face = face;
   out.Family = face->Family;
   out.Style = face->Style;
@@ -106,7 +105,12 @@ FontList ListOf(const catalogue::SharedResult& shared) {
   body.Hidden = {result.Hidden.Families, result.Hidden.Fonts};
   body.Families.resize(result.Families.size());
   const std::vector<size_t> runs = runsOf(result.Families);
+  auto blocks = std::make_shared<std::vector<std::vector<FaceJSON>>>(runs.size() - 1);
   inRuns(runs.size() - 1, [&](size_t k) {
+    std::vector<FaceJSON>& block = (*blocks)[k];
+    size_t faces = 0;
+    for (size_t i = runs[k]; i < runs[k + 1]; ++i) faces += result.Families[i].Faces.size();
+    block.reserve(faces);  // never grown past: the families' views into it stay where they are
     for (size_t i = runs[k]; i < runs[k + 1]; ++i) {
       const catalogue::Family& family = result.Families[i];
       FamilyJSON& entry = body.Families[i];
@@ -114,17 +118,24 @@ FontList ListOf(const catalogue::SharedResult& shared) {
       entry.Origin = family.Origin;
       entry.Sources = family.Sources;
       entry.Maker = MakerOf(family.Faces);
-      entry.Faces.reserve(family.Faces.size());
+      const size_t first = block.size();
       for (const auto& face : family.Faces)
-        if (face) entry.Faces.push_back(faceOf(face, FaceID(*face)));
+        if (face) block.push_back(faceOf(face));
+      entry.Faces = std::span<const FaceJSON>(block).subspan(first);
     }
   });
-  // The table in the list's order, so that of two faces with one id the later one stays.
+  body.FaceBlocks = std::move(blocks);
+  // The table in the list's order, so that of two faces with one id the later one stays. It
+  // refers to the faces where the Result holds them.
   size_t faces = 0;
   for (const auto& family : body.Families) faces += family.Faces.size();
-  list.byID.reserve(faces);
-  for (const auto& family : body.Families)
-    for (const auto& face : family.Faces) list.byID.insert_or_assign(face.ID, face.Face);
+  list.byID = IDTable(faces, body.Scan);
+  for (size_t i = 0; i < result.Families.size(); ++i) {
+    const std::span<const FaceJSON> listed = body.Families[i].Faces;
+    size_t next = 0;
+    for (const catalogue::FacePtr& face : result.Families[i].Faces)
+      if (face) list.byID.Put(listed[next++].ID, face);
+  }
   return list;
 }
 
@@ -163,7 +174,7 @@ void writeOrigin(JSONWriter& w, fonts::Origin origin) {
 void writeFace(JSONWriter& w, const FaceJSON& face, std::string_view familyName) {
   w.beginObject();
   w.plainKey("id");
-  w.string(face.ID);
+  w.plainString(face.ID.view());  // hex digits: nothing to escape
   w.plainKey("family");
   w.string(face.Family.empty() ? familyName : face.Family);
   w.plainKey("style");
@@ -229,13 +240,15 @@ void writeFamilies(JSONWriter& w, const std::vector<FamilyJSON>& families) {
     for (size_t i = runs[k]; i < runs[k + 1]; ++i) writeFamily(run, families[i]);
     texts[k] = run.take();
   });
-  size_t bytes = 0;
-  for (const std::string& text : texts) bytes += text.size();
-  w.reserve(w.size() + bytes + 256);
-  for (size_t k = 0; k < texts.size(); ++k) {
-    w.splice(texts[k], static_cast<int>(runs[k + 1] - runs[k]));
+  // Copied in by as many tasks: 20 MB at 50,000 families, into memory that is new to the
+  // process, whose page faults one task would take one after the other.
+  std::vector<size_t> at(texts.size() + 1, 0);
+  for (size_t k = 0; k < texts.size(); ++k) at[k + 1] = at[k] + texts[k].size();
+  char* const room = w.spliceRoom(at.back(), static_cast<int>(families.size()));
+  inRuns(texts.size(), [&](size_t k) {
+    std::memcpy(room + at[k], texts[k].data(), texts[k].size());
     std::string().swap(texts[k]);  // each run's memory goes as soon as it is in
-  }
+  });
 }
 
 }  // namespace

@@ -13,11 +13,12 @@
 #include <span>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 #include <vector>
 
 #include "catalogue/records.h"
 #include "fonts/face.h"
+#include "service/face_id.h"
+#include "service/id_table.h"
 #include "service/json.h"
 
 namespace service {
@@ -31,7 +32,7 @@ struct HiddenJSON {
 // which the record holds: a list of thousands of faces copies none of their texts, and a
 // copied record still refers to the same Face.
 struct FaceJSON {
-  std::string ID;             // "id": FaceID
+  FaceIDText ID;              // "id": FaceIDOf
   catalogue::FacePtr Face;    // whose texts the views below are
   std::string_view Family;    // "family": the face's; when empty, its family's Name is written
   std::string_view Style;     // "style"
@@ -48,12 +49,13 @@ struct FaceJSON {
 
 // A family as the list shows it. Its texts are views into the scan's Result (the Body holds
 // it) and, for the maker, into one of its faces: tens of thousands of families copy none of them.
+// Its faces are a view too, into the Body's FaceBlocks.
 struct FamilyJSON {
   std::string_view Name;                       // "name"
   fonts::Origin Origin = fonts::Origin::None;  // "origin": null for None
   std::span<const std::string> Sources;        // "sources"
   const fonts::Maker* Maker = nullptr;  // "maker": code, manufacturer, url, words; none: empty
-  std::vector<FaceJSON> Faces;          // "faces"
+  std::span<const FaceJSON> Faces;      // "faces"
 };
 
 struct Body {
@@ -64,10 +66,12 @@ struct Body {
   HiddenJSON Hidden;    // "hidden"
   // The Result the families' views are into, held as long as the Body (and every copy of it).
   std::shared_ptr<const catalogue::Result> Scan;
+  // Where the families' faces are: the faces of each run of families that ListOf made at once,
+  // in one block, so that a list of 50,000 families allocates a few blocks for its faces rather
+  // than one for each family (tasks making the list at once queued on the allocator's locks for
+  // those). Shared by every copy of the Body.
+  std::shared_ptr<const std::vector<std::vector<FaceJSON>>> FaceBlocks;
 };
-
-// Face id to the very Face object of the scan (shared, read only).
-using IDTable = std::unordered_map<std::string, catalogue::FacePtr>;
 
 // One scan's list and id table; they are stored and replaced together.
 struct FontList {

@@ -59,6 +59,12 @@ std::string listed(const catalogue::Result& r) {
   return BodyJSON(ListOf(r).body);
 }
 
+// The face the list's id table gives for id; none when it has none.
+FacePtr underID(const FontList& list, std::string_view id) {
+  const FacePtr* found = list.byID.find(id);
+  return found ? *found : nullptr;
+}
+
 TEST(ListOf, EmptyScanKeepsEveryKey) {
   catalogue::Result r = result({});
   r.Files = 12;  // not carried
@@ -182,20 +188,24 @@ TEST(ListOf, IdsAndTheIdTable) {
   EXPECT_EQ(fams[0].Faces[0].Index, 0);
   EXPECT_EQ(fams[0].Faces[1].Index, 1);
   EXPECT_EQ(fams[0].Faces[2].Index, std::nullopt);
-  EXPECT_NE(fams[0].Faces[0].ID, fams[0].Faces[1].ID);
-  EXPECT_NE(fams[0].Faces[0].ID, fams[0].Faces[2].ID);
+  EXPECT_NE(fams[0].Faces[0].ID.view(), fams[0].Faces[1].ID.view());
+  EXPECT_NE(fams[0].Faces[0].ID.view(), fams[0].Faces[2].ID.view());
   // The same path and index twice: both listed under one id, the later face in the table.
-  EXPECT_EQ(fams[1].Faces[0].ID, fams[2].Faces[0].ID);
-  EXPECT_NE(fams[2].Faces[0].ID, fams[2].Faces[1].ID);
+  EXPECT_EQ(fams[1].Faces[0].ID.view(), fams[2].Faces[0].ID.view());
+  EXPECT_NE(fams[2].Faces[0].ID.view(), fams[2].Faces[1].ID.view());
 
   EXPECT_EQ(list.byID.size(), 5u);
-  EXPECT_EQ(list.byID.at(FaceID(*ttc0)), ttc0);
-  EXPECT_EQ(list.byID.at(FaceID(*ttc1)), ttc1);
-  EXPECT_EQ(list.byID.at(FaceID(*whole)), whole);
-  EXPECT_EQ(list.byID.at(FaceID(*first)), again);
-  EXPECT_EQ(list.byID.at(FaceID(*upper)), upper);
+  EXPECT_EQ(underID(list, FaceID(*ttc0)), ttc0);
+  EXPECT_EQ(underID(list, FaceID(*ttc1)), ttc1);
+  EXPECT_EQ(underID(list, FaceID(*whole)), whole);
+  EXPECT_EQ(underID(list, FaceID(*first)), again);
+  EXPECT_EQ(underID(list, FaceID(*upper)), upper);
   for (const auto& fam : fams)
-    for (const auto& f : fam.Faces) EXPECT_EQ(FaceID(*list.byID.at(f.ID)), f.ID);
+    for (const auto& f : fam.Faces) {
+      EXPECT_EQ(f.ID.view(), FaceID(*f.Face));
+      ASSERT_NE(underID(list, f.ID.view()), nullptr) << f.ID.view();
+      EXPECT_EQ(FaceID(*underID(list, f.ID.view())), f.ID.view());
+    }
 }
 
 // The list refers to the scan's faces and families rather than copying their texts: it must
@@ -298,12 +308,13 @@ TEST(ListOf, ALargeListIsTheSumOfItsFamilies) {
       gotIndented.ends_with("\n  ],\n  \"skipped\": 0,\n  \"hidden\": {\n"
                             "    \"families\": 0,\n    \"fonts\": 0\n  }\n}"));
 
-  EXPECT_EQ(list.byID.at(FaceID(*late)), late);
+  EXPECT_EQ(underID(list, FaceID(*late)), late);
   size_t faces = 0;
   for (const auto& fam : list.body.Families)
     for (const auto& face : fam.Faces) {
       ++faces;
-      EXPECT_EQ(FaceID(*list.byID.at(face.ID)), face.ID);
+      ASSERT_NE(underID(list, face.ID.view()), nullptr) << face.ID.view();
+      EXPECT_EQ(FaceID(*underID(list, face.ID.view())), face.ID.view());
     }
   EXPECT_EQ(faces, 10002u);
   EXPECT_EQ(list.byID.size(), faces - 1);  // the two faces of /dup.otf share one id
@@ -313,7 +324,7 @@ TEST(BodyJSON, IndentedForm) {
   catalogue::Result r = result({family("F", {makeFace({.path = "/a.ttf"})}, {})});
   r.How = catalogue::ReadFrom::Folders;
   FontList list = ListOf(r);
-  const std::string id = list.body.Families[0].Faces[0].ID;
+  const std::string id = list.body.Families[0].Faces[0].ID.text();
   EXPECT_EQ(BodyJSON(list.body, true),
             "{\n"
             "  \"os\": \"windows\",\n"

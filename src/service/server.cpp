@@ -647,11 +647,15 @@ class Session : public std::enable_shared_from_this<Session> {
     if (!head) {
       if (response.File) {
         file_ = std::move(response.File);
-      } else if (auto sealed = SealedRangeOf(response.Shared)) {
+      } else if (Sealing sealing = SealingOf(response.Shared); sealing.made) {
         // A shared body goes out as a file answer of its sealed copy (shared_body.h).
-        file_ = std::move(sealed);
+        file_ = std::move(sealing.made);
         fileSealed_ = true;
       } else if (response.Shared) {
+        // Until its copy is made, as it stands. The copy is made on a worker, not ahead of this
+        // answer: the list of 50,000 fonts is 20 MB, whose copy would come before its first byte.
+        if (sealing.toMake)
+          asio::post(core_.pool, [bytes = response.Shared] { (void)SealedRangeOf(bytes); });
         out->shared = std::move(response.Shared);
         bytes = *out->shared;
       } else {

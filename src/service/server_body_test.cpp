@@ -15,6 +15,7 @@
 #include "fixtures/record_fixtures.h"
 #include "fixtures/sfnt_builder.h"
 #include "platform/read_only_file.h"
+#include "platform/sealed_file.h"
 #include "service/file_transmit.h"
 #include "service/server.h"
 #include "service/server_test_client.h"
@@ -190,9 +191,9 @@ std::string takeAnswer(SlowReader& reader, bool head) {
 }
 
 // Shared bytes reach the client exactly as the same bytes of the answer's own would, headers and
-// all, whether sent as they stand or (natively, from the smallest size that is) from a sealed
-// copy in memory: by GET and HEAD, one after the other on one kept-alive connection, and the
-// same again after the other answers.
+// all, whether sent as they stand (the first answer) or (natively, from the smallest size that
+// is, once the server has had it made) from a sealed copy in memory: by GET and HEAD, one after the
+// other on one kept-alive connection, and the same again after the other answers.
 TEST(ServerBody, SharedBytesArriveAsTheSameBytesOfItsOwnWould) {
   for (const size_t size : {size_t{100}, kLeastSealedBody - 1, kLeastSealedBody,
                             size_t{300 * 1024 + 7}, size_t{5 * 1024 * 1024 + 3}}) {
@@ -217,6 +218,14 @@ TEST(ServerBody, SharedBytesArriveAsTheSameBytesOfItsOwnWould) {
       return takeAnswer(reader, method == "HEAD");
     };
     const std::string sharedGet = exchange("GET", "/shared");
+    // The first answer went as the bytes stand; the server has their copy made beside it, so
+    // that the answer again below goes from the copy where the system has one.
+    if (size >= kLeastSealedBody && platform::SealedFileOf("x")) {
+      const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+      while (!SealingOf(shared).made && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+      EXPECT_TRUE(SealingOf(shared).made) << "no copy made after the first answer";
+    }
     const std::string sharedHead = exchange("HEAD", "/shared");
     const std::string ownGet = exchange("GET", "/own");
     const std::string ownHead = exchange("HEAD", "/own");

@@ -83,5 +83,32 @@ TEST(SharedBody, ACopyGoesWithItsBytes) {
   EXPECT_EQ(heldAgain->File, heldRange->File);
 }
 
+// Asking never makes a copy: bytes are to be sealed until a call has tried, then sealed (or, on a
+// system without sealed files, never tried again); bytes too small are never to be sealed.
+TEST(SharedBody, AskingWhetherACopyIsMadeMakesNone) {
+  auto bytes = std::make_shared<const std::string>(std::string(kLeastSealedBody + 5, 'q'));
+  auto small = std::make_shared<const std::string>(std::string(kLeastSealedBody - 1, 's'));
+  for (int i = 0; i < 2; ++i) {
+    const Sealing before = SealingOf(bytes);
+    EXPECT_FALSE(before.made);
+    EXPECT_TRUE(before.toMake);
+  }
+  for (const auto& none : {small, std::shared_ptr<const std::string>()}) {
+    const Sealing never = SealingOf(none);
+    EXPECT_FALSE(never.made);
+    EXPECT_FALSE(never.toMake);
+  }
+  const auto made = SealedRangeOf(bytes);
+  const Sealing after = SealingOf(bytes);
+  EXPECT_FALSE(after.toMake);
+  if (!sealedFiles()) {
+    EXPECT_FALSE(made || after.made);
+    GTEST_SKIP() << "no sealed files on this system";
+  }
+  ASSERT_TRUE(made && after.made);
+  EXPECT_EQ(after.made->File, made->File);
+  EXPECT_TRUE(readWhole(*after.made) == *bytes);
+}
+
 }  // namespace
 }  // namespace service

@@ -655,7 +655,7 @@ class Session : public std::enable_shared_from_this<Session> {
         // Until its copy is made, as it stands. The copy is made on a worker, not ahead of this
         // answer: the list of 50,000 fonts is 20 MB, whose copy would come before its first byte.
         if (sealing.toMake)
-          asio::post(core_.pool, [bytes = response.Shared] { (void)SealedRangeOf(bytes); });
+          core_.pool.Post([bytes = response.Shared] { (void)SealedRangeOf(bytes); });
         out->shared = std::move(response.Shared);
         bytes = *out->shared;
       } else {

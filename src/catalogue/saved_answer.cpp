@@ -118,7 +118,9 @@ std::optional<SavedAnswer> ReadSavedAnswer(std::string bytes, const SavedOwner& 
 }
 
 AnswerStore::AnswerStore(std::string path, SavedOwner owner)
-    : path_(std::move(path)), owner_(std::move(owner)) {
+    : path_(std::move(path)),
+      owner_(std::move(owner)),
+      writer_([this](Pending next) { write(std::move(next)); }) {
   std::packaged_task<std::optional<StampedAnswer>()> task([path = path_, owner = owner_] {
     std::optional<std::string> bytes = ReadSavedFile(path);
     if (!bytes) return std::optional<StampedAnswer>();
@@ -135,7 +137,7 @@ AnswerStore::AnswerStore(std::string path, SavedOwner owner)
 
 AnswerStore::~AnswerStore() {
   // A reading still under way owns what it reads into, and is let go; the writing task
-  // finishes and is joined (worker_ goes first).
+  // finishes and is joined (writer_ goes first).
   const bool ended =
       !read_.valid() || read_.wait_for(std::chrono::seconds(0)) == std::future_status::ready;
   if (!ended && reading_.joinable()) reading_.detach();
@@ -152,53 +154,36 @@ std::optional<StampedAnswer> AnswerStore::take(std::chrono::milliseconds limit) 
   if (!read) return std::nullopt;
   std::lock_guard lock(mu_);
   // A write handed over meanwhile tells the file's key itself.
-  if (!onDisk_ && !busy_) onDisk_ = read->saved.key;
+  if (!onDisk_ && !writer_.busy()) onDisk_ = read->saved.key;
   return read;
 }
 
 void AnswerStore::save(uint64_t key, std::shared_ptr<const std::string> text, int64_t families,
                        std::shared_ptr<const std::vector<std::string>> files) {
   if (owner_.build.empty() || owner_.user.empty() || !text || !files) return;
-  std::lock_guard lock(mu_);
-  if (onDisk_ == key && !busy_) return;
-  pending_ = Pending{key, families, std::move(text), std::move(files)};
-  if (busy_) return;  // the task under way takes it next
-  busy_ = true;
-  // A task that finished has nothing left but to return: joining it takes no time.
-  if (worker_.joinable()) worker_.join();
-  worker_ = std::jthread([this] { work(); });
+  {
+    std::lock_guard lock(mu_);
+    if (onDisk_ == key && !writer_.busy()) return;
+  }
+  writer_.hand(Pending{key, families, std::move(text), std::move(files)});
 }
 
-void AnswerStore::work() {
-  for (;;) {
-    Pending next;
-    std::optional<uint64_t> onDisk;
-    {
-      std::lock_guard lock(mu_);
-      if (!pending_) {
-        busy_ = false;
-        idle_.notify_all();
-        return;
-      }
-      next = std::move(*pending_);
-      pending_.reset();
-      onDisk = onDisk_;
-    }
-    if (onDisk == next.key) continue;
-    const std::string bytes =
-        SavedAnswerOf(*next.text, next.key, next.families, *next.files, owner_);
-    const uint64_t key = next.key;
-    next = {};  // the answer's own text is the scan's state's: not held past here
-    const bool wrote = !bytes.empty() && WriteSavedFile(path_, bytes).has_value();
+void AnswerStore::write(Pending next) {
+  {
     std::lock_guard lock(mu_);
-    onDisk_ = wrote ? std::optional(key) : std::nullopt;
-    if (wrote) ++writes_;
+    if (onDisk_ == next.key) return;
   }
+  const std::string bytes = SavedAnswerOf(*next.text, next.key, next.families, *next.files, owner_);
+  const uint64_t key = next.key;
+  next = {};  // the answer's own text is the scan's state's: not held past here
+  const bool wrote = !bytes.empty() && WriteSavedFile(path_, bytes).has_value();
+  std::lock_guard lock(mu_);
+  onDisk_ = wrote ? std::optional(key) : std::nullopt;
+  if (wrote) ++writes_;
 }
 
 bool AnswerStore::idle(std::chrono::milliseconds limit) {
-  std::unique_lock lock(mu_);
-  return idle_.wait_for(lock, limit, [this] { return !busy_; });
+  return writer_.idle(limit);
 }
 
 int64_t AnswerStore::writes() const {

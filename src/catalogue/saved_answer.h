@@ -20,7 +20,6 @@
 #pragma once
 
 #include <chrono>
-#include <condition_variable>
 #include <cstdint>
 #include <future>
 #include <memory>
@@ -31,6 +30,7 @@
 #include <thread>
 #include <vector>
 
+#include "catalogue/latest_writer.h"
 #include "catalogue/saved_catalogue.h"
 #include "platform/read_only_file.h"
 
@@ -87,27 +87,25 @@ class AnswerStore {
   int64_t writes() const;
 
  private:
-  void work();
-
-  const std::string path_;
-  const SavedOwner owner_;
-  std::future<std::optional<StampedAnswer>> read_;
-  std::jthread reading_;
-  mutable std::mutex mu_;
-  std::condition_variable idle_;
-  // What the writing task writes next.
+  // What the writing task writes.
   struct Pending {
     uint64_t key = 0;
     int64_t families = 0;
     std::shared_ptr<const std::string> text;
     std::shared_ptr<const std::vector<std::string>> files;
   };
-  std::optional<Pending> pending_;
+  // The writing task's work: one answer written, unless the file holds its key already.
+  void write(Pending next);
+
+  const std::string path_;
+  const SavedOwner owner_;
+  std::future<std::optional<StampedAnswer>> read_;
+  std::jthread reading_;
+  mutable std::mutex mu_;
   bool taken_ = false;
-  bool busy_ = false;
   std::optional<uint64_t> onDisk_;  // the key of what the file holds, when known
   int64_t writes_ = 0;
-  std::jthread worker_;  // last: joined before the members it uses go
+  LatestWriter<Pending> writer_;  // last: joined before the members it uses go
 };
 
 }  // namespace catalogue

@@ -920,44 +920,30 @@ void CatalogueStore::save(const FileCache& cache) {
     if (handed_ && cache.peekLast() == handed_) return;
   }
   FileCache::Copy copy = cache.copySettled();
-  std::lock_guard lock(mu_);
-  handed_ = copy.last;
-  pending_ = std::move(copy);
-  if (busy_) return;  // the task under way takes it next
-  busy_ = true;
-  // A task that finished has nothing left but to return: joining it takes no time.
-  if (worker_.joinable()) worker_.join();
-  worker_ = std::jthread([this] { work(); });
+  {
+    std::lock_guard lock(mu_);
+    handed_ = copy.last;
+  }
+  writer_.hand(std::move(copy));
 }
 
-void CatalogueStore::work() {
-  for (;;) {
-    FileCache::Copy copy;
-    std::optional<uint64_t> onDisk;
-    {
-      std::lock_guard lock(mu_);
-      if (!pending_) {
-        busy_ = false;
-        idle_.notify_all();
-        return;
-      }
-      copy = std::move(*pending_);
-      pending_.reset();
-      onDisk = onDisk_;
-    }
-    const std::string bytes = SavedCatalogueOf(std::move(copy.entries), owner_, copy.last);
-    const uint64_t hash = sealOf(bytes);
-    if (onDisk == hash) continue;
-    const bool wrote = WriteSavedFile(path_, bytes).has_value();
+void CatalogueStore::write(FileCache::Copy copy) {
+  std::optional<uint64_t> onDisk;
+  {
     std::lock_guard lock(mu_);
-    onDisk_ = wrote ? std::optional(hash) : std::nullopt;
-    if (wrote) ++writes_;
+    onDisk = onDisk_;
   }
+  const std::string bytes = SavedCatalogueOf(std::move(copy.entries), owner_, copy.last);
+  const uint64_t hash = sealOf(bytes);
+  if (onDisk == hash) return;
+  const bool wrote = WriteSavedFile(path_, bytes).has_value();
+  std::lock_guard lock(mu_);
+  onDisk_ = wrote ? std::optional(hash) : std::nullopt;
+  if (wrote) ++writes_;
 }
 
 bool CatalogueStore::idle(std::chrono::milliseconds limit) {
-  std::unique_lock lock(mu_);
-  return idle_.wait_for(lock, limit, [&] { return !busy_; });
+  return writer_.idle(limit);
 }
 
 int64_t CatalogueStore::writes() const {

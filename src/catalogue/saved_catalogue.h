@@ -36,7 +36,6 @@
 #pragma once
 
 #include <chrono>
-#include <condition_variable>
 #include <cstdint>
 #include <expected>
 #include <future>
@@ -50,6 +49,7 @@
 #include <vector>
 
 #include "catalogue/file_cache.h"
+#include "catalogue/latest_writer.h"
 #include "catalogue/scan.h"
 
 namespace catalogue {
@@ -108,7 +108,9 @@ std::expected<void, std::string> WriteSavedFile(const std::string& path, std::st
 class CatalogueStore {
  public:
   CatalogueStore(std::string path, SavedOwner owner)
-      : path_(std::move(path)), owner_(std::move(owner)) {}
+      : path_(std::move(path)),
+        owner_(std::move(owner)),
+        writer_([this](FileCache::Copy copy) { write(std::move(copy)); }) {}
   CatalogueStore(const CatalogueStore&) = delete;
   CatalogueStore& operator=(const CatalogueStore&) = delete;
   ~CatalogueStore() = default;  // the writing task, if any, finishes and is joined
@@ -129,20 +131,18 @@ class CatalogueStore {
   int64_t writes() const;
 
  private:
-  void work();
+  // The writing task's work: one copy of the entries written, unless the file holds it already.
+  void write(FileCache::Copy copy);
 
   const std::string path_;
   const SavedOwner owner_;
   mutable std::mutex mu_;
-  std::condition_variable idle_;
-  std::optional<FileCache::Copy> pending_;
   // The last scan that the file holds or that was last handed over: a scan that gave it again
   // changed nothing, and is not copied at all.
   std::shared_ptr<const LastScan> handed_;
-  bool busy_ = false;
   std::optional<uint64_t> onDisk_;  // the closing hash of what the file holds, when known
   int64_t writes_ = 0;
-  std::jthread worker_;  // last: joined before the members it uses go
+  LatestWriter<FileCache::Copy> writer_;  // last: joined before the members it uses go
 };
 
 // The saved catalogue read in a task of its own from construction on, so that reading it

@@ -632,16 +632,19 @@ TEST(SavedOwnerTest, ThisProcessHasOne) {
   EXPECT_FALSE(owner.user.empty());
 }
 
+// A scan of set saved as the serving loop saves it, settled at once (the files are moments old).
+void saveScanOf(const SavedSet& set) {
+  FileCache cache(0);
+  (void)Scan(set.installed(), std::nullopt, set.env(), {.cache = &cache});
+  CatalogueStore store(set.savedPath(), kOwner);
+  store.save(cache);
+  ASSERT_TRUE(store.idle(std::chrono::seconds(10)));
+}
+
 TEST(BackgroundLoadTest, FillsTheCacheAsLoadDoes) {
   SavedSet set;
   addMixed(set);
-  {
-    FileCache cache(0);
-    (void)Scan(set.installed(), std::nullopt, set.env(), {.cache = &cache});
-    CatalogueStore store(set.savedPath(), kOwner);
-    store.save(cache);
-    ASSERT_TRUE(store.idle(std::chrono::seconds(10)));
-  }
+  ASSERT_NO_FATAL_FAILURE(saveScanOf(set));
   auto store = std::make_shared<CatalogueStore>(set.savedPath(), kOwner);
   FileCache cache(0);
   BackgroundLoad loading(store);
@@ -663,13 +666,7 @@ TEST(BackgroundLoadTest, FillsTheCacheAsLoadDoes) {
 TEST(BackgroundLoadTest, EntriesWaitForTheirSignal) {
   SavedSet set;
   addMixed(set);
-  {
-    FileCache cache(0);
-    (void)Scan(set.installed(), std::nullopt, set.env(), {.cache = &cache});
-    CatalogueStore store(set.savedPath(), kOwner);
-    store.save(cache);
-    ASSERT_TRUE(store.idle(std::chrono::seconds(10)));
-  }
+  ASSERT_NO_FATAL_FAILURE(saveScanOf(set));
   std::promise<void> enumerated;
   BackgroundLoad loading(std::make_shared<CatalogueStore>(set.savedPath(), kOwner),
                          enumerated.get_future().share());

@@ -49,7 +49,7 @@ field() { dpkg-deb -f "$deb" "$1"; }
 depends=$(field Depends)
 # The libraries the program links, by name without the soname's number (that changes with the
 # Debian release).
-for library in libc6 libicu libfontconfig libssl libstdc++; do
+for library in libc6 libicu libfontconfig libstdc++; do
   [[ ", $depends" == *", $library"* ]] || fail "Depends lacks $library: $depends"
 done
 pass "Depends: $depends"

@@ -2,7 +2,7 @@
 # Installs the Debian packages a build or test run needs, when any is missing. Idempotent and quiet
 # on success. Usage: scripts/deps.sh [build|test|package]
 set -euo pipefail
-build=(cmake ninja-build g++ lld pkg-config libboost1.81-dev nlohmann-json3-dev libicu-dev libssl-dev
+build=(cmake ninja-build g++ lld pkg-config libboost1.81-dev nlohmann-json3-dev libicu-dev
   libcurl4-openssl-dev libfontconfig-dev fontconfig googletest libgtest-dev libgmock-dev
   libbenchmark-dev g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64
   # ctags reads the sources' names for the unity batches (cmake/unity.cmake).

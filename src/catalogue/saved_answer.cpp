@@ -1,6 +1,7 @@
 // The saved list answer's writer, its one reader, and the store that reads and saves it.
 #include "catalogue/saved_answer.h"
 
+#include <algorithm>
 #include <cstring>
 #include <utility>
 
@@ -26,7 +27,8 @@ void putText(std::string& out, std::string_view text) {
 // that follow.
 class Cursor {
  public:
-  Cursor(std::string_view bytes, size_t at) : bytes_(bytes), at_(at) {}
+  Cursor(std::string_view bytes, size_t at)
+      : bytes_(bytes), at_(std::min(at, bytes.size())), ok_(at <= bytes.size()) {}
   std::optional<uint64_t> number(size_t bytes) {
     if (!ok_ || bytes_.size() - at_ < bytes) return fail();
     uint64_t value = 0;
@@ -51,7 +53,7 @@ class Cursor {
   }
   std::string_view bytes_;
   size_t at_;
-  bool ok_ = true;
+  bool ok_;
 };
 
 }  // namespace
@@ -91,7 +93,9 @@ std::optional<SavedAnswer> ReadSavedAnswer(std::string bytes, const SavedOwner& 
   if (all.substr(fixed.at(), kMagic.size()) != kMagic) return std::nullopt;
   const auto hash = Cursor(all, all.size() - 8).number(8);
   if (!hash || *hash != SavedHash(all.substr(0, all.size() - 8))) return std::nullopt;
-  Cursor trailer(all, *length);
+  // The trailer's fields are read within the trailer alone: a field that ran on into the fixed
+  // end would leave no room to measure a count against.
+  Cursor trailer(all.substr(0, end), *length);
   const auto build = trailer.text();
   const auto user = trailer.text();
   const auto key = trailer.number(8);
@@ -102,7 +106,7 @@ std::optional<SavedAnswer> ReadSavedAnswer(std::string bytes, const SavedOwner& 
   if (*families > static_cast<uint64_t>(INT64_MAX)) return std::nullopt;
   // Each file takes four bytes at least: a count past what is left is refused before any room
   // is made for it.
-  if (*count > (end - trailer.at()) / 4) return std::nullopt;
+  if (*count > (end - trailer.at()) / 4) return std::nullopt;  // at() is at most end
   SavedAnswer out{*key, static_cast<int64_t>(*families), nullptr, {}};
   out.files.reserve(static_cast<size_t>(*count));
   for (uint64_t i = 0; i < *count; ++i) {

@@ -148,6 +148,20 @@ TEST(SavedAnswerTest, WhatIsNotOneWholeFileOfOursReadsAsNone) {
   }
 }
 
+// Found by the fuzzer: an empty answer whose trailer is too short for its fields, so that the
+// files' count is read from the magic. Measured against the room left after the trailer's end,
+// that count once made room for a billion paths; it is refused.
+TEST(SavedAnswerTest, ATrailerThatRunsIntoItsFixedEndIsRefused) {
+  const SavedOwner owner{"fuzz/1", "fuzz-user"};
+  std::string bytes("\x06\0\0\0fuzz/1\x09\0\0\0fuzz-user\xef\xcd\xab\x89\0", 28);
+  bytes += std::string("\x01\0\0\0", 4);  // the format, read as the key's last bytes
+  bytes += std::string(8, '\0');          // an answer of no bytes
+  bytes += "MHANSWER";
+  bytes += std::string(8, '\0');
+  bytes = resealed(bytes);
+  EXPECT_FALSE(ReadSavedAnswer(bytes, owner));
+}
+
 TEST(SavedAnswerTest, AnAnswerPastTheCapIsNotWritten) {
   const std::vector<std::string> files = {"/f/a.ttf"};
   const size_t trailer =

@@ -55,12 +55,16 @@ ServeSeams RealServeSeams() {
     catalogue::FileCache cache;
     std::shared_ptr<catalogue::CatalogueStore> store;
     std::unique_ptr<catalogue::AnswerStore> answers;
-    // The key of the last scan's list when every file it stands on is settled, and the Result
-    // it was worked out for: a rescan that gives that very Result again (nothing changed) has
-    // the same key, which then costs nothing (at 50,000 files some 15 ms).
-    std::optional<uint64_t> answerKey;
+    // The key of the last scan's list and the candidates it names, when every file it stands on
+    // is settled; and the Result it was worked out for: a rescan that gives that very Result
+    // again (nothing changed) has the same key, which then costs nothing (at 50,000 files some
+    // 15 ms).
+    struct Keyed {
+      uint64_t key = 0;
+      std::shared_ptr<const catalogue::InstalledFiles> installed;
+    };
+    std::optional<Keyed> answerKey;
     std::weak_ptr<const catalogue::Result> keyed;
-    std::shared_ptr<const catalogue::InstalledFiles> answerFiles;  // whose candidates it names
     std::atomic<bool> first{true};
   };
   auto saved = std::make_shared<SavedScans>();
@@ -124,20 +128,18 @@ ServeSeams RealServeSeams() {
                        !given.owner_before(saved->keyed);
     if (saved->answers && !again) {
       saved->answerKey.reset();
-      saved->answerFiles.reset();
       saved->keyed = given;
-      if (auto settled = saved->cache.settledStamps(installed->files)) {
-        saved->answerKey = catalogue::ScanKey(*installed, lists, env, *settled);
-        saved->answerFiles = installed;
-      }
+      if (auto settled = saved->cache.settledStamps(installed->files))
+        saved->answerKey = {catalogue::ScanKey(*installed, lists, env, *settled), installed};
     }
     return result;
   };
   seams.listed = [saved](const std::shared_ptr<const std::string>& listJSON, int64_t families) {
-    if (saved->answers && saved->answerKey && saved->answerFiles)
-      saved->answers->save(*saved->answerKey, listJSON, families,
-                           std::shared_ptr<const std::vector<std::string>>(
-                               saved->answerFiles, &saved->answerFiles->files));
+    if (!saved->answers || !saved->answerKey) return;
+    const auto& [key, installed] = *saved->answerKey;
+    saved->answers->save(
+        key, listJSON, families,
+        std::shared_ptr<const std::vector<std::string>>(installed, &installed->files));
   };
   return seams;
 }

@@ -1,10 +1,9 @@
 // The saved list answer's writer, its one reader, and the store that reads and saves it.
 #include "catalogue/saved_answer.h"
 
-#include <algorithm>
-#include <cstring>
 #include <utility>
 
+#include "catalogue/saved_bytes.h"
 #include "catalogue/scan.h"
 
 namespace catalogue {
@@ -14,71 +13,41 @@ constexpr std::string_view kMagic = "MHANSWER";
 // format, answer length, magic and hash: the trailer's fixed end.
 constexpr size_t kFixedEnd = 4 + 8 + kMagic.size() + 8;
 
-void put(std::string& out, uint64_t value, size_t bytes) {
-  for (size_t i = 0; i < bytes; ++i) out.push_back(static_cast<char>((value >> (8 * i)) & 0xff));
+// A text as the trailer holds it: a u32 length, then its bytes (not the catalogue's varint).
+void putText(SavedWriter& w, std::string_view text) {
+  w.fixed(text.size(), 4);
+  w.out.append(text);
 }
 
-void putText(std::string& out, std::string_view text) {
-  put(out, text.size(), 4);
-  out += text;
+std::optional<std::string_view> readText(SavedReader& r) {
+  const std::optional<uint64_t> length = r.fixed(4);
+  if (!length) return std::nullopt;
+  return r.view(static_cast<size_t>(*length));
 }
-
-// The trailer's reader: every read checks that its bytes are there, and a failed one stops all
-// that follow.
-class Cursor {
- public:
-  Cursor(std::string_view bytes, size_t at)
-      : bytes_(bytes), at_(std::min(at, bytes.size())), ok_(at <= bytes.size()) {}
-  std::optional<uint64_t> number(size_t bytes) {
-    if (!ok_ || bytes_.size() - at_ < bytes) return fail();
-    uint64_t value = 0;
-    for (size_t i = 0; i < bytes; ++i)
-      value |= static_cast<uint64_t>(static_cast<unsigned char>(bytes_[at_ + i])) << (8 * i);
-    at_ += bytes;
-    return value;
-  }
-  std::optional<std::string_view> text() {
-    std::optional<uint64_t> length = number(4);
-    if (!length || bytes_.size() - at_ < *length) return fail();
-    std::string_view out = bytes_.substr(at_, *length);
-    at_ += *length;
-    return out;
-  }
-  size_t at() const { return at_; }
-
- private:
-  std::nullopt_t fail() {
-    ok_ = false;
-    return std::nullopt;
-  }
-  std::string_view bytes_;
-  size_t at_;
-  bool ok_;
-};
 
 }  // namespace
 
 std::string SavedAnswerOf(std::string_view text, uint64_t key, int64_t families,
                           const std::vector<std::string>& files, const SavedOwner& owner) {
-  std::string out;
   size_t trailer = 4 + owner.build.size() + 4 + owner.user.size() + 8 + 8 + 4 + kFixedEnd;
   for (const std::string& file : files) trailer += 4 + file.size();
   if (files.size() > UINT32_MAX || text.size() > kMaxSavedBytes ||
       kMaxSavedBytes - text.size() < trailer)
     return {};
-  out.reserve(text.size() + trailer);
-  out += text;
-  putText(out, owner.build);
-  putText(out, owner.user);
-  put(out, key, 8);
-  put(out, static_cast<uint64_t>(families), 8);
-  put(out, files.size(), 4);
-  for (const std::string& file : files) putText(out, file);
-  put(out, kSavedAnswerFormat, 4);
-  put(out, text.size(), 8);
-  out += kMagic;
-  put(out, SavedHash(out), 8);
-  return out;
+  SavedWriter w;
+  w.out.reserve(text.size() + trailer);
+  w.out += text;
+  putText(w, owner.build);
+  putText(w, owner.user);
+  w.fixed(key, 8);
+  w.fixed(static_cast<uint64_t>(families), 8);
+  w.fixed(files.size(), 4);
+  for (const std::string& file : files) putText(w, file);
+  w.fixed(kSavedAnswerFormat, 4);
+  w.fixed(text.size(), 8);
+  w.out += kMagic;
+  w.fixed(SavedHash(w.out), 8);
+  return std::move(w.out);
 }
 
 std::optional<SavedAnswer> ReadSavedAnswer(std::string bytes, const SavedOwner& owner) {
@@ -86,36 +55,37 @@ std::optional<SavedAnswer> ReadSavedAnswer(std::string bytes, const SavedOwner& 
   const std::string_view all = bytes;
   if (all.size() < kFixedEnd || all.size() > kMaxSavedBytes) return std::nullopt;
   const size_t end = all.size() - kFixedEnd;
-  Cursor fixed(all, end);
-  const auto format = fixed.number(4);
-  const auto length = fixed.number(8);
-  if (!format || *format != kSavedAnswerFormat || !length || *length > end) return std::nullopt;
-  if (all.substr(fixed.at(), kMagic.size()) != kMagic) return std::nullopt;
-  const auto hash = Cursor(all, all.size() - 8).number(8);
+  SavedReader fixed(all.substr(end));
+  const auto format = fixed.fixed(4);
+  const auto length = fixed.fixed(8);
+  const auto magic = fixed.view(kMagic.size());
+  const auto hash = fixed.fixed(8);
+  if (!format || *format != kSavedAnswerFormat || !length || *length > end || magic != kMagic)
+    return std::nullopt;
   if (!hash || *hash != SavedHash(all.substr(0, all.size() - 8))) return std::nullopt;
   // The trailer's fields are read within the trailer alone: a field that ran on into the fixed
   // end would leave no room to measure a count against.
-  Cursor trailer(all.substr(0, end), *length);
-  const auto build = trailer.text();
-  const auto user = trailer.text();
-  const auto key = trailer.number(8);
-  const auto families = trailer.number(8);
-  const auto count = trailer.number(4);
+  SavedReader trailer(all.substr(*length, end - *length));
+  const auto build = readText(trailer);
+  const auto user = readText(trailer);
+  const auto key = trailer.fixed(8);
+  const auto families = trailer.fixed(8);
+  const auto count = trailer.fixed(4);
   if (!build || !user || !key || !families || !count) return std::nullopt;
   if (*build != owner.build || *user != owner.user) return std::nullopt;
   if (*families > static_cast<uint64_t>(INT64_MAX)) return std::nullopt;
   // Each file takes four bytes at least: a count past what is left is refused before any room
   // is made for it.
-  if (*count > (end - trailer.at()) / 4) return std::nullopt;  // at() is at most end
+  if (*count > trailer.left() / 4) return std::nullopt;
   SavedAnswer out{*key, static_cast<int64_t>(*families), nullptr, {}};
   out.files.reserve(static_cast<size_t>(*count));
   for (uint64_t i = 0; i < *count; ++i) {
-    const auto file = trailer.text();
+    const auto file = readText(trailer);
     if (!file) return std::nullopt;
     out.files.emplace_back(*file);
   }
   // The trailer's fields end where its fixed end begins, to the byte.
-  if (trailer.at() != end) return std::nullopt;
+  if (trailer.left() != 0) return std::nullopt;
   bytes.resize(*length);
   out.text = std::make_shared<const std::string>(std::move(bytes));
   return out;

@@ -27,11 +27,12 @@ if(WIN32)
   target_link_options(mh_deps INTERFACE -static -static-libgcc -static-libstdc++)
 else()
   find_package(PkgConfig REQUIRED)
-  pkg_check_modules(ICU REQUIRED IMPORTED_TARGET icu-uc icu-i18n)
+  pkg_check_modules(ICU REQUIRED icu-uc)
   pkg_check_modules(FONTCONFIG REQUIRED IMPORTED_TARGET fontconfig)
   find_package(CURL REQUIRED)
-  # libcurl's headers only: http_client_posix.cpp loads the library when a request is made.
-  target_include_directories(mh_deps INTERFACE ${CURL_INCLUDE_DIRS})
-  target_link_libraries(mh_deps INTERFACE PkgConfig::ICU PkgConfig::FONTCONFIG
+  # libcurl's and ICU's headers only: http_client_posix.cpp loads libcurl when a request is made,
+  # text_posix.cpp loads ICU when a text that is not ASCII is first decoded or folded.
+  target_include_directories(mh_deps INTERFACE ${CURL_INCLUDE_DIRS} ${ICU_INCLUDE_DIRS})
+  target_link_libraries(mh_deps INTERFACE PkgConfig::FONTCONFIG
       ${CMAKE_DL_LIBS})
 endif()

@@ -72,6 +72,13 @@ if readelf -S "$program" | grep -qE '\.symtab|\.debug_'; then
 else
   pass "the program is stripped ($(stat -c %s "$program") bytes)"
 fi
+# ICU is loaded on first use, so that a start that needs no text outside ASCII maps none of it;
+# the package still depends on it (checked above).
+if readelf -d "$program" | grep -q 'NEEDED.*libicu'; then
+  fail "the program links ICU at start: $(readelf -d "$program" | grep -o 'libicu[^]]*' | xargs)"
+else
+  pass "the program loads ICU on first use, not at start"
+fi
 out=$("$program" --version) && [ "$out" = "$version" ] && pass "installed program: --version $out" ||
   fail "installed program: --version gave '$out'"
 help=$("$program" --help) && [[ "$help" == "Usage: morvanta-helper [options]"* ]] &&

@@ -8,8 +8,8 @@
 // with a cold page cache, at every sign-in. The package still depends on the library (see
 // scripts/package.sh).
 #include <dlfcn.h>
-#include <unicode/ucnv.h>
 #include <unicode/uchar.h>
+#include <unicode/ucnv.h>
 #include <unicode/unorm2.h>
 #include <unicode/ustring.h>
 #include <unicode/utf16.h>
@@ -140,10 +140,9 @@ std::optional<std::u16string> SystemDecode(LegacyEncoding encoding,
   // (a too-small buffer would only make the decode fail, never overrun).
   std::u16string units(bytes.size() * 2 + 1, u'\0');
   UErrorCode status = U_ZERO_ERROR;
-  int32_t n = u->toUChars(conv, reinterpret_cast<UChar*>(units.data()),
-                          static_cast<int32_t>(units.size()),
-                          reinterpret_cast<const char*>(bytes.data()),
-                          static_cast<int32_t>(bytes.size()), &status);
+  int32_t n = u->toUChars(
+      conv, reinterpret_cast<UChar*>(units.data()), static_cast<int32_t>(units.size()),
+      reinterpret_cast<const char*>(bytes.data()), static_cast<int32_t>(bytes.size()), &status);
   if (U_FAILURE(status) || n < 0) return std::nullopt;
   units.resize(static_cast<size_t>(n));
   return units;
@@ -161,8 +160,8 @@ std::string SystemNfkc(std::string_view utf8) {
   for (int attempt = 0; attempt < 2; ++attempt) {
     status = U_ZERO_ERROR;
     int32_t n = u->normalize(nfkc, uchars(in), static_cast<int32_t>(in.size()),
-                             reinterpret_cast<UChar*>(out.data()),
-                             static_cast<int32_t>(out.size()), &status);
+                             reinterpret_cast<UChar*>(out.data()), static_cast<int32_t>(out.size()),
+                             &status);
     if (status == U_BUFFER_OVERFLOW_ERROR && n > 0 && attempt == 0) {
       out.assign(static_cast<size_t>(n), u'\0');
       continue;

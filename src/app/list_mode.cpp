@@ -1,29 +1,39 @@
 #include "app/list_mode.h"
 
 #include <chrono>
+#include <cstdint>
 #include <cstdio>
+#include <future>
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
+#include <system_error>
 #include <thread>
+#include <utility>
+#include <vector>
 
 #include "app/app.h"
 #include "app/digest_set_up.h"
+#include "app/indented_json.h"
 #include "app/site_lists.h"
 #include "catalogue/data_folder.h"
+#include "catalogue/saved_answer.h"
 #include "catalogue/saved_catalogue.h"
 #include "catalogue/scan.h"
 #include "platform/allocator.h"
 #include "platform/fontconfig.h"
+#include "service/hello.h"
+#include "service/json.h"
 #include "service/list_body.h"
 
 namespace app {
 
 namespace {
 
-// A scan, its list and the list's text. The scan's faces and families are tens of thousands of
-// small objects, so the caller frees them after the text is out rather than before (or not at
-// all, see printFontList).
+// A scan, its list and the list's text; or the text alone, made from the saved list answer. The
+// scan's faces and families are tens of thousands of small objects, so the caller frees them
+// after the text is out rather than before (or not at all, see printFontList).
 struct ListedScan {
   std::unique_ptr<catalogue::FileCache> cache = std::make_unique<catalogue::FileCache>();
   catalogue::SharedResult result;  // the very one the cache keeps: not copied
@@ -37,23 +47,93 @@ struct ListedScan {
 // is still reachable until then.
 std::unique_ptr<ListedScan> printed;
 
+// The --list text of a saved GET /v1/fonts answer: the same Body, without the "app" and
+// "version" that the answer puts ahead of its keys, indented. None when the answer does not
+// begin with this program's own two.
+std::optional<std::string> listTextOf(std::string_view answer) {
+  std::string head = "{\"app\":";
+  service::AppendJSONString(head, service::kAppName);
+  head += ",\"version\":";
+  service::AppendJSONString(head, version);
+  head += ',';
+  if (!answer.starts_with(head)) return std::nullopt;
+  // Indenting adds about half again; the room is only touched as it is written.
+  JSONIndenter indenter(2 * answer.size());
+  indenter.feed("{");
+  indenter.feed(answer.substr(head.size()));
+  std::optional<std::string> text = std::move(indenter).take();
+  if (text) *text += '\n';
+  return text;
+}
+
+// Installed in a task of its own, so that the caller's task meanwhile takes the saved answer
+// and, when there is none, starts the saved catalogue's reading; where no thread can be had it
+// lists when asked.
+class Listing {
+ public:
+  explicit Listing(const catalogue::Env& env) : env_(env) {
+    try {
+      files_ = std::async(std::launch::async, [&env] { return catalogue::Installed(env); });
+    } catch (const std::system_error&) {
+    }
+  }
+  catalogue::InstalledFiles get() {
+    return files_.valid() ? files_.get() : catalogue::Installed(env_);
+  }
+
+ private:
+  const catalogue::Env& env_;
+  std::future<catalogue::InstalledFiles> files_;
+};
+
 ListedScan listScan(const catalogue::Env& env, const std::string& site) {
   ListedScan out;
-  // What the serving loop saved spares the files that did not change since; it is read while
-  // the site's lists are fetched and the candidates gathered. A look at the list writes
-  // nothing: the store only reads here.
-  std::optional<catalogue::BackgroundLoad> loading;
-  if (std::optional<std::string> path = catalogue::SavedCataloguePath(env))
-    loading.emplace(
-        std::make_shared<catalogue::CatalogueStore>(*path, catalogue::CurrentOwner(version)));
-  // The face ids' digest is set up meanwhile too.
-  const std::jthread digestSetUp = SetUpDigestBeside();
+  const catalogue::SavedOwner owner = catalogue::CurrentOwner(version);
+  // What the serving loop saved: its last list answer, whose candidates are stated as soon as
+  // it is read, and the saved catalogue, which spares the files that did not change since. A
+  // look at the list writes nothing: the stores only read here.
+  std::unique_ptr<catalogue::AnswerStore> answers;
+  if (std::optional<std::string> path = catalogue::SavedAnswerPath(env))
+    answers = std::make_unique<catalogue::AnswerStore>(*path, owner);
+  Listing listing(env);
   // The site's lists tell Windows' own fonts from the user's; other systems have no such lists.
   std::optional<catalogue::OSLists> lists;
   if (env.OS == catalogue::OS::Windows) lists = siteLists(site);
-  const catalogue::InstalledFiles installed = catalogue::Installed(env);
-  out.result = catalogue::ScanAfterLoad(installed, lists, env, *out.cache,
-                                        loading ? &*loading : nullptr, std::chrono::seconds(20));
+  std::optional<catalogue::StampedAnswer> answer;
+  if (answers) answer = answers->take(std::chrono::seconds(5));
+  // The saved catalogue is read only when the answer cannot give the list: beside a listing
+  // that the answer matches, making its entries would only hold the listing up (they allocate
+  // for every face), and after a cold start its bytes are read from the disk for nothing.
+  std::optional<catalogue::BackgroundLoad> loading;
+  std::jthread digestSetUp;
+  const auto load = [&] {
+    if (std::optional<std::string> path = catalogue::SavedCataloguePath(env))
+      loading.emplace(std::make_shared<catalogue::CatalogueStore>(*path, owner));
+    // The face ids' digest is set up meanwhile too.
+    digestSetUp = SetUpDigestBeside();
+  };
+  if (!answer) load();
+  const catalogue::InstalledFiles installed = listing.get();
+  std::optional<std::vector<std::optional<platform::FileStamp>>> stamps;
+  if (answer) {
+    // The same candidates, each with the stamp it had when the answer was saved, and the same
+    // inputs give the same key, and so the same Result and the same list.
+    if (answer->saved.files == installed.files) {
+      const uint64_t key = catalogue::ScanKeyOf(
+          catalogue::InputsKey(installed.how, installed.listed, lists, env), answer->filesKey);
+      if (key == answer->saved.key && answer->saved.text) {
+        if (std::optional<std::string> text = listTextOf(*answer->saved.text)) {
+          out.text = std::move(*text);
+          return out;
+        }
+      }
+      stamps = std::move(answer->stamps);
+    }
+    load();
+  }
+  out.result =
+      catalogue::ScanAfterLoad(installed, lists, env, *out.cache, loading ? &*loading : nullptr,
+                               std::chrono::seconds(20), std::move(stamps));
   out.list = service::ListOf(out.result);
   out.text = service::BodyJSON(out.list.body, true);
   out.text += '\n';

@@ -23,19 +23,20 @@ inline constexpr size_t kMaxIndentedDepth = 32;
 class JSONIndenter {
  public:
   // room: the bytes to make room for up front.
-  explicit JSONIndenter(size_t room = 0) { out_.reserve(room); }
+  explicit JSONIndenter(size_t bytes = 0) { room(bytes); }
 
   void feed(std::string_view text);
   // The indented text; none when what was fed is not whole, balanced JSON text.
   std::optional<std::string> take() &&;
 
  private:
-  void newline() {
-    out_ += '\n';
-    out_.append(2 * depth_, ' ');
-  }
+  // Room for bytes more after the text.
+  void room(size_t bytes);
+  void feedPiece(std::string_view text);
 
+  // out_[0, size_) is the text; the rest of out_ is room, not yet written.
   std::string out_;
+  size_t size_ = 0;
   size_t depth_ = 0;
   bool inString_ = false;
   bool escaped_ = false;  // the byte before, within a string, was a backslash that escapes

@@ -3,12 +3,10 @@
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
-#include <future>
 #include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
-#include <system_error>
 #include <thread>
 #include <utility>
 #include <vector>
@@ -23,6 +21,7 @@
 #include "catalogue/scan.h"
 #include "platform/allocator.h"
 #include "platform/fontconfig.h"
+#include "platform/read_only_file.h"
 #include "service/hello.h"
 #include "service/json.h"
 #include "service/list_body.h"
@@ -66,44 +65,18 @@ std::optional<std::string> listTextOf(std::string_view answer) {
   return text;
 }
 
-// Installed in a task of its own, so that the caller's task meanwhile takes the saved answer
-// and, when there is none, starts the saved catalogue's reading; where no thread can be had it
-// lists when asked.
-class Listing {
- public:
-  explicit Listing(const catalogue::Env& env) : env_(env) {
-    try {
-      files_ = std::async(std::launch::async, [&env] { return catalogue::Installed(env); });
-    } catch (const std::system_error&) {
-    }
-  }
-  catalogue::InstalledFiles get() {
-    return files_.valid() ? files_.get() : catalogue::Installed(env_);
-  }
-
- private:
-  const catalogue::Env& env_;
-  std::future<catalogue::InstalledFiles> files_;
-};
-
 ListedScan listScan(const catalogue::Env& env, const std::string& site) {
   ListedScan out;
   const catalogue::SavedOwner owner = catalogue::CurrentOwner(version);
   // What the serving loop saved: its last list answer, whose candidates are stated as soon as
-  // it is read, and the saved catalogue, which spares the files that did not change since. A
-  // look at the list writes nothing: the stores only read here.
-  std::unique_ptr<catalogue::AnswerStore> answers;
-  if (std::optional<std::string> path = catalogue::SavedAnswerPath(env))
-    answers = std::make_unique<catalogue::AnswerStore>(*path, owner);
-  Listing listing(env);
-  // The site's lists tell Windows' own fonts from the user's; other systems have no such lists.
-  std::optional<catalogue::OSLists> lists;
-  if (env.OS == catalogue::OS::Windows) lists = siteLists(site);
-  std::optional<catalogue::StampedAnswer> answer;
-  if (answers) answer = answers->take(std::chrono::seconds(5));
+  // it is read, beside fontconfig's listing; and the saved catalogue, which spares the files
+  // that did not change since. A look at the list writes nothing: the stores only read here.
+  //
   // The saved catalogue is read only when the answer cannot give the list: beside a listing
   // that the answer matches, making its entries would only hold the listing up (they allocate
-  // for every face), and after a cold start its bytes are read from the disk for nothing.
+  // for every face), and after a cold start its bytes would be read from the disk for nothing.
+  // Without an answer file it is read from the start, beside the listing; with one that turns
+  // out not to be this scan's, once the listing has ended.
   std::optional<catalogue::BackgroundLoad> loading;
   std::jthread digestSetUp;
   const auto load = [&] {
@@ -112,8 +85,18 @@ ListedScan listScan(const catalogue::Env& env, const std::string& site) {
     // The face ids' digest is set up meanwhile too.
     digestSetUp = SetUpDigestBeside();
   };
-  if (!answer) load();
-  const catalogue::InstalledFiles installed = listing.get();
+  std::unique_ptr<catalogue::AnswerStore> answers;
+  if (std::optional<std::string> path = catalogue::SavedAnswerPath(env);
+      path && platform::StampOf(*path))
+    answers = std::make_unique<catalogue::AnswerStore>(*path, owner);
+  else
+    load();
+  // The site's lists tell Windows' own fonts from the user's; other systems have no such lists.
+  std::optional<catalogue::OSLists> lists;
+  if (env.OS == catalogue::OS::Windows) lists = siteLists(site);
+  const catalogue::InstalledFiles installed = catalogue::Installed(env);
+  std::optional<catalogue::StampedAnswer> answer;
+  if (answers) answer = answers->take(std::chrono::seconds(5));
   std::optional<std::vector<std::optional<platform::FileStamp>>> stamps;
   if (answer) {
     // The same candidates, each with the stamp it had when the answer was saved, and the same
@@ -129,8 +112,8 @@ ListedScan listScan(const catalogue::Env& env, const std::string& site) {
       }
       stamps = std::move(answer->stamps);
     }
-    load();
   }
+  if (answers) load();
   out.result =
       catalogue::ScanAfterLoad(installed, lists, env, *out.cache, loading ? &*loading : nullptr,
                                std::chrono::seconds(20), std::move(stamps));

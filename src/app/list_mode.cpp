@@ -6,24 +6,20 @@
 #include <memory>
 #include <optional>
 #include <string>
-#include <string_view>
 #include <thread>
 #include <utility>
 #include <vector>
 
 #include "app/app.h"
 #include "app/digest_set_up.h"
-#include "app/indented_json.h"
+#include "app/saved_list_text.h"
 #include "app/site_lists.h"
 #include "catalogue/data_folder.h"
-#include "catalogue/saved_answer.h"
 #include "catalogue/saved_catalogue.h"
 #include "catalogue/scan.h"
 #include "platform/allocator.h"
 #include "platform/fontconfig.h"
 #include "platform/read_only_file.h"
-#include "service/hello.h"
-#include "service/json.h"
 #include "service/list_body.h"
 
 namespace app {
@@ -34,6 +30,8 @@ namespace {
 // scan's faces and families are tens of thousands of small objects, so the caller frees them
 // after the text is out rather than before (or not at all, see printFontList).
 struct ListedScan {
+  catalogue::InstalledFiles installed;
+  std::optional<SavedListText::Read> saved;  // the saved answer, whose text it is
   std::unique_ptr<catalogue::FileCache> cache = std::make_unique<catalogue::FileCache>();
   catalogue::SharedResult result;  // the very one the cache keeps: not copied
   service::FontList list;
@@ -45,25 +43,6 @@ struct ListedScan {
 // only delay that end, by a tenth of a second at 50,000 files. Held here, not lost, so that it
 // is still reachable until then.
 std::unique_ptr<ListedScan> printed;
-
-// The --list text of a saved GET /v1/fonts answer: the same Body, without the "app" and
-// "version" that the answer puts ahead of its keys, indented. None when the answer does not
-// begin with this program's own two.
-std::optional<std::string> listTextOf(std::string_view answer) {
-  std::string head = "{\"app\":";
-  service::AppendJSONString(head, service::kAppName);
-  head += ",\"version\":";
-  service::AppendJSONString(head, version);
-  head += ',';
-  if (!answer.starts_with(head)) return std::nullopt;
-  // Indenting adds about half again; the room is only touched as it is written.
-  JSONIndenter indenter(2 * answer.size());
-  indenter.feed("{");
-  indenter.feed(answer.substr(head.size()));
-  std::optional<std::string> text = std::move(indenter).take();
-  if (text) *text += '\n';
-  return text;
-}
 
 ListedScan listScan(const catalogue::Env& env, const std::string& site) {
   ListedScan out;
@@ -85,32 +64,32 @@ ListedScan listScan(const catalogue::Env& env, const std::string& site) {
     // The face ids' digest is set up meanwhile too.
     digestSetUp = SetUpDigestBeside();
   };
-  std::unique_ptr<catalogue::AnswerStore> answers;
+  std::optional<SavedListText> answers;
   if (std::optional<std::string> path = catalogue::SavedAnswerPath(env);
       path && platform::StampOf(*path))
-    answers = std::make_unique<catalogue::AnswerStore>(*path, owner);
+    answers.emplace(*path, owner);
   else
     load();
   // The site's lists tell Windows' own fonts from the user's; other systems have no such lists.
   std::optional<catalogue::OSLists> lists;
   if (env.OS == catalogue::OS::Windows) lists = siteLists(site);
-  const catalogue::InstalledFiles installed = catalogue::Installed(env);
-  std::optional<catalogue::StampedAnswer> answer;
-  if (answers) answer = answers->take(std::chrono::seconds(5));
+  out.installed = catalogue::Installed(env);
+  const catalogue::InstalledFiles& installed = out.installed;
+  if (answers) out.saved = answers->take(std::chrono::seconds(5));
   std::optional<std::vector<std::optional<platform::FileStamp>>> stamps;
-  if (answer) {
+  if (out.saved) {
     // The same candidates, each with the stamp it had when the answer was saved, and the same
     // inputs give the same key, and so the same Result and the same list.
-    if (answer->saved.files == installed.files) {
+    catalogue::StampedAnswer& answer = out.saved->answer;
+    if (answer.saved.files == installed.files) {
       const uint64_t key = catalogue::ScanKeyOf(
-          catalogue::InputsKey(installed.how, installed.listed, lists, env), answer->filesKey);
-      if (key == answer->saved.key && answer->saved.text) {
-        if (std::optional<std::string> text = listTextOf(*answer->saved.text)) {
-          out.text = std::move(*text);
-          return out;
-        }
+          catalogue::InputsKey(installed.how, installed.listed, lists, env), answer.filesKey);
+      if (key == answer.saved.key && out.saved->text) {
+        // Moved, not copied: the answer and its files are let go with the process.
+        out.text = std::move(*out.saved->text);
+        return out;
       }
-      stamps = std::move(answer->stamps);
+      stamps = std::move(answer.stamps);
     }
   }
   if (answers) load();

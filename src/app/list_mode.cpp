@@ -19,7 +19,6 @@
 #include "catalogue/scan.h"
 #include "platform/allocator.h"
 #include "platform/fontconfig.h"
-#include "platform/read_only_file.h"
 #include "service/list_body.h"
 
 namespace app {
@@ -46,38 +45,38 @@ std::unique_ptr<ListedScan> printed;
 
 ListedScan listScan(const catalogue::Env& env, const std::string& site) {
   ListedScan out;
-  const catalogue::SavedOwner owner = catalogue::CurrentOwner(version);
-  // What the serving loop saved: its last list answer, whose candidates are stated as soon as
-  // it is read, beside fontconfig's listing; and the saved catalogue, which spares the files
-  // that did not change since. A look at the list writes nothing: the stores only read here.
+  // What the serving loop saved: its last list answer, read with its candidates' stamps beside
+  // fontconfig's listing; and the saved catalogue, which spares the files that did not change
+  // since. A look at the list writes nothing: the stores only read here.
   //
   // The saved catalogue is read only when the answer cannot give the list: beside a listing
   // that the answer matches, making its entries would only hold the listing up (they allocate
   // for every face), and after a cold start its bytes would be read from the disk for nothing.
-  // Without an answer file it is read from the start, beside the listing; with one that turns
-  // out not to be this scan's, once the listing has ended.
-  std::optional<catalogue::BackgroundLoad> loading;
+  // Without a usable answer file it is read from the start, beside the listing; with one that
+  // turns out not to be this scan's, once the listing has ended.
+  const std::optional<std::string> cataloguePath = catalogue::SavedCataloguePath(env);
+  std::unique_ptr<catalogue::BackgroundLoad> loading;
   std::jthread digestSetUp;
-  const auto load = [&] {
-    if (std::optional<std::string> path = catalogue::SavedCataloguePath(env))
-      loading.emplace(std::make_shared<catalogue::CatalogueStore>(*path, owner));
-    // The face ids' digest is set up meanwhile too.
-    digestSetUp = SetUpDigestBeside();
+  const auto load = [&](const catalogue::SavedOwner& owner) {
+    if (cataloguePath)
+      loading = std::make_unique<catalogue::BackgroundLoad>(
+          std::make_shared<catalogue::CatalogueStore>(*cataloguePath, owner));
   };
   std::optional<SavedListText> answers;
-  if (std::optional<std::string> path = catalogue::SavedAnswerPath(env);
-      path && platform::StampOf(*path))
-    answers.emplace(*path, owner);
+  if (std::optional<std::string> answerPath = catalogue::SavedAnswerPath(env))
+    answers.emplace(*answerPath, cataloguePath);
   else
-    load();
+    load(catalogue::CurrentOwner(version));
   // The site's lists tell Windows' own fonts from the user's; other systems have no such lists.
   std::optional<catalogue::OSLists> lists;
   if (env.OS == catalogue::OS::Windows) lists = siteLists(site);
   out.installed = catalogue::Installed(env);
   const catalogue::InstalledFiles& installed = out.installed;
-  if (answers) out.saved = answers->take(std::chrono::seconds(5));
+  std::optional<SavedListText::Found> found;
+  if (answers) found = answers->take(std::chrono::seconds(5));
   std::optional<std::vector<std::optional<platform::FileStamp>>> stamps;
-  if (out.saved) {
+  if (found && found->read) {
+    out.saved = std::move(found->read);
     // The same candidates, each with the stamp it had when the answer was saved, and the same
     // inputs give the same key, and so the same Result and the same list.
     catalogue::StampedAnswer& answer = out.saved->answer;
@@ -92,10 +91,14 @@ ListedScan listScan(const catalogue::Env& env, const std::string& site) {
       stamps = std::move(answer.stamps);
     }
   }
-  if (answers) load();
-  out.result =
-      catalogue::ScanAfterLoad(installed, lists, env, *out.cache, loading ? &*loading : nullptr,
-                               std::chrono::seconds(20), std::move(stamps));
+  if (found && found->loading)
+    loading = std::move(found->loading);
+  else if (answers)
+    load(found ? found->owner : catalogue::CurrentOwner(version));
+  // The face ids' digest is set up while the saved catalogue is read.
+  digestSetUp = SetUpDigestBeside();
+  out.result = catalogue::ScanAfterLoad(installed, lists, env, *out.cache, loading.get(),
+                                        std::chrono::seconds(20), std::move(stamps));
   out.list = service::ListOf(out.result);
   out.text = service::BodyJSON(out.list.body, true);
   out.text += '\n';

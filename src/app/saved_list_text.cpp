@@ -39,44 +39,60 @@ std::optional<std::string> listTextOrNone(std::string_view answer) {
   }
 }
 
+// The answer at path, read as owner's, its candidates stated and its text indented; none when
+// there is no usable answer.
+std::optional<SavedListText::Read> readAnswer(const std::string& path,
+                                              const catalogue::SavedOwner& owner) {
+  std::optional<std::string> bytes = catalogue::ReadSavedFile(path);
+  if (!bytes) return std::nullopt;
+  std::optional<catalogue::SavedAnswer> saved =
+      catalogue::ReadSavedAnswer(std::move(*bytes), owner);
+  if (!saved || !saved->text) return std::nullopt;
+  SavedListText::Read out;
+  out.answer.saved = std::move(*saved);
+  {
+    const std::string& answer = *out.answer.saved.text;
+    std::jthread indenting;
+    try {
+      indenting = std::jthread([&out, &answer] { out.text = listTextOrNone(answer); });
+    } catch (const std::system_error&) {
+      out.text = listTextOrNone(answer);
+    }
+    out.answer.stamps = catalogue::StampsOf(out.answer.saved.files);
+    out.answer.filesKey = catalogue::FilesKey(out.answer.saved.files, out.answer.stamps);
+  }  // the indenting is joined here
+  return out;
+}
+
 }  // namespace
 
-SavedListText::SavedListText(std::string path, catalogue::SavedOwner owner) {
-  std::packaged_task<std::optional<Read>()> task(
-      [path = std::move(path), owner = std::move(owner)] {
-        std::optional<std::string> bytes = catalogue::ReadSavedFile(path);
-        if (!bytes) return std::optional<Read>();
-        std::optional<catalogue::SavedAnswer> saved =
-            catalogue::ReadSavedAnswer(std::move(*bytes), owner);
-        if (!saved || !saved->text) return std::optional<Read>();
-        Read out;
-        out.answer.saved = std::move(*saved);
-        {
-          const std::string& answer = *out.answer.saved.text;
-          std::jthread indenting;
-          try {
-            indenting = std::jthread([&out, &answer] { out.text = listTextOrNone(answer); });
-          } catch (const std::system_error&) {
-            out.text = listTextOrNone(answer);
-          }
-          out.answer.stamps = catalogue::StampsOf(out.answer.saved.files);
-          out.answer.filesKey = catalogue::FilesKey(out.answer.saved.files, out.answer.stamps);
-        }  // the indenting is joined here
-        return std::optional<Read>(std::move(out));
+SavedListText::SavedListText(std::string answerPath, std::optional<std::string> cataloguePath) {
+  std::packaged_task<Found()> task(
+      [answerPath = std::move(answerPath), cataloguePath = std::move(cataloguePath)] {
+        Found found{catalogue::CurrentOwner(version), std::nullopt, nullptr};
+        found.read = readAnswer(answerPath, found.owner);
+        if (!found.read && cataloguePath)
+          found.loading = std::make_unique<catalogue::BackgroundLoad>(
+              std::make_shared<catalogue::CatalogueStore>(*cataloguePath, found.owner));
+        return found;
       });
-  read_ = task.get_future();
+  found_ = task.get_future();
   reading_ = std::jthread(std::move(task));
 }
 
 SavedListText::~SavedListText() {
   const bool ended =
-      !read_.valid() || read_.wait_for(std::chrono::seconds(0)) == std::future_status::ready;
+      !found_.valid() || found_.wait_for(std::chrono::seconds(0)) == std::future_status::ready;
   if (!ended && reading_.joinable()) reading_.detach();
 }
 
-std::optional<SavedListText::Read> SavedListText::take(std::chrono::milliseconds limit) {
-  if (!read_.valid() || read_.wait_for(limit) != std::future_status::ready) return std::nullopt;
-  return read_.get();
+std::optional<SavedListText::Found> SavedListText::take(std::chrono::milliseconds limit) {
+  if (!found_.valid() || found_.wait_for(limit) != std::future_status::ready) return std::nullopt;
+  try {
+    return found_.get();
+  } catch (const std::exception&) {
+    return std::nullopt;  // out of memory, or no thread for the catalogue's reading
+  }
 }
 
 }  // namespace app

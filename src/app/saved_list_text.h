@@ -1,17 +1,22 @@
 // The serving loop's saved list answer as --list (app/list_mode.cpp) prints it: read in a task of
 // its own from construction on, then its candidates stated and its text indented, each in a
 // task, so that both are done by the time fontconfig's listing ends and --list, when the answer
-// is this scan's, only compares keys and writes.
+// is this scan's, only compares keys and writes. Where there is no usable answer the same task
+// starts reading the saved catalogue, still beside the listing. Even the data folder's first
+// look (whose program and user, whether the file is there: a few disk reads after a cold start)
+// is the task's, so that the listing starts at once.
 #pragma once
 
 #include <chrono>
 #include <future>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <thread>
 
 #include "catalogue/saved_answer.h"
+#include "catalogue/saved_catalogue.h"
 
 namespace app {
 
@@ -27,18 +32,26 @@ class SavedListText {
     std::optional<std::string> text;  // ListTextOf the answer's text
   };
 
-  SavedListText(std::string path, catalogue::SavedOwner owner);
+  // What the task found: the owner it read the files as, and the answer when it is usable; or
+  // else the saved catalogue's reading, started (none when there is no catalogue path).
+  struct Found {
+    catalogue::SavedOwner owner;
+    std::optional<Read> read;
+    std::unique_ptr<catalogue::BackgroundLoad> loading;
+  };
+
+  // answerPath and cataloguePath: the data folder's saved answer and saved catalogue.
+  SavedListText(std::string answerPath, std::optional<std::string> cataloguePath);
   SavedListText(const SavedListText&) = delete;
   SavedListText& operator=(const SavedListText&) = delete;
   // A reading still under way (a stalled disk) owns what it uses, and is let go.
   ~SavedListText();
 
-  // What was read, waiting up to limit; none when there is no usable answer, or it did not
-  // arrive in time. Given once.
-  std::optional<Read> take(std::chrono::milliseconds limit);
+  // What was found, waiting up to limit; none when it did not arrive in time. Given once.
+  std::optional<Found> take(std::chrono::milliseconds limit);
 
  private:
-  std::future<std::optional<Read>> read_;
+  std::future<Found> found_;
   std::jthread reading_;
 };
 

@@ -19,10 +19,12 @@
 #include "app/site_lists.h"
 #include "catalogue/data_folder.h"
 #include "catalogue/saved_answer.h"
+#include "catalogue/saved_catalogue.h"
 #include "catalogue/scan.h"
 #include "fixtures/http_server.h"
 #include "fixtures/run_program.h"
 #include "fixtures/sfnt_builder.h"
+#include "fonts/font_file.h"
 #include "platform/paths.h"
 #include "service/list_body.h"
 
@@ -78,8 +80,10 @@ void plantAnswer(const catalogue::Env& env, const std::string& text, uint64_t ke
 
 // --list prints the saved list answer, indented, when it is this scan's (the same candidates,
 // stamps and inputs give its key) and the program's own; otherwise the list of its own scan.
-// env's data folder is the test's own and empty.
-void expectTheSavedAnswerOfThisScanOnly(const catalogue::Env& env, const std::string& origin) {
+// env's data folder is the test's own and empty; filesSettled: every candidate is older than the
+// re-read window.
+void expectTheSavedAnswerOfThisScanOnly(const catalogue::Env& env, const std::string& origin,
+                                        bool filesSettled) {
   const std::string scanned = app::FontListText(env, origin);
   std::optional<catalogue::OSLists> lists;
   if (env.OS == catalogue::OS::Windows) lists = app::siteLists(origin);
@@ -127,6 +131,28 @@ void expectTheSavedAnswerOfThisScanOnly(const catalogue::Env& env, const std::st
   for (const auto& entry : std::filesystem::directory_iterator(folder))
     names.insert(entry.path().filename().string());
   EXPECT_EQ(names, (std::set<std::string>{"fonts.answer"}));
+
+  // An answer that cannot give the list leaves it to the saved catalogue, which is read when
+  // there is no answer file from the start and otherwise once the listing has ended: the list
+  // is the scan's own, and with settled files (this machine's installed fonts, not the test's
+  // fresh ones) no font file is opened.
+  {
+    catalogue::FileCache cache;
+    (void)catalogue::Scan(installed, lists, env, {.cache = &cache});
+    catalogue::CatalogueStore store(*catalogue::SavedCataloguePath(env),
+                                    catalogue::CurrentOwner(app::version));
+    store.save(cache);
+    ASSERT_TRUE(store.idle(std::chrono::seconds(30)));
+  }
+  for (const bool withAnswer : {false, true}) {
+    if (withAnswer)
+      plantAnswer(env, planted, key ^ 1, installed.files);
+    else
+      std::filesystem::remove(std::filesystem::u8path(*catalogue::SavedAnswerPath(env)));
+    const int64_t opens = fonts::FontOpens();
+    EXPECT_EQ(app::FontListText(env, origin), scanned) << "an answer file: " << withAnswer;
+    if (filesSettled) EXPECT_EQ(fonts::FontOpens() - opens, 0) << "an answer file: " << withAnswer;
+  }
 }
 
 #ifndef _WIN32
@@ -185,7 +211,7 @@ TEST(ListMode, TheSavedAnswerOfThisScanOnly) {
   catalogue::Env env = app::environment();
   env.Vars["XDG_STATE_HOME"] = state.path();
   fixtures::HttpServer site;
-  expectTheSavedAnswerOfThisScanOnly(env, site.origin());
+  expectTheSavedAnswerOfThisScanOnly(env, site.origin(), true);
 }
 
 #else
@@ -312,7 +338,7 @@ TEST_F(WineList, TheProgramPrintsTheList) {
 TEST_F(WineList, TheSavedAnswerOfThisScanOnly) {
   fixtures::HttpServer site;
   site.on("/os-fonts.json", {200, R"({"windows":{"system":["morvantasystemtest"]}})"});
-  expectTheSavedAnswerOfThisScanOnly(env_, site.origin());
+  expectTheSavedAnswerOfThisScanOnly(env_, site.origin(), false);
 }
 
 TEST_F(WineList, WithoutTheSiteListsWindowsFontsAreUndecided) {

@@ -116,8 +116,7 @@ TEST(IndentedJSON, GivesTheIndentedFontList) {
   family.Faces = {face, face};
   result.Families = {family, family};
   const service::FontList list = service::ListOf(result);
-  EXPECT_EQ(IndentedJSON(service::BodyJSON(list.body, false)),
-            service::BodyJSON(list.body, true));
+  EXPECT_EQ(IndentedJSON(service::BodyJSON(list.body, false)), service::BodyJSON(list.body, true));
 }
 
 // The state carried from one piece to the next: cut anywhere, even within a string's escape or

@@ -26,6 +26,7 @@
 #include "fixtures/sfnt_builder.h"
 #include "fonts/font_file.h"
 #include "platform/paths.h"
+#include "service/helper.h"
 #include "service/list_body.h"
 
 namespace {
@@ -94,9 +95,10 @@ void expectTheSavedAnswerOfThisScanOnly(const catalogue::Env& env, const std::st
   const std::string head =
       R"({"app":"morvanta-helper","version":")" + std::string(app::version) + "\",";
   // This scan's answer as GET /v1/fonts gives it: "app" and "version", then the Body's keys.
+  service::Options served;
+  served.Version = std::string(app::version);
   const std::string answer =
-      head + service::BodyJSON(service::ListOf(catalogue::Scan(installed, lists, env)).body, false)
-                 .substr(1);
+      service::FontsJSON(served, service::ListOf(catalogue::Scan(installed, lists, env)).body);
   const std::string planted = head + R"("os":"planted","families":[],"hidden":{}})";
   const std::string plantedText =
       "{\n  \"os\": \"planted\",\n  \"families\": [],\n  \"hidden\": {}\n}\n";

@@ -16,11 +16,18 @@
 
 #include "app/app.h"
 #include "app/list_mode.h"
+#include "app/site_lists.h"
+#include "catalogue/data_folder.h"
+#include "catalogue/saved_answer.h"
+#include "catalogue/saved_catalogue.h"
 #include "catalogue/scan.h"
 #include "fixtures/http_server.h"
 #include "fixtures/run_program.h"
 #include "fixtures/sfnt_builder.h"
+#include "fonts/font_file.h"
 #include "platform/paths.h"
+#include "service/helper.h"
+#include "service/list_body.h"
 
 namespace {
 
@@ -60,6 +67,94 @@ void expectIndentedText(const std::string& text) {
   EXPECT_LT(families, skipped);
   EXPECT_LT(skipped, hidden);
   EXPECT_NE(hidden, std::string::npos);
+}
+
+// A saved list answer in env's data folder, as the serving loop saves it, keyed with key.
+void plantAnswer(const catalogue::Env& env, const std::string& text, uint64_t key,
+                 const std::vector<std::string>& files) {
+  const std::optional<std::string> path = catalogue::SavedAnswerPath(env);
+  ASSERT_TRUE(path);
+  std::filesystem::create_directories(std::filesystem::u8path(*path).parent_path());
+  ASSERT_TRUE(catalogue::WriteSavedFile(
+      *path, catalogue::SavedAnswerOf(text, key, 1, files, catalogue::CurrentOwner(app::version))));
+}
+
+// --list prints the saved list answer, indented, when it is this scan's (the same candidates,
+// stamps and inputs give its key) and the program's own; otherwise the list of its own scan.
+// env's data folder is the test's own and empty; filesSettled: every candidate is older than the
+// re-read window.
+void expectTheSavedAnswerOfThisScanOnly(const catalogue::Env& env, const std::string& origin,
+                                        bool filesSettled) {
+  const std::string scanned = app::FontListText(env, origin);
+  std::optional<catalogue::OSLists> lists;
+  if (env.OS == catalogue::OS::Windows) lists = app::siteLists(origin);
+  const catalogue::InstalledFiles installed = catalogue::Installed(env);
+  ASSERT_FALSE(installed.files.empty());
+  const uint64_t key =
+      catalogue::ScanKey(installed, lists, env, catalogue::StampsOf(installed.files));
+  const std::string head =
+      R"({"app":"morvanta-helper","version":")" + std::string(app::version) + "\",";
+  // This scan's answer as GET /v1/fonts gives it: "app" and "version", then the Body's keys.
+  service::Options served;
+  served.Version = std::string(app::version);
+  const std::string answer =
+      service::FontsJSON(served, service::ListOf(catalogue::Scan(installed, lists, env)).body);
+  const std::string planted = head + R"("os":"planted","families":[],"hidden":{}})";
+  const std::string plantedText =
+      "{\n  \"os\": \"planted\",\n  \"families\": [],\n  \"hidden\": {}\n}\n";
+  std::vector<std::string> fewer = installed.files;
+  fewer.pop_back();
+  const struct {
+    const char* what;
+    std::string text;
+    uint64_t key;
+    const std::vector<std::string>& files;
+    const std::string& want;
+  } cases[] = {
+      {"this scan's own answer", answer, key, installed.files, scanned},
+      {"another answer of this scan's key", planted, key, installed.files, plantedText},
+      {"another key", planted, key ^ 1, installed.files, scanned},
+      {"other candidates", planted, key, fewer, scanned},
+      {"another program's answer",
+       R"({"app":"other","version":")" + std::string(app::version) +
+           R"(","os":"planted","families":[]})",
+       key, installed.files, scanned},
+      {"an answer cut short", head + R"("os":"planted","families":[)", key, installed.files,
+       scanned},
+  };
+  for (const auto& c : cases) {
+    plantAnswer(env, c.text, c.key, c.files);
+    EXPECT_EQ(app::FontListText(env, origin), c.want) << c.what;
+  }
+  // The look at the list wrote nothing beside the planted answer.
+  const std::filesystem::path folder =
+      std::filesystem::u8path(*catalogue::SavedAnswerPath(env)).parent_path();
+  std::set<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(folder))
+    names.insert(entry.path().filename().string());
+  EXPECT_EQ(names, (std::set<std::string>{"fonts.answer"}));
+
+  // An answer that cannot give the list leaves it to the saved catalogue, which is read when
+  // there is no answer file from the start and otherwise once the listing has ended: the list
+  // is the scan's own, and with settled files (this machine's installed fonts, not the test's
+  // fresh ones) no font file is opened.
+  {
+    catalogue::FileCache cache;
+    (void)catalogue::Scan(installed, lists, env, {.cache = &cache});
+    catalogue::CatalogueStore store(*catalogue::SavedCataloguePath(env),
+                                    catalogue::CurrentOwner(app::version));
+    store.save(cache);
+    ASSERT_TRUE(store.idle(std::chrono::seconds(30)));
+  }
+  for (const bool withAnswer : {false, true}) {
+    if (withAnswer)
+      plantAnswer(env, planted, key ^ 1, installed.files);
+    else
+      std::filesystem::remove(std::filesystem::u8path(*catalogue::SavedAnswerPath(env)));
+    const int64_t opens = fonts::FontOpens();
+    EXPECT_EQ(app::FontListText(env, origin), scanned) << "an answer file: " << withAnswer;
+    if (filesSettled) EXPECT_EQ(fonts::FontOpens() - opens, 0) << "an answer file: " << withAnswer;
+  }
 }
 
 #ifndef _WIN32
@@ -111,6 +206,14 @@ TEST(ListMode, TheProgramPrintsTheList) {
   EXPECT_EQ(fixtures::RunProgram({"--list"}, env).out, first.out);
   // A look at the list makes no data folder.
   EXPECT_TRUE(std::filesystem::is_empty(std::filesystem::u8path(local.path())));
+}
+
+TEST(ListMode, TheSavedAnswerOfThisScanOnly) {
+  fixtures::TempFolder state;
+  catalogue::Env env = app::environment();
+  env.Vars["XDG_STATE_HOME"] = state.path();
+  fixtures::HttpServer site;
+  expectTheSavedAnswerOfThisScanOnly(env, site.origin(), true);
 }
 
 #else
@@ -232,6 +335,12 @@ TEST_F(WineList, TheProgramPrintsTheList) {
   EXPECT_EQ((*system)["sources"], json::array({"Windows"}));
   // Nothing in the data folder: it was not even made.
   EXPECT_FALSE(std::filesystem::exists(std::filesystem::u8path(local_) / "Morvanta Helper"));
+}
+
+TEST_F(WineList, TheSavedAnswerOfThisScanOnly) {
+  fixtures::HttpServer site;
+  site.on("/os-fonts.json", {200, R"({"windows":{"system":["morvantasystemtest"]}})"});
+  expectTheSavedAnswerOfThisScanOnly(env_, site.origin(), false);
 }
 
 TEST_F(WineList, WithoutTheSiteListsWindowsFontsAreUndecided) {

@@ -1,14 +1,18 @@
 #include "app/list_mode.h"
 
 #include <chrono>
+#include <cstdint>
 #include <cstdio>
 #include <memory>
 #include <optional>
 #include <string>
 #include <thread>
+#include <utility>
+#include <vector>
 
 #include "app/app.h"
 #include "app/digest_set_up.h"
+#include "app/saved_list_text.h"
 #include "app/site_lists.h"
 #include "catalogue/data_folder.h"
 #include "catalogue/saved_catalogue.h"
@@ -21,10 +25,12 @@ namespace app {
 
 namespace {
 
-// A scan, its list and the list's text. The scan's faces and families are tens of thousands of
-// small objects, so the caller frees them after the text is out rather than before (or not at
-// all, see printFontList).
+// A scan, its list and the list's text; or the text alone, made from the saved list answer. The
+// scan's faces and families are tens of thousands of small objects, so the caller frees them
+// after the text is out rather than before (or not at all, see printFontList).
 struct ListedScan {
+  catalogue::InstalledFiles installed;
+  std::optional<SavedListText::Read> saved;  // the saved answer, whose text it is
   std::unique_ptr<catalogue::FileCache> cache = std::make_unique<catalogue::FileCache>();
   catalogue::SharedResult result;  // the very one the cache keeps: not copied
   service::FontList list;
@@ -39,21 +45,60 @@ std::unique_ptr<ListedScan> printed;
 
 ListedScan listScan(const catalogue::Env& env, const std::string& site) {
   ListedScan out;
-  // What the serving loop saved spares the files that did not change since; it is read while
-  // the site's lists are fetched and the candidates gathered. A look at the list writes
-  // nothing: the store only reads here.
-  std::optional<catalogue::BackgroundLoad> loading;
-  if (std::optional<std::string> path = catalogue::SavedCataloguePath(env))
-    loading.emplace(
-        std::make_shared<catalogue::CatalogueStore>(*path, catalogue::CurrentOwner(version)));
-  // The face ids' digest is set up meanwhile too.
-  const std::jthread digestSetUp = SetUpDigestBeside();
+  // What the serving loop saved: its last list answer, read with its candidates' stamps beside
+  // fontconfig's listing; and the saved catalogue, which spares the files that did not change
+  // since. A look at the list writes nothing: the stores only read here.
+  //
+  // The saved catalogue is read only when the answer cannot give the list: beside a listing
+  // that the answer matches, making its entries would only hold the listing up (they allocate
+  // for every face), and after a cold start its bytes would be read from the disk for nothing.
+  // Without a usable answer file it is read from the start, beside the listing; with one that
+  // turns out not to be this scan's, once the listing has ended.
+  const std::optional<std::string> cataloguePath = catalogue::SavedCataloguePath(env);
+  std::unique_ptr<catalogue::BackgroundLoad> loading;
+  std::jthread digestSetUp;
+  const auto load = [&](const catalogue::SavedOwner& owner) {
+    if (cataloguePath)
+      loading = std::make_unique<catalogue::BackgroundLoad>(
+          std::make_shared<catalogue::CatalogueStore>(*cataloguePath, owner));
+  };
+  std::optional<SavedListText> answers;
+  if (std::optional<std::string> answerPath = catalogue::SavedAnswerPath(env))
+    answers.emplace(*answerPath, cataloguePath);
+  else
+    load(catalogue::CurrentOwner(version));
   // The site's lists tell Windows' own fonts from the user's; other systems have no such lists.
   std::optional<catalogue::OSLists> lists;
   if (env.OS == catalogue::OS::Windows) lists = siteLists(site);
-  const catalogue::InstalledFiles installed = catalogue::Installed(env);
-  out.result = catalogue::ScanAfterLoad(installed, lists, env, *out.cache,
-                                        loading ? &*loading : nullptr, std::chrono::seconds(20));
+  out.installed = catalogue::Installed(env);
+  const catalogue::InstalledFiles& installed = out.installed;
+  std::optional<SavedListText::Found> found;
+  if (answers) found = answers->take(std::chrono::seconds(5));
+  std::optional<std::vector<std::optional<platform::FileStamp>>> stamps;
+  if (found && found->read) {
+    out.saved = std::move(found->read);
+    // The same candidates, each with the stamp it had when the answer was saved, and the same
+    // inputs give the same key, and so the same Result and the same list.
+    catalogue::StampedAnswer& answer = out.saved->answer;
+    if (answer.saved.files == installed.files) {
+      const uint64_t key = catalogue::ScanKeyOf(
+          catalogue::InputsKey(installed.how, installed.listed, lists, env), answer.filesKey);
+      if (key == answer.saved.key && out.saved->text) {
+        // Moved, not copied: the answer and its files are let go with the process.
+        out.text = std::move(*out.saved->text);
+        return out;
+      }
+      stamps = std::move(answer.stamps);
+    }
+  }
+  if (found && found->loading)
+    loading = std::move(found->loading);
+  else if (answers)
+    load(found ? found->owner : catalogue::CurrentOwner(version));
+  // The face ids' digest is set up while the saved catalogue is read.
+  digestSetUp = SetUpDigestBeside();
+  out.result = catalogue::ScanAfterLoad(installed, lists, env, *out.cache, loading.get(),
+                                        std::chrono::seconds(20), std::move(stamps));
   out.list = service::ListOf(out.result);
   out.text = service::BodyJSON(out.list.body, true);
   out.text += '\n';

@@ -719,9 +719,15 @@ std::optional<std::string> ReadSavedFile(const std::string& path) {
   if (!file) return std::nullopt;
   const int64_t size = (*file)->size();
   if (size <= 0 || static_cast<uint64_t>(size) > kMaxSavedBytes) return std::nullopt;
-  std::string bytes(static_cast<size_t>(size), '\0');
-  if (!(*file)->readAt(0, std::span(reinterpret_cast<uint8_t*>(bytes.data()), bytes.size())))
-    return std::nullopt;
+  // Room left unwritten: the read writes every byte of it, and filling it first would touch
+  // each of its pages once more (some 1,100 at 10,000 files).
+  std::string bytes;
+  bool read = false;
+  bytes.resize_and_overwrite(static_cast<size_t>(size), [&](char* room, size_t n) {
+    read = (*file)->readAt(0, std::span(reinterpret_cast<uint8_t*>(room), n)).has_value();
+    return read ? n : 0;
+  });
+  if (!read) return std::nullopt;
   return bytes;
 }
 

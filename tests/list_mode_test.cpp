@@ -153,7 +153,9 @@ void expectTheSavedAnswerOfThisScanOnly(const catalogue::Env& env, const std::st
       std::filesystem::remove(std::filesystem::u8path(*catalogue::SavedAnswerPath(env)));
     const int64_t opens = fonts::FontOpens();
     EXPECT_EQ(app::FontListText(env, origin), scanned) << "an answer file: " << withAnswer;
-    if (filesSettled) EXPECT_EQ(fonts::FontOpens() - opens, 0) << "an answer file: " << withAnswer;
+    if (filesSettled) {
+      EXPECT_EQ(fonts::FontOpens() - opens, 0) << "an answer file: " << withAnswer;
+    }
   }
 }
 

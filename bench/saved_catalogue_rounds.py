@@ -25,7 +25,11 @@ string each time spends more on copying 20 MB than the helper spends sending it.
 fontconfig takes only fonts FreeType can load, which the test builder's minimal fonts are not,
 so the sets here are copies of one small installed OpenType font (StandardSymbolsPS.otf, 21 KB)
 whose family name is patched to be its own in every copy; they are made once under the
-temporary folder and kept. fontconfig's cache of each is made once before the rounds.
+temporary folder and kept (TMPDIR chooses it: a folder of one's own keeps the sets from others'
+rounds). fontconfig's cache of each is made once before the rounds. A set whose files' stamps
+moved during the rounds (another process linked, touched or copied over its files) makes the
+saved starts scan in full, as they should: the figures of that set are then not a saved start's,
+and the rounds say so at the end.
 
   bench/saved_catalogue_rounds.py [--rounds 7] [--sizes 1000,10000,50000] [--cold]
                                    [--baseline PROGRAM]
@@ -217,6 +221,19 @@ class World:
                 shutil.copyfile(path, self.kept_for(program, path))
 
 
+def stamps_of(folder):
+    """What a saved start's key reads of a set's files that others' work may move: the files'
+    count and their latest change and modification times."""
+    count, changed, modified = 0, 0, 0
+    with os.scandir(folder) as entries:
+        for entry in entries:
+            st = entry.stat()
+            count += 1
+            changed = max(changed, st.st_ctime_ns)
+            modified = max(modified, st.st_mtime_ns)
+    return count, changed, modified
+
+
 def drop_caches():
     try:
         subprocess.run(["sync"], check=True)
@@ -268,6 +285,7 @@ def main():
         measures["base_list"] = lambda w: (w.with_saved(True, other), w.run([other, "--list"]))[1]
     names = list(measures)
     times = {(n, m): [] for n in sizes for m in names}
+    before = {n: stamps_of(world.fonts) for n, world in worlds.items()}
     for r in range(args.rounds):
         order = names[r % len(names):] + names[:r % len(names)]
         for n in sizes:
@@ -277,6 +295,7 @@ def main():
                 times[(n, m)].append(measures[m](worlds[n]) * 1000)
     for world in worlds.values():
         world.with_saved(True)
+    moved = [n for n, world in worlds.items() if stamps_of(world.fonts) != before[n]]
 
     print(f"\n{'cold' if args.cold else 'warm'} page cache, {args.rounds} interleaved rounds, ms "
           "(min / median / max)")
@@ -295,6 +314,10 @@ def main():
             print(f"  base_serve / base_first   {med['base_serve'] / med['base_first']:.2f}")
             print(f"  serve_saved / base_first  {med['serve_saved'] / med['base_first']:.2f}")
             print(f"  base_list / fc_list       {med['base_list'] / med['fc_list']:.2f}")
+    for n in moved:
+        print(f"\nWARNING: the files of the {n}-file set changed during the rounds (their change "
+              f"or modification times moved): some saved starts scanned in full. Run again with "
+              f"TMPDIR set to a folder of your own.")
     shutil.rmtree(base, ignore_errors=True)
 
 

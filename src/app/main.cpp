@@ -3,7 +3,9 @@
 // already runs, serve as the login item, or install and serve.
 #include <cstdio>
 #include <cstdlib>
+#include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "app/app.h"
@@ -45,7 +47,12 @@ int run(const std::vector<std::string>& arguments) {
     return 0;
   }
 
-  return app::StartModes(options, app::environment(), app::RealModeSeams());
+  const catalogue::Env env = app::environment();
+  // The login item's start: what its first list answer waits for (fontconfig's listing, the
+  // saved answer) begins before the log, the pid file and the port, which are made beside it.
+  std::shared_ptr<app::FirstScanStart> started;
+  if (options.serve && !options.uninstall) started = app::StartFirstScan(env);
+  return app::StartModes(options, env, app::RealModeSeams(std::move(started)));
 }
 
 }  // namespace

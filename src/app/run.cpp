@@ -1,6 +1,7 @@
 #include "app/run.h"
 
 #include <cstdio>
+#include <utility>
 
 #include "app/serve.h"
 #include "app/service_wiring.h"
@@ -16,10 +17,10 @@ void WriteToTerminal(const std::string& line) {
   std::fflush(stderr);
 }
 
-void run(app& a, bool open, const std::string& fontsPage) {
+void run(app& a, bool open, const std::string& fontsPage, std::shared_ptr<FirstScanStart> started) {
   platform::StopSource stop;
   platform::StopSignals signals(stop);
-  ServeSeams seams = RealServeSeams();
+  ServeSeams seams = RealServeSeams(std::move(started));
   seams.terminal = platform::StandardErrorIsTerminal();
   seams.tell = WriteToTerminal;
   // The log is the data folder's file whenever there is a data folder (modes.cpp opens it).

@@ -25,7 +25,27 @@
 
 namespace app {
 
-ServeSeams RealServeSeams() {
+struct FirstScanStart {
+  std::optional<std::string> answerPath;  // the file answers reads
+  std::unique_ptr<catalogue::AnswerStore> answers;
+};
+
+std::shared_ptr<FirstScanStart> StartFirstScan(const catalogue::Env& env) {
+  // fontconfig's listing is the longest of the two: it goes first.
+  platform::BeginFontconfigListing();
+  auto started = std::make_shared<FirstScanStart>();
+  started->answerPath = catalogue::SavedAnswerPath(env);
+  if (started->answerPath)
+    started->answers = std::make_unique<catalogue::AnswerStore>(*started->answerPath,
+                                                                catalogue::CurrentOwner(version));
+  // The first list answer logs a line, and the first reading of the local time loads the time
+  // zone: a file read (a millisecond of a start with a cold disk) that is better made here,
+  // while the two above run, than between the list's offer and its send.
+  (void)platform::LocalTimeNow();
+  return started;
+}
+
+ServeSeams RealServeSeams(std::shared_ptr<FirstScanStart> started) {
   ServeSeams seams;
   seams.listen = [](const std::vector<uint16_t>& ports) -> Claimed {
     service::ListenResult got = service::Listen(ports);
@@ -68,8 +88,9 @@ ServeSeams RealServeSeams() {
     std::atomic<bool> first{true};
   };
   auto saved = std::make_shared<SavedScans>();
-  seams.scan = [saved](const catalogue::Env& env, const std::optional<catalogue::OSLists>& lists,
-                       const std::function<void(service::EarlyList)>& offer) {
+  seams.scan = [saved, started](const catalogue::Env& env,
+                                const std::optional<catalogue::OSLists>& lists,
+                                const std::function<void(service::EarlyList)>& offer) {
     std::optional<catalogue::BackgroundLoad> loading;
     std::jthread digestSetUp;
     // With a saved answer the start's list goes once the stamps are taken: the saved catalogue
@@ -83,9 +104,12 @@ ServeSeams RealServeSeams() {
       // The start waits for this listing: fontconfig answers in this process, this once.
       platform::ListNextFontconfigInThisProcess();
       digestSetUp = SetUpDigestBeside();
-      if (std::optional<std::string> path = catalogue::SavedAnswerPath(env))
+      const std::optional<std::string> answerPath = catalogue::SavedAnswerPath(env);
+      if (started && started->answers && started->answerPath == answerPath)
+        saved->answers = std::move(started->answers);
+      else if (answerPath)
         saved->answers =
-            std::make_unique<catalogue::AnswerStore>(*path, catalogue::CurrentOwner(version));
+            std::make_unique<catalogue::AnswerStore>(*answerPath, catalogue::CurrentOwner(version));
       if (std::optional<std::string> path = catalogue::SavedCataloguePath(env)) {
         saved->store =
             std::make_shared<catalogue::CatalogueStore>(*path, catalogue::CurrentOwner(version));
@@ -149,10 +173,12 @@ WaitSeams RealWaitSeams() {
           [](std::chrono::milliseconds d) { std::this_thread::sleep_for(d); }};
 }
 
-ModeSeams RealModeSeams() {
+ModeSeams RealModeSeams(std::shared_ptr<FirstScanStart> started) {
   ModeSeams seams;
   seams.running = service::Running;
-  seams.run = run;
+  seams.run = [started](app& a, bool open, const std::string& fontsPage) {
+    run(a, open, fontsPage, started);
+  };
   seams.setUp = [](app& a) { return desktop::SetUp(ContextOf(a)); };
   seams.waitForHelper = [](const std::vector<uint16_t>& ports, std::chrono::milliseconds limit) {
     return WaitForHelper(ports, limit, RealWaitSeams());

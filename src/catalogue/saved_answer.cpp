@@ -1,6 +1,7 @@
 // The saved list answer's writer, its one reader, and the store that reads and saves it.
 #include "catalogue/saved_answer.h"
 
+#include <system_error>
 #include <utility>
 
 #include "catalogue/saved_bytes.h"
@@ -50,9 +51,20 @@ std::string SavedAnswerOf(std::string_view text, uint64_t key, int64_t families,
   return std::move(w.out);
 }
 
-std::optional<SavedAnswer> ReadSavedAnswer(std::string bytes, const SavedOwner& owner) {
+namespace {
+
+// A saved answer's trailer, read before its closing hash is checked: the answer's fields, its
+// text's length and the hash the file closes with.
+struct Unsealed {
+  SavedAnswer answer;  // without its text
+  size_t length = 0;
+  uint64_t hash = 0;
+};
+
+// The trailer of all, read within its own bytes; none when it is not one of this format written
+// by owner. Nothing here vouches for the bytes yet: every read is bounded.
+std::optional<Unsealed> unsealedOf(std::string_view all, const SavedOwner& owner) {
   if (owner.build.empty() || owner.user.empty()) return std::nullopt;
-  const std::string_view all = bytes;
   if (all.size() < kFixedEnd || all.size() > kMaxSavedBytes) return std::nullopt;
   const size_t end = all.size() - kFixedEnd;
   SavedReader fixed(all.substr(end));
@@ -60,9 +72,9 @@ std::optional<SavedAnswer> ReadSavedAnswer(std::string bytes, const SavedOwner& 
   const auto length = fixed.fixed(8);
   const auto magic = fixed.view(kMagic.size());
   const auto hash = fixed.fixed(8);
-  if (!format || *format != kSavedAnswerFormat || !length || *length > end || magic != kMagic)
+  if (!format || *format != kSavedAnswerFormat || !length || *length > end || magic != kMagic ||
+      !hash)
     return std::nullopt;
-  if (!hash || *hash != SavedHash(all.substr(0, all.size() - 8))) return std::nullopt;
   // The trailer's fields are read within the trailer alone: a field that ran on into the fixed
   // end would leave no room to measure a count against.
   SavedReader trailer(all.substr(*length, end - *length));
@@ -77,18 +89,41 @@ std::optional<SavedAnswer> ReadSavedAnswer(std::string bytes, const SavedOwner& 
   // Each file takes four bytes at least: a count past what is left is refused before any room
   // is made for it.
   if (*count > trailer.left() / 4) return std::nullopt;
-  SavedAnswer out{*key, static_cast<int64_t>(*families), nullptr, {}};
-  out.files.reserve(static_cast<size_t>(*count));
+  Unsealed out{
+      {*key, static_cast<int64_t>(*families), nullptr, {}}, static_cast<size_t>(*length), *hash};
+  out.answer.files.reserve(static_cast<size_t>(*count));
   for (uint64_t i = 0; i < *count; ++i) {
     const auto file = readText(trailer);
     if (!file) return std::nullopt;
-    out.files.emplace_back(*file);
+    out.answer.files.emplace_back(*file);
   }
   // The trailer's fields end where its fixed end begins, to the byte.
   if (trailer.left() != 0) return std::nullopt;
-  bytes.resize(*length);
-  out.text = std::make_shared<const std::string>(std::move(bytes));
   return out;
+}
+
+// Whether all closes with the hash of all its other bytes.
+bool sealedWith(std::string_view all, uint64_t hash) {
+  return hash == SavedHash(all.substr(0, all.size() - 8));
+}
+
+// The answer of unsealed, its text bytes' own buffer cut to its length.
+SavedAnswer withText(Unsealed unsealed, std::string bytes) {
+  bytes.resize(unsealed.length);
+  unsealed.answer.text = std::make_shared<const std::string>(std::move(bytes));
+  return std::move(unsealed.answer);
+}
+
+// From this size on the store checks the closing hash in a task of its own, beside its files'
+// stamps: the hash of 4.6 MB (10,000 fonts) took about 3 ms, a task's start a tenth of one.
+constexpr size_t kHashBesideFrom = size_t{1} << 20;
+
+}  // namespace
+
+std::optional<SavedAnswer> ReadSavedAnswer(std::string bytes, const SavedOwner& owner) {
+  std::optional<Unsealed> unsealed = unsealedOf(bytes, owner);
+  if (!unsealed || !sealedWith(bytes, unsealed->hash)) return std::nullopt;
+  return withText(std::move(*unsealed), std::move(bytes));
 }
 
 AnswerStore::AnswerStore(std::string path, SavedOwner owner)
@@ -98,11 +133,25 @@ AnswerStore::AnswerStore(std::string path, SavedOwner owner)
   std::packaged_task<std::optional<StampedAnswer>()> task([path = path_, owner = owner_] {
     std::optional<std::string> bytes = ReadSavedFile(path);
     if (!bytes) return std::optional<StampedAnswer>();
-    std::optional<SavedAnswer> saved = ReadSavedAnswer(std::move(*bytes), owner);
-    if (!saved) return std::optional<StampedAnswer>();
-    StampedAnswer out{std::move(*saved), {}, 0};
-    out.stamps = StampsOf(out.saved.files);
-    out.filesKey = FilesKey(out.saved.files, out.stamps);
+    std::optional<Unsealed> unsealed = unsealedOf(*bytes, owner);
+    if (!unsealed) return std::optional<StampedAnswer>();
+    // The files' stamps need no hash: a large answer's is checked beside them, and an answer
+    // whose hash disagrees reads as none all the same.
+    std::optional<bool> sealed;
+    std::jthread hashing;  // joined before what it reads goes
+    if (bytes->size() >= kHashBesideFrom) {
+      try {
+        hashing = std::jthread([&] { sealed = sealedWith(*bytes, unsealed->hash); });
+      } catch (const std::system_error&) {
+        // No task to be had: hashed here, after the stamps.
+      }
+    }
+    StampedAnswer out{{}, StampsOf(unsealed->answer.files), 0};
+    out.filesKey = FilesKey(unsealed->answer.files, out.stamps);
+    if (hashing.joinable()) hashing.join();
+    if (!sealed) sealed = sealedWith(*bytes, unsealed->hash);
+    if (!*sealed) return std::optional<StampedAnswer>();
+    out.saved = withText(std::move(*unsealed), std::move(*bytes));
     return std::optional<StampedAnswer>(std::move(out));
   });
   read_ = task.get_future();

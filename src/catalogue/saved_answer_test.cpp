@@ -226,6 +226,31 @@ TEST(AnswerStoreTest, ReadsOnceStatesItsFilesAndWritesOnlyAKeyTheFileDoesNotHold
   EXPECT_FALSE(AnswerStore(path, kOwner).take(std::chrono::seconds(10)));
 }
 
+// The store stats an answer's files before its hash is checked (beside them, for a large one):
+// an answer whose bytes were changed after it was written reads as none all the same, small or
+// large, and the same file made whole again reads back.
+TEST(AnswerStoreTest, AnAnswerWhoseHashDisagreesReadsAsNoneSmallOrLarge) {
+  fixtures::TempFolder data;
+  const std::string path = data.path() + "/fonts.answer";
+  const std::vector<std::string> files{data.path() + "/a.ttf"};
+  for (const size_t size : {size_t{100}, size_t{3} << 20}) {
+    SCOPED_TRACE(size);
+    const std::string text(size, 'x');
+    const std::string whole = SavedAnswerOf(text, 7, 1, files, kOwner);
+    ASSERT_FALSE(whole.empty());
+    std::string changed = whole;
+    changed[size / 2] = 'y';  // in the text, which only the hash covers
+    fixtures::WriteFile(path, changed);
+    EXPECT_FALSE(AnswerStore(path, kOwner).take(std::chrono::seconds(10)));
+    fixtures::WriteFile(path, whole);
+    std::optional<StampedAnswer> read = AnswerStore(path, kOwner).take(std::chrono::seconds(10));
+    ASSERT_TRUE(read);
+    EXPECT_EQ(*read->saved.text, text);
+    EXPECT_EQ(read->saved.files, files);
+    EXPECT_EQ(read->stamps.size(), 1u);
+  }
+}
+
 TEST(AnswerStoreTest, AFolderThatCannotBeWrittenIsPassedOver) {
   fixtures::TempFolder data;
   AnswerStore store(data.path() + "/no such folder/fonts.answer", kOwner);

@@ -55,6 +55,15 @@ void ListNextFontconfigInThisProcess();
 // ListNextFontconfigInThisProcess marked.
 bool TakeFontconfigInThisProcess();
 
+// For the serving loop's start, as soon as it knows it will serve: fontconfig begins listing
+// now, in a thread of this process, and the next FontconfigFiles call takes that listing
+// (waiting for it up to its own deadline, and taking the ListNextFontconfigInThisProcess mark
+// with it) rather than starting another. The start's log, pid file, port and service are then
+// made while fontconfig lists, not before it: about a millisecond of a 1,000-font start, which
+// its first list answer waited for. A listing begun and not taken yet is not begun again. The
+// Windows build lists no fontconfig and does nothing here.
+void BeginFontconfigListing();
+
 // FontconfigFilesHere in a thread of this process, waited for until deadline; none when it
 // did not answer in time (the thread is then left to itself) or failed.
 std::optional<std::vector<std::string>> FontconfigFilesInThisProcess(

@@ -15,6 +15,7 @@
 #include <cstdlib>
 #include <future>
 #include <memory>
+#include <mutex>
 #include <new>
 #include <system_error>
 #include <thread>
@@ -265,11 +266,16 @@ std::optional<std::vector<std::string>> FontconfigFilesFrom(const std::string& p
   }
 }
 
-std::optional<std::vector<std::string>> FontconfigFilesInThisProcess(
-    std::chrono::milliseconds deadline) {
-  // Shared with the thread, which may outlive this call.
+namespace {
+
+using Listing = std::future<std::vector<std::string>>;
+
+// fontconfig's list, made by a thread of this process from now on; none when no thread could be
+// had.
+std::optional<Listing> listingInThisProcess() {
+  // Shared with the thread, which may outlive every wait for it.
   auto answer = std::make_shared<std::promise<std::vector<std::string>>>();
-  std::future<std::vector<std::string>> files = answer->get_future();
+  Listing files = answer->get_future();
   try {
     std::thread([answer] {
       // The configuration goes after the waiter has its files: its freeing is not the scan's
@@ -284,6 +290,11 @@ std::optional<std::vector<std::string>> FontconfigFilesInThisProcess(
   } catch (const std::system_error&) {
     return std::nullopt;
   }
+  return files;
+}
+
+std::optional<std::vector<std::string>> waitFor(Listing& files,
+                                                std::chrono::milliseconds deadline) {
   if (files.wait_for(deadline) != std::future_status::ready) return std::nullopt;
   try {
     return files.get();
@@ -292,7 +303,36 @@ std::optional<std::vector<std::string>> FontconfigFilesInThisProcess(
   }
 }
 
+// The listing BeginFontconfigListing began, until a FontconfigFiles call takes it.
+std::mutex begunMu;
+std::optional<Listing> begun;
+
+std::optional<Listing> takeBegun() {
+  std::lock_guard lock(begunMu);
+  std::optional<Listing> taken = std::move(begun);
+  begun.reset();
+  return taken;
+}
+
+}  // namespace
+
+std::optional<std::vector<std::string>> FontconfigFilesInThisProcess(
+    std::chrono::milliseconds deadline) {
+  std::optional<Listing> files = listingInThisProcess();
+  if (!files) return std::nullopt;
+  return waitFor(*files, deadline);
+}
+
+void BeginFontconfigListing() {
+  std::lock_guard lock(begunMu);
+  if (!begun) begun = listingInThisProcess();
+}
+
 std::optional<std::vector<std::string>> FontconfigFiles(std::chrono::milliseconds deadline) {
+  if (std::optional<Listing> files = takeBegun()) {
+    (void)TakeFontconfigInThisProcess();  // this call is the marked one, if one was
+    return waitFor(*files, deadline);
+  }
   if (TakeFontconfigInThisProcess()) return FontconfigFilesInThisProcess(deadline);
   return FontconfigFilesFrom("/proc/self/exe", deadline);
 }

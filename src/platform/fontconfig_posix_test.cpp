@@ -205,6 +205,42 @@ TEST(FontconfigTest, OnlyTheMarkedListingRunsInThisProcess) {
   EXPECT_FALSE(anyChildLeft());
 }
 
+// A listing begun ahead (the serving loop's start) is the next call's, and that call's alone,
+// however often it was begun and whether or not the serving loop's mark came too: the call after
+// it is a child's again (which the mark of a child in the environment keeps from starting).
+TEST(FontconfigTest, ABegunListingAnswersTheNextCallAlone) {
+  if (!std::filesystem::exists(kRealFont)) GTEST_SKIP() << kRealFont << " is not installed";
+  fixtures::TempFolder folder;
+  const std::string fonts = folder.path() + "/fonts";
+  std::filesystem::create_directories(fonts);
+  std::filesystem::copy_file(kRealFont, fonts + "/a.ttf");
+  writeConfig(folder.path() + "/fonts.conf", fonts, folder.path() + "/cache");
+  fixtures::ScopedEnv config("FONTCONFIG_FILE", folder.path() + "/fonts.conf");
+  fixtures::ScopedEnv mark("MORVANTA_HELPER_FONTCONFIG_CHILD", "1");
+  const std::vector<std::string> want{fonts + "/a.ttf"};
+
+  struct Case {
+    const char* name;
+    bool markBefore, markAfter;
+    int begins;
+  };
+  const Case cases[] = {
+      {"begun once", false, false, 1},
+      {"begun twice", false, false, 2},
+      {"marked, then begun", true, false, 1},
+      {"begun, then marked", false, true, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    if (c.markBefore) ListNextFontconfigInThisProcess();
+    for (int i = 0; i < c.begins; ++i) BeginFontconfigListing();
+    if (c.markAfter) ListNextFontconfigInThisProcess();
+    EXPECT_EQ(FontconfigFiles(kFontconfigDeadline), want);
+    EXPECT_EQ(FontconfigFiles(kFontconfigDeadline), std::nullopt);
+  }
+  EXPECT_FALSE(anyChildLeft());
+}
+
 // An executable whose main does not answer the listing argument runs on as a whole program in
 // the child; should it list again, it finds the mark and starts nothing, instead of a child of
 // its own that would do the same without end.

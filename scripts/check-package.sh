@@ -47,9 +47,9 @@ field() { dpkg-deb -f "$deb" "$1"; }
   pass "control: morvanta-helper $version $(field Architecture)" ||
   fail "control: $(field Package) $(field Version) $(field Architecture), want $version"
 depends=$(field Depends)
-# The libraries the program links, by name without the soname's number (that changes with the
-# Debian release).
-for library in libc6 libicu libfontconfig libstdc++; do
+# The libraries the program links or loads on first use (ICU, libcurl), by name without the
+# soname's number (that changes with the Debian release).
+for library in libc6 libicu libfontconfig libstdc++ libcurl; do
   [[ ", $depends" == *", $library"* ]] || fail "Depends lacks $library: $depends"
 done
 pass "Depends: $depends"

@@ -48,15 +48,22 @@ printf 'Source: morvanta-helper\n\nPackage: morvanta-helper\nArchitecture: any\n
 depends=$(cd "$shlibs" && dpkg-shlibdeps -O "$PWD/../root/usr/bin/morvanta-helper" 2>/dev/null |
   sed -n 's/^shlibs:Depends=//p')
 [ -n "$depends" ] || { echo "dpkg-shlibdeps found no dependencies" >&2; exit 1; }
-# ICU is loaded when the program first needs it (src/platform/text_posix.cpp), so dpkg-shlibdeps
-# does not see it; its dependency comes from the same shlibs entry dpkg-shlibdeps would read.
-icu_major=$(pkg-config --modversion icu-uc | cut -d. -f1)
-icu_file=$(ldconfig -p | awk -v name="libicuuc.so.$icu_major" '$1 == name { print $NF; exit }')
-icu_package=$(dpkg -S "$(readlink -f "$icu_file")" | cut -d: -f1)
-icu_depends=$(dpkg-query --control-show "$icu_package" shlibs |
-  awk -v major="$icu_major" '$1 == "libicuuc" && $2 == major { $1 = ""; $2 = ""; sub(/^  /, ""); print; exit }')
-[ -n "$icu_depends" ] || { echo "no shlibs entry for libicuuc $icu_major" >&2; exit 1; }
-depends="$depends, $icu_depends"
+# ICU and libcurl are loaded when the program first needs them (src/platform/text_posix.cpp,
+# http_client_posix.cpp), so dpkg-shlibdeps does not see them; their dependencies come from the
+# same shlibs entries dpkg-shlibdeps would read: the package that holds the library the program
+# opens, and what its shlibs file says of that library and version.
+loaded_depends() { # library (as in shlibs), its soname's version
+  local file package entry
+  file=$(ldconfig -p | awk -v name="$1.so.$2" '$1 == name { print $NF; exit }')
+  [ -n "$file" ] || { echo "$1.so.$2 is not installed" >&2; return 1; }
+  package=$(dpkg -S "$(readlink -f "$file")" | cut -d: -f1)
+  entry=$(dpkg-query --control-show "$package" shlibs |
+    awk -v lib="$1" -v v="$2" '$1 == lib && $2 == v { $1 = ""; $2 = ""; sub(/^ +/, ""); print; exit }')
+  [ -n "$entry" ] || { echo "no shlibs entry for $1 $2 in $package" >&2; return 1; }
+  printf '%s' "$entry"
+}
+depends="$depends, $(loaded_depends libicuuc "$(pkg-config --modversion icu-uc | cut -d. -f1)")"
+depends="$depends, $(loaded_depends libcurl 4)"
 
 # Installed-Size as dpkg counts it: each file's size in KiB rounded up, one for everything else.
 installed_size=$(find "$root" -path "$root/DEBIAN" -prune -o -mindepth 1 -printf '%y %s\n' |

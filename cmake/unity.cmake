@@ -14,7 +14,9 @@
 #
 # -DMH_UNITY=OFF builds every file alone (an edit then rebuilds one file, not its batch).
 option(MH_UNITY "Compile each target's sources in batches (cmake/unity.cmake)" ON)
-set(MH_UNITY_BATCH 8 CACHE STRING "Most sources in one unity batch")
+# Sixteen rather than eight: the native build took a tenth less CPU (402 s against 445 s at -j6),
+# and 32 no less than 16: the rules above end most batches before that size.
+set(MH_UNITY_BATCH 16 CACHE STRING "Most sources in one unity batch")
 
 # mh_unity(<target>...): batches for those targets, once all their sources are added.
 #

@@ -14,7 +14,16 @@
 #
 # -DMH_UNITY=OFF builds every file alone (an edit then rebuilds one file, not its batch).
 option(MH_UNITY "Compile each target's sources in batches (cmake/unity.cmake)" ON)
-set(MH_UNITY_BATCH 8 CACHE STRING "Most sources in one unity batch")
+# Sixteen for GCC (the native, sanitizer and windows builds): a tenth less CPU than eight (native
+# 402 s against 445 s at -j6, windows 461 s against 504 s), and 32 no less than 16, as the rules
+# above end most batches before that size. Eight for clang (the fuzz build): its optimiser, with
+# the fuzzer's and sanitizers' instrumentation, took longer over the bigger batches than their
+# shared headers saved (256 s against 224 s).
+if(CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
+  set(MH_UNITY_BATCH 8 CACHE STRING "Most sources in one unity batch")
+else()
+  set(MH_UNITY_BATCH 16 CACHE STRING "Most sources in one unity batch")
+endif()
 
 # mh_unity(<target>...): batches for those targets, once all their sources are added.
 #

@@ -41,17 +41,36 @@ command -v "$tidy" >/dev/null || { echo "$tidy is not installed" >&2; exit 2; }
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
-# Any compile error fails the check. The builds' precompiled headers are GCC's, which clang cannot
-# read: each file is read from its own includes instead, so a listed file that lacks one fails
-# here as well.
+# Any compile error fails the check. Each file is read from its own includes, so a listed file
+# that lacks one fails here as well; the test files, which the builds compile after their
+# precompiled <gtest/gtest.h> (cmake/precompiled_headers.cmake), are read after that same header,
+# as the builds compile them. The builds' precompiled headers are GCC's, which clang cannot read:
+# clang makes its own of the same header, once per build and set of flags, in the work folder.
+# Reading GoogleTest's text again in every test file took a third to a half of that file's time.
+# Without a clang of the same version as $tidy, or where clang cannot make it, the test files are
+# read from their own includes alone (every one includes GoogleTest itself).
 #
 # A build with unity batches (cmake/unity.cmake) lists each batch as one source: it stands here
 # for each of the files it includes, with the batch's command (every file of a target is
 # compiled with the same flags), so that each file is read alone, as the rule is about it.
+#
+# commands_for_clang <compile_commands.json> <folder for the headers> [clang arguments...]
 commands_for_clang() {
-  python3 -c "$unbatch_py" "$1" |
-    sed 's/ -Winvalid-pch//g; s/ -include [^ ]*cmake_pch\.hxx//g'
+  local db=$1 folder=$2
+  shift 2
+  python3 -c "$unbatch_py" "$db" >"$folder/batched.json"
+  python3 -c "$precompile_py" "$folder/batched.json" "$folder" "$pch_cxx" "$@"
+  rm -f "$folder/batched.json"
 }
+# The clang that makes the precompiled headers: the one beside $tidy, when of the same version
+# (clang reads a precompiled header only of its own version).
+pch_cxx=${tidy/clang-tidy/clang++}
+version_of() { "$1" --version 2>/dev/null | grep -o 'version [0-9.]*' | head -n 1; }
+if ! command -v "$pch_cxx" >/dev/null || [ "$(version_of "$pch_cxx")" != "$(version_of "$tidy")" ]
+then
+  echo "naming rule: no $pch_cxx of $tidy's version, the test files read GoogleTest's text each"
+  pch_cxx=
+fi
 unbatch_py=$(cat <<'PY'
 import json, re, sys
 out = []
@@ -68,7 +87,47 @@ for e in json.load(open(sys.argv[1])):
 json.dump(out, sys.stdout, indent=1)
 PY
 )
-commands_for_clang "$build/compile_commands.json" >"$work/compile_commands.json"
+# precompile_py <commands> <folder> <clang or ""> [clang arguments...]: prints the commands with
+# the builds' own precompiled header (-include .../cmake_pch.hxx) as clang's (-include-pch), each
+# made in <folder> with the command's flags (those clang-tidy gets, the arguments last, as it
+# puts its --extra-arg), or left out where it cannot be made.
+precompile_py=$(cat <<'PY'
+import json, os, re, shlex, subprocess, sys
+commands, folder, cxx, *extra = sys.argv[1:]
+entries = json.load(open(commands))
+include = re.compile(r" -include (\S*cmake_pch\.hxx)(?=\s)")
+made = {}
+for e in entries:
+    command = e["command"].replace(" -Winvalid-pch", "")
+    m = include.search(command)
+    if m:
+        flags, skip = [], False
+        for a in shlex.split(include.sub("", command))[1:]:
+            if skip:
+                skip = False
+            elif a == "-o":
+                skip = True
+            elif a not in ("-c", e["file"]):
+                flags.append(a)
+        key = (e["directory"], m.group(1), tuple(flags))
+        if key not in made:
+            made[key] = None
+            if cxx:
+                pch = os.path.join(folder, f"header-{len(made)}.pch")
+                run = subprocess.run([cxx, *flags, *extra, "-x", "c++-header", m.group(1),
+                                      "-o", pch], cwd=e["directory"], capture_output=True)
+                if run.returncode == 0:
+                    made[key] = pch
+                else:
+                    print(f"naming rule: clang could not precompile {m.group(1)}, the files that"
+                          " use it read GoogleTest's text each", file=sys.stderr)
+        command = include.sub(f" -include-pch {made[key]}" if made[key] else "", command)
+    e["command"] = command
+json.dump(entries, sys.stdout, indent=1)
+PY
+)
+commands_for_clang "$build/compile_commands.json" "$work" >"$work/compile_commands.json.part"
+mv "$work/compile_commands.json.part" "$work/compile_commands.json"
 args=(--quiet)
 
 # Naming diagnostics as "path:line: name", and any compile error.
@@ -145,7 +204,8 @@ def by_file(entry):
     for a in args:
         if skip:
             skip = False
-        elif a == "-o":
+        elif a in ("-o", "-include-pch"):
+            # The build's compiler reads no clang header: the file's own text and includes.
             skip = True
         elif a != "-c":
             pre.append(a)
@@ -230,14 +290,17 @@ check "$work" native
 windows_build=${2:-build/windows}
 if [ -f "$windows_build/compile_commands.json" ]; then
   mkdir -p "$work/windows"
-  commands_for_clang "$windows_build/compile_commands.json" >"$work/windows/compile_commands.json"
   cross=${MH_MINGW_CXX:-x86_64-w64-mingw32-g++-posix}
-  win_args=(--extra-arg=--target=x86_64-w64-mingw32 --extra-arg=-nostdinc++)
+  win_clang=(--target=x86_64-w64-mingw32 -nostdinc++)
   # The cross compiler's own C++ header folders, in its order.
   while read -r dir; do
-    [[ $dir == */c++* ]] && win_args+=("--extra-arg=-isystem$dir")
+    [[ $dir == */c++* ]] && win_clang+=("-isystem$dir")
   done < <("$cross" -x c++ -E -v - </dev/null 2>&1 |
     sed -n '/^#include <...> search starts here:/,/^End of search list./p' | sed 's/^ *//')
+  win_args=("${win_clang[@]/#/--extra-arg=}")
+  commands_for_clang "$windows_build/compile_commands.json" "$work/windows" "${win_clang[@]}" \
+    >"$work/windows/compile_commands.json.part"
+  mv "$work/windows/compile_commands.json.part" "$work/windows/compile_commands.json"
   # A plain source whose listed text (its own and that of the listed headers it includes) comes
   # out of each build's preprocessor the same gives the same names to both builds: the native
   # build's reading of it stands for both, and the windows build reads the _win sources and the

@@ -1,0 +1,69 @@
+#!/usr/bin/env bash
+# The Windows start's figures under Wine (bench/windows/start_rounds.cpp): from the start of
+# `--serve` to the end of the first GET /v1/fonts answer with no saved files, with the saved
+# catalogue only and with both saved files, beside the floor (the enumeration alone, and it with
+# one stat per file, serially and as the helper takes them) and a process start alone, in
+# interleaved rounds. The worlds are Wine's view of this machine's fonts and, for each size
+# given, that plus a synthetic set of so many files in the user's own font folder (hard links to
+# the native benchmark's copies, made once by bench/saved_catalogue_rounds.py's make_set).
+# Builds the two programs against the windows build's core library (run scripts/build.sh
+# windows first). Not part of the test command.
+# Usage: scripts/windows-start-bench.sh [rounds] [size]...
+set -euo pipefail
+cd "$(dirname "${BASH_SOURCE[0]}")/.."
+root=$(pwd)
+build=build/windows
+[ -f "$build/libmh_core.a" ] || { echo "no windows build: run scripts/build.sh windows" >&2; exit 1; }
+flags=(-std=c++23 -O2 -DNDEBUG -DNOMINMAX -DUNICODE -D_UNICODE -DWIN32_LEAN_AND_MEAN
+  -D_WIN32_WINNT=0x0A00 -Isrc -isystem "$build/header-links" -static -static-libgcc
+  -static-libstdc++)
+floor=$build/start_floor.exe
+if [ ! -f "$floor" ] || [ bench/windows/start_floor.cpp -nt "$floor" ] ||
+  [ "$build/libmh_core.a" -nt "$floor" ]; then
+  x86_64-w64-mingw32-g++-posix "${flags[@]}" bench/windows/start_floor.cpp -o "$floor" \
+    "$build/libmh_core.a" -lws2_32 -lmswsock -lbcrypt -lwinhttp -ladvapi32 -lshell32 -lole32 \
+    -luser32 -lnormaliz -lgdi32 -lkernel32
+fi
+rounds_exe=$build/start_rounds.exe
+if [ ! -f "$rounds_exe" ] || [ bench/windows/start_rounds.cpp -nt "$rounds_exe" ]; then
+  x86_64-w64-mingw32-g++-posix "${flags[@]}" -municode bench/windows/start_rounds.cpp \
+    -o "$rounds_exe" -lws2_32 -luser32
+fi
+
+rounds=${1:-5}
+shift || true
+tmp=$(mktemp -d /tmp/mh-win-start-XXXXXX)
+trap 'rm -rf "$tmp"' EXIT
+winpath() { echo "Z:${1//\//\\}"; }
+worlds=()
+world() { # name [size]
+  local w=$tmp/$1
+  mkdir -p "$w/local/Microsoft/Windows/Fonts" "$w/roaming"
+  if [ -n "${2:-}" ]; then
+    local set=/tmp/mh-saved-rounds-fonts-$2
+    python3 -c "import sys; sys.path.insert(0, 'bench'); import saved_catalogue_rounds as s; \
+s.make_set('$set', $2)"
+    find "$set" -maxdepth 1 -name '*.otf' -exec ln -t "$w/local/Microsoft/Windows/Fonts" {} +
+  fi
+  worlds+=("$(winpath "$w")")
+}
+world machine
+for size in "$@"; do world "$size" "$size"; done
+sleep 3 # the links moved the files' change times: older than the re-read window, as installed fonts are
+
+# Wine makes windows only with a display, and the helper's hidden window is what hears the
+# close request that stops it between measures (as in scripts/test.sh).
+xvfb_pid=
+if [ -z "${DISPLAY:-}" ]; then
+  exec {displayfd}<> <(:)
+  Xvfb -displayfd "$displayfd" -screen 0 1024x768x24 -nolisten tcp >/dev/null 2>&1 &
+  xvfb_pid=$!
+  read -r -t 10 display <&"$displayfd"
+  exec {displayfd}<&-
+  export DISPLAY=:$display
+fi
+source scripts/wine-prefix.sh
+wineserver -p # one server for the run
+trap 'wineserver -k 2>/dev/null || true; [ -z "$xvfb_pid" ] || kill "$xvfb_pid"; rm -rf "$tmp"' EXIT
+scripts/wine-run "$rounds_exe" "$rounds" "$(winpath "$root/$build/Morvanta Helper.exe")" \
+  "$(winpath "$root/$floor")" "${worlds[@]}"

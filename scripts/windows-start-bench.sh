@@ -7,26 +7,38 @@
 # given, that plus a synthetic set of so many files in the user's own font folder (hard links to
 # the native benchmark's copies, made once by bench/saved_catalogue_rounds.py's make_set).
 # Builds the two programs against the windows build's core library (run scripts/build.sh
-# windows first). Not part of the test command.
-# Usage: scripts/windows-start-bench.sh [rounds] [size]...
+# windows first). With BASE set to another windows build folder (an earlier commit's, built the
+# same way), that build's helper and a floor program against its core library are measured in
+# the same rounds, as "base ...". Not part of the test command.
+# Usage: [BASE=folder] scripts/windows-start-bench.sh [rounds] [size]...
 set -euo pipefail
 cd "$(dirname "${BASH_SOURCE[0]}")/.."
 root=$(pwd)
 build=build/windows
 [ -f "$build/libmh_core.a" ] || { echo "no windows build: run scripts/build.sh windows" >&2; exit 1; }
+winpath() { echo "Z:${1//\//\\}"; }
 flags=(-std=c++23 -O2 -DNDEBUG -DNOMINMAX -DUNICODE -D_UNICODE -DWIN32_LEAN_AND_MEAN
-  -D_WIN32_WINNT=0x0A00 -Isrc -isystem "$build/header-links" -static -static-libgcc
-  -static-libstdc++)
-floor=$build/start_floor.exe
-if [ ! -f "$floor" ] || [ bench/windows/start_floor.cpp -nt "$floor" ] ||
-  [ "$build/libmh_core.a" -nt "$floor" ]; then
-  x86_64-w64-mingw32-g++-posix "${flags[@]}" bench/windows/start_floor.cpp -o "$floor" \
-    "$build/libmh_core.a" -lws2_32 -lmswsock -lbcrypt -lwinhttp -ladvapi32 -lshell32 -lole32 \
-    -luser32 -lnormaliz -lgdi32 -lkernel32
+  -D_WIN32_WINNT=0x0A00 -static -static-libgcc -static-libstdc++)
+# The floor program of the build in folder $1 (its headers, its core library).
+floor_of() {
+  local floor=$1/start_floor.exe
+  if [ ! -f "$floor" ] || [ bench/windows/start_floor.cpp -nt "$floor" ] ||
+    [ "$1/libmh_core.a" -nt "$floor" ]; then
+    x86_64-w64-mingw32-g++-posix "${flags[@]}" -I"$1/../../src" -isystem "$1/header-links" \
+      bench/windows/start_floor.cpp -o "$floor" "$1/libmh_core.a" -lws2_32 -lmswsock -lbcrypt \
+      -lwinhttp -ladvapi32 -lshell32 -lole32 -luser32 -lnormaliz -lgdi32 -lkernel32
+  fi
+  echo "$floor"
+}
+floor=$(floor_of "$root/$build")
+base=()
+if [ -n "${BASE:-}" ]; then
+  BASE=$(cd "$BASE" && pwd)
+  base=(--base "$(winpath "$BASE/Morvanta Helper.exe")" "$(winpath "$(floor_of "$BASE")")")
 fi
 rounds_exe=$build/start_rounds.exe
 if [ ! -f "$rounds_exe" ] || [ bench/windows/start_rounds.cpp -nt "$rounds_exe" ]; then
-  x86_64-w64-mingw32-g++-posix "${flags[@]}" -municode bench/windows/start_rounds.cpp \
+  x86_64-w64-mingw32-g++-posix "${flags[@]}" -Isrc -municode bench/windows/start_rounds.cpp \
     -o "$rounds_exe" -lws2_32 -luser32
 fi
 
@@ -34,7 +46,6 @@ rounds=${1:-5}
 shift || true
 tmp=$(mktemp -d /tmp/mh-win-start-XXXXXX)
 trap 'rm -rf "$tmp"' EXIT
-winpath() { echo "Z:${1//\//\\}"; }
 worlds=()
 world() { # name [size]
   local w=$tmp/$1
@@ -63,7 +74,7 @@ if [ -z "${DISPLAY:-}" ]; then
   export DISPLAY=:$display
 fi
 source scripts/wine-prefix.sh
-wineserver -p # one server for the run
+wineserver -p || true # one server for the run (one may run already)
 trap 'wineserver -k 2>/dev/null || true; [ -z "$xvfb_pid" ] || kill "$xvfb_pid"; rm -rf "$tmp"' EXIT
 scripts/wine-run "$rounds_exe" "$rounds" "$(winpath "$root/$build/Morvanta Helper.exe")" \
-  "$(winpath "$root/$floor")" "${worlds[@]}"
+  "$(winpath "$floor")" "${base[@]}" "${worlds[@]}"

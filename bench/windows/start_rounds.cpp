@@ -11,19 +11,25 @@
 //   catalogue  the same with the saved catalogue only
 //   saved      the same with both saved files (the start after which nothing changed)
 //   enumerate, stat, stamps, none   start_floor.exe in that mode, start to exit
-// and prints min / median / max in milliseconds. Every list answer must be the same bytes as the
-// first scan's: the program stops with an error otherwise.
+// and prints min / median / max in milliseconds. Every list answer, of either build, must be the
+// same bytes as the first scan's: the program stops with an error otherwise.
 //
-//   start_rounds ROUNDS HELPER.exe FLOOR.exe WORLD...
-#include <windows.h>
+// With --base, another build (an earlier commit's) is measured in the same rounds, its serve
+// and stamp measures named "base ...", each start with saved files of its own.
+//
+//   start_rounds ROUNDS HELPER.exe FLOOR.exe [--base HELPER.exe FLOOR.exe] WORLD...
+// Winsock's headers come before <windows.h>, which would otherwise bring the old winsock.h.
 #include <winsock2.h>
 #include <ws2tcpip.h>
+// (kept apart so that the formatter keeps the order)
+#include <windows.h>
 
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <optional>
 #include <string>
@@ -177,12 +183,22 @@ std::string spread(std::vector<double> xs) {
   return text;
 }
 
+// One build under measure: its helper and the floor program built against its core library.
+struct Build {
+  std::string label;  // "" for the build under test, "base" for the one beside it
+  std::wstring helper, floor;
+};
+
 struct World {
   fs::path root;
   fs::path data() const { return root / "local" / "Morvanta Helper"; }
   fs::path catalogue() const { return data() / "fonts.catalogue"; }
   fs::path answer() const { return data() / "fonts.answer"; }
-  fs::path kept(const fs::path& file) const { return root / (file.filename().string() + ".kept"); }
+  // The saved files a build wrote here: each build's own, since the files name the build that
+  // wrote them and another build ignores them.
+  fs::path kept(const fs::path& file, const Build& build) const {
+    return root / (file.filename().string() + ".kept" + build.label);
+  }
 
   // This world's variables, for every program started from now on.
   void enter() const {
@@ -190,58 +206,54 @@ struct World {
     SetEnvironmentVariableW(L"APPDATA", (root / "roaming").wstring().c_str());
   }
 
-  // Puts the kept saved files in the data folder, or removes them.
-  void savedFiles(bool catalogue, bool answer) const {
+  // Puts build's kept saved files in the data folder, or removes them.
+  void savedFiles(const Build& build, bool catalogue, bool answer) const {
     std::error_code ignored;
     fs::create_directories(data(), ignored);
     for (auto [file, present] :
          {std::pair{this->catalogue(), catalogue}, {this->answer(), answer}}) {
       fs::remove(file, ignored);
-      if (present && !fs::copy_file(kept(file), file, ignored))
-        fail("cannot copy " + kept(file).string());
+      if (present && !fs::copy_file(kept(file, build), file, ignored))
+        fail("cannot copy " + kept(file, build).string());
     }
   }
 };
 
 class Rounds {
  public:
-  Rounds(std::wstring helper, std::wstring floor)
-      : helper_(std::move(helper)), floor_(std::move(floor)) {}
-
   // Milliseconds from the helper's start to the end of its first list answer; the answer's
-  // body is checked against the first scan's.
-  double serve(const World& world, std::string* body = nullptr) {
+  // body is checked against the first scan's of the first build.
+  double serve(const Build& build, const World& world) {
     const uint16_t port = nextPort_++;
     const double t0 = nowMs();
-    Child helper(L"\"" + helper_ + L"\" --serve --port " + std::to_wstring(port));
+    Child helper(L"\"" + build.helper + L"\" --serve --port " + std::to_wstring(port));
     const std::string answer = fetchList(port, 600000);
     const double took = nowMs() - t0;
-    const std::string got = bodyOf(answer);
-    if (body) {
-      *body = got;
-    } else if (got != expected_[world.root.string()]) {
+    if (bodyOf(answer) != expected_[world.root.string()])
       fail("a list answer differs from the first scan's in " + world.root.string());
-    }
     return took;
   }
 
-  double floor(const std::wstring& mode) {
+  double floor(const Build& build, const std::wstring& mode) {
     const double t0 = nowMs();
-    Child floor(L"\"" + floor_ + L"\" " + mode);
+    Child floor(L"\"" + build.floor + L"\" " + mode);
     const std::optional<DWORD> code = floor.wait(600000);
     const double took = nowMs() - t0;
     if (code != DWORD{0}) fail("the floor program failed");
     return took;
   }
 
-  // The first run of a world, which writes the saved files to keep.
-  void prepare(const World& world) {
+  // The first run of a world by build, which writes the saved files to keep.
+  void prepare(const Build& build, const World& world) {
     world.enter();
-    world.savedFiles(false, false);
+    world.savedFiles(build, false, false);
     const uint16_t port = nextPort_++;
     {
-      Child helper(L"\"" + helper_ + L"\" --serve --port " + std::to_wstring(port));
-      expected_[world.root.string()] = bodyOf(fetchList(port, 600000));
+      Child helper(L"\"" + build.helper + L"\" --serve --port " + std::to_wstring(port));
+      const std::string body = bodyOf(fetchList(port, 600000));
+      auto [expected, first] = expected_.try_emplace(world.root.string(), body);
+      if (!first && expected->second != body)
+        fail("the builds' first lists differ in " + world.root.string());
       const double deadline = nowMs() + 120000;
       while (!(fs::exists(world.catalogue()) && fs::exists(world.answer()))) {
         if (nowMs() > deadline) fail("no saved files were written in " + world.root.string());
@@ -250,16 +262,21 @@ class Rounds {
     }  // stopped: its writes are over
     for (const fs::path& file : {world.catalogue(), world.answer()}) {
       std::error_code ignored;
-      fs::remove(world.kept(file), ignored);
-      if (!fs::copy_file(file, world.kept(file), ignored)) fail("cannot keep " + file.string());
+      fs::remove(world.kept(file, build), ignored);
+      if (!fs::copy_file(file, world.kept(file, build), ignored))
+        fail("cannot keep " + file.string());
     }
+    std::printf(
+        "  %s: saved catalogue %llu bytes, saved answer %llu bytes; ",
+        build.label.empty() ? "this build" : build.label.c_str(),
+        static_cast<unsigned long long>(fs::file_size(world.kept(world.catalogue(), build))),
+        static_cast<unsigned long long>(fs::file_size(world.kept(world.answer(), build))));
     std::fflush(stdout);
-    Child count(L"\"" + floor_ + L"\" count", true);
+    Child count(L"\"" + build.floor + L"\" count", true);
     count.wait(600000);
   }
 
  private:
-  std::wstring helper_, floor_;
   uint16_t nextPort_ = 41000;
   std::map<std::string, std::string> expected_;
 };
@@ -268,56 +285,72 @@ class Rounds {
 
 int wmain(int argc, wchar_t** argv) {
   if (argc < 5) {
-    std::fprintf(stderr, "usage: start_rounds ROUNDS HELPER.exe FLOOR.exe WORLD...\n");
+    std::fprintf(stderr,
+                 "usage: start_rounds ROUNDS HELPER.exe FLOOR.exe [--base HELPER.exe FLOOR.exe] "
+                 "WORLD...\n");
     return 2;
   }
   WSADATA wsa;
   if (WSAStartup(MAKEWORD(2, 2), &wsa) != 0) fail("no winsock");
   const int rounds = std::max(1, _wtoi(argv[1]));
-  Rounds measure(argv[2], argv[3]);
+  std::vector<Build> builds = {{"", argv[2], argv[3]}};
+  int next = 4;
+  if (next + 2 < argc && std::wstring_view(argv[next]) == L"--base") {
+    builds.push_back({"base", argv[next + 1], argv[next + 2]});
+    next += 3;
+  }
   std::vector<World> worlds;
-  for (int i = 4; i < argc; ++i) worlds.push_back({fs::path(argv[i])});
+  for (int i = next; i < argc; ++i) worlds.push_back({fs::path(argv[i])});
+  Rounds measure;
   for (const World& world : worlds) {
     std::printf("%s:\n", world.root.string().c_str());
     std::fflush(stdout);
-    measure.prepare(world);
-    std::printf("  saved catalogue %llu bytes, saved answer %llu bytes\n",
-                static_cast<unsigned long long>(fs::file_size(world.kept(world.catalogue()))),
-                static_cast<unsigned long long>(fs::file_size(world.kept(world.answer()))));
-    std::fflush(stdout);
+    for (const Build& build : builds) measure.prepare(build, world);
   }
 
-  const std::vector<std::string> names = {"first", "catalogue", "saved", "enumerate",
-                                          "stat",  "stamps",    "none"};
+  // Each measure: its name, and what it runs. The floor's parts that do not stamp (the
+  // enumeration, a process start) are the same code in both builds and are run once.
+  struct Measure {
+    std::string name;
+    std::function<double(const World&)> run;
+  };
+  std::vector<Measure> measures;
+  for (const Build& build : builds) {
+    const std::string prefix = build.label.empty() ? "" : build.label + " ";
+    auto serveWith = [&measure, &build](bool catalogue, bool answer) {
+      return [&measure, &build, catalogue, answer](const World& world) {
+        world.savedFiles(build, catalogue, answer);
+        return measure.serve(build, world);
+      };
+    };
+    measures.push_back({prefix + "first", serveWith(false, false)});
+    measures.push_back({prefix + "catalogue", serveWith(true, false)});
+    measures.push_back({prefix + "saved", serveWith(true, true)});
+    for (const char* mode : {"stat", "stamps"})
+      measures.push_back({prefix + mode, [&measure, &build, mode](const World&) {
+                            return measure.floor(build, wide(mode));
+                          }});
+  }
+  for (const char* mode : {"enumerate", "none"})
+    measures.push_back({mode, [&measure, &builds, mode](const World&) {
+                          return measure.floor(builds.front(), wide(mode));
+                        }});
+
   std::map<std::pair<size_t, std::string>, std::vector<double>> times;
   for (int r = 0; r < rounds; ++r) {
     for (size_t w = 0; w < worlds.size(); ++w) {
-      const World& world = worlds[w];
-      world.enter();
-      for (size_t k = 0; k < names.size(); ++k) {
-        const std::string& name = names[(k + static_cast<size_t>(r)) % names.size()];
-        double took = 0;
-        if (name == "first") {
-          world.savedFiles(false, false);
-          took = measure.serve(world);
-        } else if (name == "catalogue") {
-          world.savedFiles(true, false);
-          took = measure.serve(world);
-        } else if (name == "saved") {
-          world.savedFiles(true, true);
-          took = measure.serve(world);
-        } else {
-          took = measure.floor(wide(name));
-        }
-        times[{w, name}].push_back(took);
+      worlds[w].enter();
+      for (size_t k = 0; k < measures.size(); ++k) {
+        const Measure& m = measures[(k + static_cast<size_t>(r)) % measures.size()];
+        times[{w, m.name}].push_back(m.run(worlds[w]));
       }
     }
   }
   std::printf("\n%d interleaved rounds, ms (min / median / max)\n", rounds);
   for (size_t w = 0; w < worlds.size(); ++w) {
     std::printf("%s\n", worlds[w].root.string().c_str());
-    for (const std::string& name : names)
-      std::printf("  %-10s %s\n", name.c_str(), spread(times[{w, name}]).c_str());
+    for (const Measure& m : measures)
+      std::printf("  %-15s %s\n", m.name.c_str(), spread(times[{w, m.name}]).c_str());
   }
   WSACleanup();
   return 0;

@@ -6,10 +6,11 @@
 # interleaved rounds. The worlds are Wine's view of this machine's fonts and, for each size
 # given, that plus a synthetic set of so many files in the user's own font folder (hard links to
 # the native benchmark's copies, made once by bench/saved_catalogue_rounds.py's make_set).
-# Builds the two programs against the windows build's core library (run scripts/build.sh
-# windows first). With BASE set to another windows build folder (an earlier commit's, built the
-# same way), that build's helper and a floor program against its core library are measured in
-# the same rounds, as "base ...". Not part of the test command.
+# After the rounds it shows where one stamp goes, call by call, over the last synthetic set
+# (bench/windows/stamp_parts.cpp). Builds its programs against the windows build's core library
+# (run scripts/build.sh windows first). With BASE set to another windows build folder (an
+# earlier commit's, built the same way), that build's helper and a floor program against its
+# core library are measured in the same rounds, as "base ...". Not part of the test command.
 # Usage: [BASE=folder] scripts/windows-start-bench.sh [rounds] [size]...
 set -euo pipefail
 cd "$(dirname "${BASH_SOURCE[0]}")/.."
@@ -42,13 +43,23 @@ if [ ! -f "$rounds_exe" ] || [ bench/windows/start_rounds.cpp -nt "$rounds_exe" 
     -o "$rounds_exe" -lws2_32 -luser32
 fi
 
+parts=$build/stamp_parts.exe
+if [ ! -f "$parts" ] || [ bench/windows/stamp_parts.cpp -nt "$parts" ] ||
+  [ "$build/libmh_core.a" -nt "$parts" ]; then
+  x86_64-w64-mingw32-g++-posix "${flags[@]}" -Isrc -isystem "$build/header-links" -municode \
+    bench/windows/stamp_parts.cpp -o "$parts" "$build/libmh_core.a" -lws2_32 -lmswsock \
+    -lbcrypt -lwinhttp -ladvapi32 -lshell32 -lole32 -luser32 -lnormaliz -lgdi32 -lkernel32
+fi
+
 rounds=${1:-5}
 shift || true
 tmp=$(mktemp -d /tmp/mh-win-start-XXXXXX)
 trap 'rm -rf "$tmp"' EXIT
 worlds=()
+parts_folder=
 world() { # name [size]
   local w=$tmp/$1
+  parts_folder=$w/local/Microsoft/Windows/Fonts
   mkdir -p "$w/local/Microsoft/Windows/Fonts" "$w/roaming"
   if [ -n "${2:-}" ]; then
     local set=/tmp/mh-saved-rounds-fonts-$2
@@ -78,3 +89,7 @@ wineserver -p || true # one server for the run (one may run already)
 trap 'wineserver -k 2>/dev/null || true; [ -z "$xvfb_pid" ] || kill "$xvfb_pid"; rm -rf "$tmp"' EXIT
 scripts/wine-run "$rounds_exe" "$rounds" "$(winpath "$root/$build/Morvanta Helper.exe")" \
   "$(winpath "$floor")" "${base[@]}" "${worlds[@]}"
+if [ $# -gt 0 ]; then
+  echo
+  timeout 600 scripts/wine-run "$parts" "$(winpath "$parts_folder")" "$rounds"
+fi

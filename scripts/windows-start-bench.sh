@@ -84,9 +84,9 @@ if [ -z "${DISPLAY:-}" ]; then
   exec {displayfd}<&-
   export DISPLAY=:$display
 fi
+trap 'wineserver -k 2>/dev/null || true; [ -z "$xvfb_pid" ] || kill "$xvfb_pid"; rm -rf "$tmp"' EXIT
 source scripts/wine-prefix.sh
 wineserver -p || true # one server for the run (one may run already)
-trap 'wineserver -k 2>/dev/null || true; [ -z "$xvfb_pid" ] || kill "$xvfb_pid"; rm -rf "$tmp"' EXIT
 scripts/wine-run "$rounds_exe" "$rounds" "$(winpath "$root/$build/Morvanta Helper.exe")" \
   "$(winpath "$floor")" "${base[@]}" "${worlds[@]}"
 if [ $# -gt 0 ]; then

@@ -142,12 +142,24 @@ std::string fetchList(uint16_t port, double limitMs) {
   for (;;) {
     c.s = socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
     if (c.s == INVALID_SOCKET) fail("no socket");
-    if (connect(c.s, reinterpret_cast<const sockaddr*>(&to), sizeof to) == 0) break;
+    if (connect(c.s, reinterpret_cast<const sockaddr*>(&to), sizeof to) == 0) {
+      // Before anyone listens, a connection whose own port the system chose equal to the port
+      // asked for is a connection to itself (a simultaneous open), which no helper answers.
+      sockaddr_in self{};
+      int length = sizeof self;
+      if (getsockname(c.s, reinterpret_cast<sockaddr*>(&self), &length) != 0 ||
+          self.sin_port != to.sin_port)
+        break;
+    }
     closesocket(c.s);
     c.s = INVALID_SOCKET;
     if (nowMs() > deadline) fail("the helper never listened on " + std::to_string(port));
     Sleep(1);
   }
+  // Every read has the whole run's deadline.
+  const DWORD readLimit = static_cast<DWORD>(std::max(1.0, deadline - nowMs()));
+  setsockopt(c.s, SOL_SOCKET, SO_RCVTIMEO, reinterpret_cast<const char*>(&readLimit),
+             sizeof readLimit);
   const std::string request = "GET /v1/fonts HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(port) +
                               "\r\nConnection: close\r\n\r\n";
   if (send(c.s, request.data(), static_cast<int>(request.size()), 0) !=
@@ -277,7 +289,9 @@ class Rounds {
   }
 
  private:
-  uint16_t nextPort_ = 41000;
+  // Below the system's range of ports for outgoing connections (from 32768 on Linux, 49152 on
+  // Windows), so no connection of ours takes one of these as its own.
+  uint16_t nextPort_ = 21000;
   std::map<std::string, std::string> expected_;
 };
 

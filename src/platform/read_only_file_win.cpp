@@ -1,6 +1,7 @@
 // Windows implementation of ReadOnlyFile: CreateFileW sharing read, write and delete (a font in
 // use by another program can still be read, and our handle never stops it being replaced or
-// deleted), refusal of anything that is not a disk file, ReadFile at an OVERLAPPED offset.
+// deleted), refusal of anything that is not a disk file, ReadFile at an OVERLAPPED offset; and
+// the stamps, from the file's own information and its folder's volume.
 #include "platform/read_only_file.h"
 
 #include <windows.h>
@@ -84,8 +85,9 @@ std::wstring folderOf(const std::wstring& path) {
 // serial only tells apart files whose index, size and both times are the same, which the other
 // fields already do. h is the file's own handle, asked when its folder cannot be opened.
 std::optional<uint64_t> volumeOf(const std::wstring& path, HANDLE h) {
-  static std::mutex mu;
-  static std::unordered_map<std::wstring, uint64_t> known;
+  // Never destroyed: a stamping task let go by its owner may still ask while the program ends.
+  static auto& mu = *new std::mutex;
+  static auto& known = *new std::unordered_map<std::wstring, uint64_t>;
   // The folders of the fonts are a few dozen; a caller that stamps files in ever new folders
   // starts again rather than keeping them all.
   constexpr size_t kMostFolders = 4096;

@@ -20,7 +20,7 @@ fi
 source scripts/wine-prefix.sh
 rounds=${1:-5}
 shift || true
-wineserver -p # one server for the run
+wineserver -p || true # one server for the run (one may run already)
 trap 'wineserver -k 2>/dev/null || true' EXIT
 echo "Wine's view of this machine's fonts:"
 scripts/wine-run "$out" "$rounds"

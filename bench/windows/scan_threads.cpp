@@ -25,6 +25,7 @@
 #include "platform/read_only_file.h"
 #include "platform/registry.h"
 #include "platform/text.h"
+#include "windows_env.h"
 
 namespace {
 
@@ -49,23 +50,12 @@ int64_t facesOf(const catalogue::Result& result) {
   return faces;
 }
 
-// The environment the catalogue works in, as the program's entry makes it on Windows.
-catalogue::Env windowsEnv() {
-  catalogue::Env env{catalogue::OS::Windows, platform::HomeFolder(), {}};
-  for (const std::string& entry : platform::EnvironmentEntries()) {
-    const size_t equals = entry.find('=');
-    if (equals == std::string::npos || equals == 0) continue;
-    env.Vars[entry.substr(0, equals)] = entry.substr(equals + 1);
-  }
-  return env;
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
   const int rounds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 5;
   const std::string folder = argc > 2 ? argv[2] : "";
-  const catalogue::Env env = windowsEnv();
+  const catalogue::Env env = WindowsEnv();
   auto enumerate = [&] {
     if (!folder.empty()) {
       catalogue::InstalledFiles set;

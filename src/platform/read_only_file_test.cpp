@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include "fixtures/sfnt_builder.h"
 
 namespace platform {
@@ -41,6 +43,46 @@ TEST(ReadOnlyFileTest, OpensNonAsciiPaths) {
   auto opened = ReadOnlyFile::Open(file.path());
   ASSERT_TRUE(opened.has_value()) << opened.error().message;
   EXPECT_EQ((*opened)->size(), 3);
+}
+
+// A stamp is what the file cache trusts instead of reading a file again: the same file must give
+// the same stamp whichever way it is asked (by path, by another spelling of its folder, from the
+// open file), and another file or another state of it must give another.
+TEST(FileStampTest, OneFileGivesOneStampByEveryRouteAndAnotherStateAnother) {
+  fixtures::TempFolder folder;
+  const std::string a = folder.write("a.ttf", fixtures::Text("abcd"));
+  const std::string b = folder.write("b.ttf", fixtures::Text("abcd"));
+  std::filesystem::create_directory(std::filesystem::path(folder.path()) / "sub");
+  const std::optional<FileStamp> stamp = StampOf(a);
+  ASSERT_TRUE(stamp.has_value());
+  EXPECT_EQ(stamp->size, 4);
+
+  auto opened = ReadOnlyFile::Open(a);
+  ASSERT_TRUE(opened.has_value()) << opened.error().message;
+  const ReadOnlyFile& file = **opened;
+  EXPECT_EQ(file.stamp(), *stamp);
+  EXPECT_EQ(file.stampNow(), stamp);
+  for (const std::string& spelling : {folder.path() + "/sub/../a.ttf", folder.path() + "/./a.ttf"})
+    EXPECT_EQ(StampOf(spelling), stamp) << spelling;
+
+  // Another file of the same size in the same folder: the same volume, another file.
+  const std::optional<FileStamp> other = StampOf(b);
+  ASSERT_TRUE(other.has_value());
+  EXPECT_EQ(other->volume, stamp->volume);
+  EXPECT_NE(other->file, stamp->file);
+
+  // The same file written again in place: a new stamp, which the open file sees too.
+  folder.write("a.ttf", fixtures::Text("abcdef"));
+  const std::optional<FileStamp> written = StampOf(a);
+  ASSERT_TRUE(written.has_value());
+  EXPECT_EQ(written->size, 6);
+  EXPECT_EQ(written->file, stamp->file);
+  EXPECT_NE(written, stamp);
+  EXPECT_EQ(file.stampNow(), written);
+  EXPECT_EQ(file.stamp(), *stamp);
+
+  EXPECT_FALSE(StampOf(folder.path() + "/absent.ttf").has_value());
+  EXPECT_FALSE(StampOf(folder.path() + "/absent/a.ttf").has_value());
 }
 
 }  // namespace

@@ -32,15 +32,8 @@ for b in "${builds[@]}"; do
     source scripts/wine-prefix.sh
     # The Windows helper makes a hidden window (its stop watcher), which Wine makes only with a
     # display; the browsers themselves run headless and need none.
-    xvfb_pid=
-    if [ -z "${DISPLAY:-}" ]; then
-      exec {displayfd}<> <(:)
-      Xvfb -displayfd "$displayfd" -screen 0 1024x768x24 -nolisten tcp >/dev/null 2>&1 &
-      xvfb_pid=$!
-      read -r -t 10 display <&"$displayfd"
-      exec {displayfd}<&-
-      export DISPLAY=:$display
-    fi
+    source scripts/xvfb.sh
+    start_display
     wineserver -p # one server for the run, stopped again below
     trap 'wineserver -k 2>/dev/null || true; [ -z "$xvfb_pid" ] || kill "$xvfb_pid"' EXIT
   fi

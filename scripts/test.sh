@@ -54,15 +54,8 @@ step "windows tests under Wine"
 source scripts/wine-prefix.sh
 # Wine makes windows (the stop watcher's hidden window, dialogs) only with a display: give the run
 # a virtual one when there is none.
-xvfb_pid=
-if [ -z "${DISPLAY:-}" ]; then
-  exec {displayfd}<> <(:)
-  Xvfb -displayfd "$displayfd" -screen 0 1024x768x24 -nolisten tcp >/dev/null 2>&1 &
-  xvfb_pid=$!
-  read -r -t 10 display <&"$displayfd"
-  exec {displayfd}<&-
-  export DISPLAY=:$display
-fi
+source scripts/xvfb.sh
+start_display
 wineserver -p  # one server kept for the whole run
 trap 'wineserver -k 2>/dev/null || true; [ -z "$xvfb_pid" ] || kill "$xvfb_pid"; rm -f "$times_file"' EXIT
 ctest --preset windows -j "$jobs"

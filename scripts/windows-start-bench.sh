@@ -75,15 +75,8 @@ sleep 3 # the links moved the files' change times: older than the re-read window
 
 # Wine makes windows only with a display, and the helper's hidden window is what hears the
 # close request that stops it between measures (as in scripts/test.sh).
-xvfb_pid=
-if [ -z "${DISPLAY:-}" ]; then
-  exec {displayfd}<> <(:)
-  Xvfb -displayfd "$displayfd" -screen 0 1024x768x24 -nolisten tcp >/dev/null 2>&1 &
-  xvfb_pid=$!
-  read -r -t 10 display <&"$displayfd"
-  exec {displayfd}<&-
-  export DISPLAY=:$display
-fi
+source scripts/xvfb.sh
+start_display
 trap 'wineserver -k 2>/dev/null || true; [ -z "$xvfb_pid" ] || kill "$xvfb_pid"; rm -rf "$tmp"' EXIT
 source scripts/wine-prefix.sh
 wineserver -p || true # one server for the run (one may run already)

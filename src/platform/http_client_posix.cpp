@@ -10,6 +10,8 @@
 
 #include <memory>
 
+#include "platform/library_symbols_posix.h"
+
 namespace platform {
 namespace {
 
@@ -29,12 +31,6 @@ struct Curl {
   decltype(&curl_easy_strerror) easyStrerror = nullptr;
 };
 
-template <typename F>
-bool bind(void* library, const char* name, F& to) {
-  to = reinterpret_cast<F>(dlsym(library, name));
-  return to != nullptr;
-}
-
 // libcurl, initialised; none when it cannot be loaded. curl_global_init is not safe to race
 // with other threads' first use, so it runs once, here.
 const Curl* curl() {
@@ -42,13 +38,13 @@ const Curl* curl() {
     auto c = std::make_unique<Curl>();
     c->library.reset(dlopen("libcurl.so.4", RTLD_NOW | RTLD_LOCAL));
     void* lib = c->library.get();
-    if (!lib || !bind(lib, "curl_global_init", c->globalInit) ||
-        !bind(lib, "curl_easy_init", c->easyInit) ||
-        !bind(lib, "curl_easy_cleanup", c->easyCleanup) ||
-        !bind(lib, "curl_easy_setopt", c->easySetopt) ||
-        !bind(lib, "curl_easy_perform", c->easyPerform) ||
-        !bind(lib, "curl_easy_getinfo", c->easyGetinfo) ||
-        !bind(lib, "curl_easy_strerror", c->easyStrerror))
+    if (!lib || !BindSymbol(lib, "curl_global_init", c->globalInit) ||
+        !BindSymbol(lib, "curl_easy_init", c->easyInit) ||
+        !BindSymbol(lib, "curl_easy_cleanup", c->easyCleanup) ||
+        !BindSymbol(lib, "curl_easy_setopt", c->easySetopt) ||
+        !BindSymbol(lib, "curl_easy_perform", c->easyPerform) ||
+        !BindSymbol(lib, "curl_easy_getinfo", c->easyGetinfo) ||
+        !BindSymbol(lib, "curl_easy_strerror", c->easyStrerror))
       return std::unique_ptr<Curl>();
     c->globalInit(CURL_GLOBAL_DEFAULT);
     return c;

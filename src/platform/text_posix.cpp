@@ -19,6 +19,7 @@
 #include <memory>
 
 #include "platform/ascii.h"
+#include "platform/library_symbols_posix.h"
 #include "platform/text.h"
 #include "platform/text_system.h"
 
@@ -45,12 +46,6 @@ struct Icu {
   decltype(&u_strCaseCompare) caseCompare = nullptr;
 };
 
-template <typename F>
-bool bind(void* library, const char* name, F& to) {
-  to = reinterpret_cast<F>(dlsym(library, name));
-  return to != nullptr;
-}
-
 // ICU, or none when the library cannot be loaded (the package depends on it, so only a broken
 // installation lacks it): then no East Asian name decodes, and NFKC and lower-casing leave text
 // that is not ASCII as it is.
@@ -62,16 +57,16 @@ const Icu* icu() {
     void* lib = dlopen("libicuuc.so." MH_ICU_TEXT(U_ICU_VERSION_MAJOR_NUM), RTLD_NOW | RTLD_LOCAL);
     if (!lib) return nullptr;
     auto i = std::make_unique<Icu>();
-    if (!bind(lib, MH_ICU_TEXT(ucnv_open), i->open) ||
-        !bind(lib, MH_ICU_TEXT(ucnv_close), i->close) ||
-        !bind(lib, MH_ICU_TEXT(ucnv_reset), i->reset) ||
-        !bind(lib, MH_ICU_TEXT(ucnv_setToUCallBack), i->setToUCallBack) ||
-        !bind(lib, MH_ICU_TEXT(ucnv_toUChars), i->toUChars) ||
-        !bind(lib, MH_ICU_TEXT(UCNV_TO_U_CALLBACK_STOP), i->stop) ||
-        !bind(lib, MH_ICU_TEXT(unorm2_getNFKCInstance), i->nfkcInstance) ||
-        !bind(lib, MH_ICU_TEXT(unorm2_normalize), i->normalize) ||
-        !bind(lib, MH_ICU_TEXT(u_tolower), i->toLower) ||
-        !bind(lib, MH_ICU_TEXT(u_strCaseCompare), i->caseCompare))
+    if (!BindSymbol(lib, MH_ICU_TEXT(ucnv_open), i->open) ||
+        !BindSymbol(lib, MH_ICU_TEXT(ucnv_close), i->close) ||
+        !BindSymbol(lib, MH_ICU_TEXT(ucnv_reset), i->reset) ||
+        !BindSymbol(lib, MH_ICU_TEXT(ucnv_setToUCallBack), i->setToUCallBack) ||
+        !BindSymbol(lib, MH_ICU_TEXT(ucnv_toUChars), i->toUChars) ||
+        !BindSymbol(lib, MH_ICU_TEXT(UCNV_TO_U_CALLBACK_STOP), i->stop) ||
+        !BindSymbol(lib, MH_ICU_TEXT(unorm2_getNFKCInstance), i->nfkcInstance) ||
+        !BindSymbol(lib, MH_ICU_TEXT(unorm2_normalize), i->normalize) ||
+        !BindSymbol(lib, MH_ICU_TEXT(u_tolower), i->toLower) ||
+        !BindSymbol(lib, MH_ICU_TEXT(u_strCaseCompare), i->caseCompare))
       return nullptr;
     return i.release();
   }();

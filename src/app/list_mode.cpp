@@ -77,13 +77,10 @@ ListedScan listScan(const catalogue::Env& env, const std::string& site) {
   std::optional<std::vector<std::optional<platform::FileStamp>>> stamps;
   if (found && found->read) {
     out.saved = std::move(found->read);
-    // The same candidates, each with the stamp it had when the answer was saved, and the same
-    // inputs give the same key, and so the same Result and the same list.
     catalogue::StampedAnswer& answer = out.saved->answer;
-    if (answer.saved.files == installed.files) {
-      const uint64_t key = catalogue::ScanKeyOf(
-          catalogue::InputsKey(installed.how, installed.listed, lists, env), answer.filesKey);
-      if (key == answer.saved.key && out.saved->text) {
+    const catalogue::AnswerMatch match = catalogue::MatchOf(answer, installed, lists, env);
+    if (match.sameFiles) {
+      if (match.thisScans && out.saved->text) {
         // Moved, not copied: the answer and its files are let go with the process.
         out.text = std::move(*out.saved->text);
         return out;

@@ -2,6 +2,7 @@
 
 #include <new>
 #include <system_error>
+#include <thread>
 #include <utility>
 
 #include "app/app.h"
@@ -66,30 +67,20 @@ std::optional<SavedListText::Read> readAnswer(const std::string& path,
 
 }  // namespace
 
-SavedListText::SavedListText(std::string answerPath, std::optional<std::string> cataloguePath) {
-  std::packaged_task<Found()> task(
-      [answerPath = std::move(answerPath), cataloguePath = std::move(cataloguePath)] {
+SavedListText::SavedListText(std::string answerPath, std::optional<std::string> cataloguePath)
+    : reading_([answerPath = std::move(answerPath), cataloguePath = std::move(cataloguePath)] {
         Found found{catalogue::CurrentOwner(version), std::nullopt, nullptr};
         found.read = readAnswer(answerPath, found.owner);
         if (!found.read && cataloguePath)
           found.loading = std::make_unique<catalogue::BackgroundLoad>(
               std::make_shared<catalogue::CatalogueStore>(*cataloguePath, found.owner));
         return found;
-      });
-  found_ = task.get_future();
-  reading_ = std::jthread(std::move(task));
-}
-
-SavedListText::~SavedListText() {
-  const bool ended =
-      !found_.valid() || found_.wait_for(std::chrono::seconds(0)) == std::future_status::ready;
-  if (!ended && reading_.joinable()) reading_.detach();
-}
+      }) {}
 
 std::optional<SavedListText::Found> SavedListText::take(std::chrono::milliseconds limit) {
-  if (!found_.valid() || found_.wait_for(limit) != std::future_status::ready) return std::nullopt;
+  if (!reading_.wait(limit)) return std::nullopt;
   try {
-    return found_.get();
+    return reading_.take();
   } catch (const std::exception&) {
     return std::nullopt;  // out of memory, or no thread for the catalogue's reading
   }

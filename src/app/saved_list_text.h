@@ -8,13 +8,12 @@
 #pragma once
 
 #include <chrono>
-#include <future>
 #include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
-#include <thread>
 
+#include "catalogue/background_task.h"
 #include "catalogue/saved_answer.h"
 #include "catalogue/saved_catalogue.h"
 
@@ -42,17 +41,13 @@ class SavedListText {
 
   // answerPath and cataloguePath: the data folder's saved answer and saved catalogue.
   SavedListText(std::string answerPath, std::optional<std::string> cataloguePath);
-  SavedListText(const SavedListText&) = delete;
-  SavedListText& operator=(const SavedListText&) = delete;
   // A reading still under way (a stalled disk) owns what it uses, and is let go.
-  ~SavedListText();
 
   // What was found, waiting up to limit; none when it did not arrive in time. Given once.
   std::optional<Found> take(std::chrono::milliseconds limit);
 
  private:
-  std::future<Found> found_;
-  std::jthread reading_;
+  catalogue::BackgroundTask<Found> reading_;
 };
 
 }  // namespace app

@@ -130,12 +130,9 @@ ServeSeams RealServeSeams(std::shared_ptr<FirstScanStart> started) {
     if (first && saved->answers) {
       if (std::optional<catalogue::StampedAnswer> answer =
               saved->answers->take(std::chrono::seconds(5))) {
-        if (answer->saved.files == installed->files) {
-          const uint64_t key = catalogue::ScanKeyOf(
-              catalogue::InputsKey(installed->how, installed->listed, lists, env),
-              answer->filesKey);
-          if (key == answer->saved.key)
-            offer({std::move(answer->saved.text), answer->saved.families});
+        const catalogue::AnswerMatch match = catalogue::MatchOf(*answer, *installed, lists, env);
+        if (match.sameFiles) {
+          if (match.thisScans) offer({std::move(answer->saved.text), answer->saved.families});
           stamps = std::move(answer->stamps);
         }
       }

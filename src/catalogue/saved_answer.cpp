@@ -2,6 +2,7 @@
 #include "catalogue/saved_answer.h"
 
 #include <system_error>
+#include <thread>
 #include <utility>
 
 #include "catalogue/saved_bytes.h"
@@ -126,45 +127,49 @@ std::optional<SavedAnswer> ReadSavedAnswer(std::string bytes, const SavedOwner& 
   return withText(std::move(*unsealed), std::move(bytes));
 }
 
+AnswerMatch MatchOf(const StampedAnswer& answer, const InstalledFiles& installed,
+                    const std::optional<OSLists>& lists, const Env& env) {
+  if (answer.saved.files != installed.files) return {};
+  const uint64_t key =
+      ScanKeyOf(InputsKey(installed.how, installed.listed, lists, env), answer.filesKey);
+  return {true, key == answer.saved.key};
+}
+
+namespace {
+
+// The answer at path, read as owner's, with its files' stamps; none when there is no usable file.
+std::optional<StampedAnswer> readStamped(const std::string& path, const SavedOwner& owner) {
+  std::optional<std::string> bytes = ReadSavedFile(path);
+  if (!bytes) return std::nullopt;
+  std::optional<Unsealed> unsealed = unsealedOf(*bytes, owner);
+  if (!unsealed) return std::nullopt;
+  // The files' stamps need no hash: a large answer's is checked beside them, and an answer
+  // whose hash disagrees reads as none all the same.
+  std::optional<bool> sealed;
+  std::jthread hashing;  // joined before what it reads goes
+  if (bytes->size() >= kHashBesideFrom) {
+    try {
+      hashing = std::jthread([&] { sealed = sealedWith(*bytes, unsealed->hash); });
+    } catch (const std::system_error&) {
+      // No task to be had: hashed here, after the stamps.
+    }
+  }
+  StampedAnswer out{{}, StampsOf(unsealed->answer.files), 0};
+  out.filesKey = FilesKey(unsealed->answer.files, out.stamps);
+  if (hashing.joinable()) hashing.join();
+  if (!sealed) sealed = sealedWith(*bytes, unsealed->hash);
+  if (!*sealed) return std::nullopt;
+  out.saved = withText(std::move(*unsealed), std::move(*bytes));
+  return out;
+}
+
+}  // namespace
+
 AnswerStore::AnswerStore(std::string path, SavedOwner owner)
     : path_(std::move(path)),
       owner_(std::move(owner)),
-      writer_([this](Pending next) { write(std::move(next)); }) {
-  std::packaged_task<std::optional<StampedAnswer>()> task([path = path_, owner = owner_] {
-    std::optional<std::string> bytes = ReadSavedFile(path);
-    if (!bytes) return std::optional<StampedAnswer>();
-    std::optional<Unsealed> unsealed = unsealedOf(*bytes, owner);
-    if (!unsealed) return std::optional<StampedAnswer>();
-    // The files' stamps need no hash: a large answer's is checked beside them, and an answer
-    // whose hash disagrees reads as none all the same.
-    std::optional<bool> sealed;
-    std::jthread hashing;  // joined before what it reads goes
-    if (bytes->size() >= kHashBesideFrom) {
-      try {
-        hashing = std::jthread([&] { sealed = sealedWith(*bytes, unsealed->hash); });
-      } catch (const std::system_error&) {
-        // No task to be had: hashed here, after the stamps.
-      }
-    }
-    StampedAnswer out{{}, StampsOf(unsealed->answer.files), 0};
-    out.filesKey = FilesKey(unsealed->answer.files, out.stamps);
-    if (hashing.joinable()) hashing.join();
-    if (!sealed) sealed = sealedWith(*bytes, unsealed->hash);
-    if (!*sealed) return std::optional<StampedAnswer>();
-    out.saved = withText(std::move(*unsealed), std::move(*bytes));
-    return std::optional<StampedAnswer>(std::move(out));
-  });
-  read_ = task.get_future();
-  reading_ = std::jthread(std::move(task));
-}
-
-AnswerStore::~AnswerStore() {
-  // A reading still under way owns what it reads into, and is let go; the writing task
-  // finishes and is joined (writer_ goes first).
-  const bool ended =
-      !read_.valid() || read_.wait_for(std::chrono::seconds(0)) == std::future_status::ready;
-  if (!ended && reading_.joinable()) reading_.detach();
-}
+      reading_([path = path_, owner = owner_] { return readStamped(path, owner); }),
+      writer_([this](Pending next) { write(std::move(next)); }) {}
 
 std::optional<StampedAnswer> AnswerStore::take(std::chrono::milliseconds limit) {
   {
@@ -172,8 +177,8 @@ std::optional<StampedAnswer> AnswerStore::take(std::chrono::milliseconds limit) 
     if (taken_) return std::nullopt;
     taken_ = true;
   }
-  if (!read_.valid() || read_.wait_for(limit) != std::future_status::ready) return std::nullopt;
-  std::optional<StampedAnswer> read = read_.get();
+  if (!reading_.wait(limit)) return std::nullopt;
+  std::optional<StampedAnswer> read = reading_.take();
   if (!read) return std::nullopt;
   std::lock_guard lock(mu_);
   // A write handed over meanwhile tells the file's key itself.

@@ -21,13 +21,11 @@
 
 #include <chrono>
 #include <cstdint>
-#include <future>
 #include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
-#include <thread>
 #include <vector>
 
 #include "catalogue/latest_writer.h"
@@ -53,6 +51,18 @@ struct StampedAnswer {
   uint64_t filesKey = 0;
 };
 
+// How a saved answer stands to this scan, whose candidates are installed.
+struct AnswerMatch {
+  // It was saved by a scan of the same candidates in the same order: its stamps are this
+  // scan's candidates' stamps.
+  bool sameFiles = false;
+  // It is also this scan's list: the same candidates, each with the stamp it had when the answer
+  // was saved, and the same inputs give the same ScanKey, and so the same Result and list.
+  bool thisScans = false;
+};
+AnswerMatch MatchOf(const StampedAnswer& answer, const InstalledFiles& installed,
+                    const std::optional<OSLists>& lists, const Env& env);
+
 // The saved form of text; empty when the whole would pass kMaxSavedBytes.
 std::string SavedAnswerOf(std::string_view text, uint64_t key, int64_t families,
                           const std::vector<std::string>& files, const SavedOwner& owner);
@@ -72,7 +82,9 @@ class AnswerStore {
   AnswerStore(std::string path, SavedOwner owner);
   AnswerStore(const AnswerStore&) = delete;
   AnswerStore& operator=(const AnswerStore&) = delete;
-  ~AnswerStore();
+  // A reading still under way owns what it reads into, and is let go; the writing task finishes
+  // and is joined (writer_ goes first).
+  ~AnswerStore() = default;
 
   // The file's answer with its files' stamps, waiting up to limit for the reading to end; none
   // when there is no usable file, or it did not arrive in time. Given once: the store keeps no
@@ -99,8 +111,7 @@ class AnswerStore {
 
   const std::string path_;
   const SavedOwner owner_;
-  std::future<std::optional<StampedAnswer>> read_;
-  std::jthread reading_;
+  BackgroundTask<std::optional<StampedAnswer>> reading_;
   mutable std::mutex mu_;
   bool taken_ = false;
   std::optional<uint64_t> onDisk_;  // the key of what the file holds, when known

@@ -774,31 +774,20 @@ bool CatalogueStore::load(FileCache& cache) {
 
 BackgroundLoad::BackgroundLoad(std::shared_ptr<CatalogueStore> store,
                                std::shared_future<void> parseAfter)
-    : store_(std::move(store)) {
-  std::packaged_task<std::optional<SavedCatalogue>()> task(
-      [store = store_, parseAfter = std::move(parseAfter)] { return store->read(parseAfter); });
-  result_ = task.get_future();
-  task_ = std::jthread(std::move(task));
-}
-
-BackgroundLoad::~BackgroundLoad() {
-  // A reading that has ended (or whose result was taken) is joined at once; one still under way
-  // owns its store and its result, and is let go.
-  const bool ended =
-      !result_.valid() || result_.wait_for(std::chrono::seconds(0)) == std::future_status::ready;
-  if (!ended && task_.joinable()) task_.detach();
-}
+    : store_(std::move(store)), reading_([store = store_, parseAfter = std::move(parseAfter)] {
+        return store->read(parseAfter);
+      }) {}
 
 bool BackgroundLoad::fill(FileCache& cache, std::chrono::milliseconds limit) {
-  if (!result_.valid() || result_.wait_for(limit) != std::future_status::ready) return false;
-  std::optional<SavedCatalogue> saved = result_.get();
+  if (!reading_.wait(limit)) return false;
+  std::optional<SavedCatalogue> saved = reading_.take();
   if (!saved) return false;
   store_->fill(cache, std::move(*saved));
   return true;
 }
 
 bool BackgroundLoad::pending() const {
-  return result_.valid() && result_.wait_for(std::chrono::seconds(0)) != std::future_status::ready;
+  return reading_.pending();
 }
 
 SharedResult ScanAfterLoad(const InstalledFiles& installed, const std::optional<OSLists>& lists,

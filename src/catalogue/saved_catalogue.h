@@ -48,6 +48,7 @@
 #include <utility>
 #include <vector>
 
+#include "catalogue/background_task.h"
 #include "catalogue/file_cache.h"
 #include "catalogue/latest_writer.h"
 #include "catalogue/scan.h"
@@ -156,9 +157,6 @@ class BackgroundLoad {
  public:
   explicit BackgroundLoad(std::shared_ptr<CatalogueStore> store,
                           std::shared_future<void> parseAfter = {});
-  BackgroundLoad(const BackgroundLoad&) = delete;
-  BackgroundLoad& operator=(const BackgroundLoad&) = delete;
-  ~BackgroundLoad();
   // Fills cache with what was read, waiting up to limit for the reading to end; false when
   // nothing usable arrived in time (the cache is then left alone).
   bool fill(FileCache& cache, std::chrono::milliseconds limit);
@@ -167,8 +165,7 @@ class BackgroundLoad {
 
  private:
   std::shared_ptr<CatalogueStore> store_;
-  std::future<std::optional<SavedCatalogue>> result_;
-  std::jthread task_;
+  BackgroundTask<std::optional<SavedCatalogue>> reading_;
 };
 
 // The scan of a start: the candidates' stamps are taken while loading (when given) is still
